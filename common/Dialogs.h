@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace quv {
+
+// Result codes of a modal dialog run through Dialogs::execModal. Cancel is what
+// closing a dialog by its frame gives.
+enum ModalResult : int { MrCancel = 0, MrOk = 1, MrYes = 6, MrNo = 7 };
+
+struct FileDialogSpec {
+    QString filter;        // e.g. "quv (*.quv)"
+    QString defaultSuffix; // added to a name typed without one; empty for none
+};
+
+// Every modal interaction of the windows goes through this interface, so that tests
+// answer it without a modal loop. The real implementation is QtDialogs.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void error(QWidget *parent, const QString &caption, const QString &text) = 0;
+    virtual void information(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // Runs an application dialog (the IP question, the Info box) modally; returns its result code.
+    virtual int execModal(QDialog &dialog) = 0;
+    // Empty when the user cancelled.
+    virtual QString openFileName(QWidget *parent, const FileDialogSpec &spec) = 0;
+    virtual QString saveFileName(QWidget *parent, const FileDialogSpec &spec) = 0;
+    virtual void beep() = 0;
+};
+
+class QtDialogs final : public Dialogs {
+public:
+    void error(QWidget *parent, const QString &caption, const QString &text) override;
+    void information(QWidget *parent, const QString &caption, const QString &text) override;
+    int execModal(QDialog &dialog) override;
+    QString openFileName(QWidget *parent, const FileDialogSpec &spec) override;
+    QString saveFileName(QWidget *parent, const FileDialogSpec &spec) override;
+    void beep() override;
+};
+
+} // namespace quv

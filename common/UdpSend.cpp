@@ -1,0 +1,59 @@
+#include "UdpSend.h"
+
+#include "Error.h"
+
+#include <QUdpSocket>
+#include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
+namespace quv {
+
+int lastSocketErrorNumber()
+{
+#ifdef Q_OS_WIN
+    return WSAGetLastError();
+#else
+    return errno;
+#endif
+}
+
+QString socketErrorText(int number, const QString &systemText)
+{
+    return QStringLiteral("Socket-Fehler # %1\n%2").arg(number).arg(systemText);
+}
+
+void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port)
+{
+    errno = 0;
+    const qint64 sent = socket.writeDatagram(payload, to, port);
+    const int number = lastSocketErrorNumber();
+    if (sent < 0) {
+        if (socket.error() == QAbstractSocket::DatagramTooLargeError)
+            throw Error(QStringLiteral("Package-Größe zu hoch"));
+        throw Error(socketErrorText(number != 0 ? number : int(socket.error()), socket.errorString()));
+    }
+    if (sent < payload.size())
+        throw Error(QStringLiteral("Es wurden nicht alle Bytes gesendet."));
+}
+
+bool setBroadcastPermission(QUdpSocket &socket, bool allowed)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return false;
+#ifdef Q_OS_WIN
+    const BOOL value = allowed ? TRUE : FALSE;
+    return ::setsockopt(SOCKET(fd), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&value),
+                        sizeof value) == 0;
+#else
+    const int value = allowed ? 1 : 0;
+    return ::setsockopt(int(fd), SOL_SOCKET, SO_BROADCAST, &value, sizeof value) == 0;
+#endif
+}
+
+} // namespace quv

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+
+class QUdpSocket;
+
+namespace quv {
+
+// Sends one datagram and raises quv::Error when the system refuses it:
+// "Package-Größe zu hoch" for a datagram too long for the network,
+// "Es wurden nicht alle Bytes gesendet." when fewer bytes left than given, and
+// "Socket-Fehler # <n>" with a line break and the system's text for anything else.
+void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port);
+
+// The system's last socket error number (errno, or WSAGetLastError on Windows).
+int lastSocketErrorNumber();
+
+// The "Socket-Fehler" text for an error number and the system's text.
+QString socketErrorText(int number, const QString &systemText);
+
+// Turns broadcast permission on or off on the socket itself (Qt switches it on for
+// every UDP socket it creates). The socket must have a descriptor.
+bool setBroadcastPermission(QUdpSocket &socket, bool allowed);
+
+} // namespace quv

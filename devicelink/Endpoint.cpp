@@ -1,0 +1,127 @@
+#include "Endpoint.h"
+
+#include "DottedQuad.h"
+#include "Error.h"
+#include "Keywords.h"
+#include "UdpSend.h"
+
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QVariant>
+
+namespace devicelink {
+
+namespace {
+// Datagrams handled per readyRead before the event loop gets a turn, so that a flood
+// cannot freeze the window.
+constexpr int kBatch = 256;
+} // namespace
+
+Endpoint::Endpoint(LinkSettings settings, QObject *parent) : QObject(parent), m_settings(std::move(settings)) {}
+
+Endpoint::~Endpoint() = default;
+
+bool Endpoint::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::BoundState;
+}
+
+quint16 Endpoint::localPort() const
+{
+    return isOpen() ? m_socket->localPort() : 0;
+}
+
+void Endpoint::open()
+{
+    if (isOpen())
+        return;
+    close();
+    auto *socket = new QUdpSocket(this);
+    // DontShareAddress: a second program must fail to bind, on Windows too. Never a reuse flag.
+    if (!socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_settings.port, QAbstractSocket::DontShareAddress)) {
+        const auto error = socket->error();
+        const QString text = socket->errorString();
+        delete socket;
+        if (error == QAbstractSocket::AddressInUseError)
+            throw quv::Error(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
+        throw quv::Error(quv::socketErrorText(int(error), text));
+    }
+    // Many devices answer one search at once: make room for the burst.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kReceiveBufferBytes));
+    quv::setBroadcastPermission(*socket, true);
+    connect(socket, &QUdpSocket::readyRead, this, &Endpoint::drain);
+    m_socket = socket;
+}
+
+void Endpoint::close()
+{
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->close();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
+void Endpoint::drain()
+{
+    // One datagram at a time: a handler that runs a modal loop sees no further datagram
+    // until it returns; the outer loop then goes on reading.
+    if (m_draining)
+        return;
+    m_draining = true;
+    QPointer<Endpoint> self(this);
+    int handled = 0;
+    while (self && m_socket && m_socket->hasPendingDatagrams()) {
+        if (handled == kBatch) {
+            QTimer::singleShot(0, this, &Endpoint::drain);
+            break;
+        }
+        ++handled;
+        const qint64 size = m_socket->pendingDatagramSize();
+        if (size > kMaxDatagramSize) {
+            m_socket->readDatagram(nullptr, 0); // dropped unseen
+            continue;
+        }
+        const QNetworkDatagram datagram = m_socket->receiveDatagram(kMaxDatagramSize);
+        if (!m_handler)
+            continue;
+        try {
+            m_handler(datagram.data(), datagram.senderAddress());
+        } catch (...) {
+            // An error ends this datagram's handling silently; the next one follows.
+        }
+    }
+    if (self)
+        m_draining = false;
+}
+
+QHostAddress Endpoint::resolve(const QString &destination) const
+{
+    if (destination == QLatin1String(kBroadcastText))
+        return m_settings.broadcastAddress;
+    const auto address = quv::parseDottedQuad(destination);
+    if (!address)
+        throw quv::Error(QStringLiteral("Ungültige Zieladresse '%1'").arg(destination));
+    return *address;
+}
+
+void Endpoint::send(const QString &destination, const QByteArray &payload)
+{
+    const QHostAddress to = resolve(destination);
+    open();
+    quv::sendDatagram(*m_socket, payload, to, m_settings.devicePort);
+}
+
+void Endpoint::sendKeyword(const QString &destination, QByteArrayView keyword)
+{
+    send(destination, keyword.toByteArray());
+}
+
+void Endpoint::sendPacket(const QString &destination, const uchar *buffer, int count)
+{
+    send(destination, QByteArray(reinterpret_cast<const char *>(buffer), count));
+}
+
+} // namespace devicelink

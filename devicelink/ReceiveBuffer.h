@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHostAddress>
+#include <QString>
+#include <array>
+
+namespace devicelink {
+
+// The 256 bytes of a received datagram that a window looks at: zeroed, then filled with
+// the first min(256, length) bytes. Bytes a short datagram does not supply read as zero.
+class ReceiveBuffer {
+public:
+    static constexpr int kSize = 256;
+
+    ReceiveBuffer() = default;
+    explicit ReceiveBuffer(QByteArrayView datagram);
+
+    const uchar *data() const { return m_bytes.data(); }
+    uchar at(int offset) const { return m_bytes[size_t(offset)]; }
+
+    // True when the first keyword.size() bytes are exactly the keyword's characters.
+    bool startsWith(QByteArrayView keyword) const;
+
+    // Single-byte text from offset to its first zero byte, never past the buffer's end.
+    QString textAt(int offset) const;
+
+private:
+    std::array<uchar, kSize> m_bytes{};
+};
+
+// Sender rule: a reply other than a search response counts only when it comes from the
+// address of the line selected at this moment. An empty or unreadable selection never
+// matches.
+bool isFromSelectedDevice(const QHostAddress &sender, const QString &selectedAddressText);
+
+// A reply keyword that matched by its bytes and, unless it is a search response, by the
+// sender rule.
+bool replyMatches(const ReceiveBuffer &buffer, QByteArrayView keyword, const QHostAddress &sender,
+                  const QString &selectedAddressText);
+
+// One device-list line from a search response: the four address bytes at 20..23 as
+// "%.3d" groups joined by ".", the first text (from 24), one blank, the second text (from 69).
+QString deviceEntry(const ReceiveBuffer &response);
+
+} // namespace devicelink

@@ -1,0 +1,68 @@
+#include "Cp1252.h"
+#include "DottedQuad.h"
+#include "Handler.h"
+
+#include <gtest/gtest.h>
+
+TEST(ErrorBoxText, AddsFullStopOnlyAfterCharactersThatSortAfterDot)
+{
+    struct Case { const char *in; const char *out; };
+    const Case cases[] = {
+        {"Package-Größe zu hoch", "Package-Größe zu hoch."},
+        {"Es wurden nicht alle Bytes gesendet.", "Es wurden nicht alle Bytes gesendet."},
+        {"'' ist kein gültiger Integerwert", "'' ist kein gültiger Integerwert."},
+        {"Fehler (5)", "Fehler (5)"},  // ')' sorts before '.'
+        {"Fehler -", "Fehler -"},      // '-' sorts before '.'
+        {"Nummer 7", "Nummer 7."},     // digits sort after '.'
+        {"x/", "x/."},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(quv::errorBoxText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(ApplicationTitle, DefaultIsProgramNameWithFirstLetterUpper)
+{
+    EXPECT_EQ(quv::defaultApplicationTitle(QStringLiteral("/usr/bin/quvdirect")), QStringLiteral("Quvdirect"));
+    EXPECT_EQ(quv::defaultApplicationTitle(QStringLiteral("C:/Tools/QUVDIRECT.exe")), QStringLiteral("Quvdirect"));
+}
+
+TEST(DottedQuad, ReadsDecimalGroupsWithLeadingZeros)
+{
+    struct Case { const char *text; const char *address; };
+    const Case good[] = {
+        {"192.168.010.001", "192.168.10.1"},
+        {"192.168.001.250", "192.168.1.250"},
+        {"010.000.000.007", "10.0.0.7"},
+        {"0.0.0.0", "0.0.0.0"},
+        {"255.255.255.255", "255.255.255.255"},
+        {"127.000.000.001", "127.0.0.1"},
+        {"0001.2.3.4", "1.2.3.4"},
+    };
+    for (const Case &c : good) {
+        const auto a = quv::parseDottedQuad(QString::fromLatin1(c.text));
+        ASSERT_TRUE(a.has_value()) << c.text;
+        EXPECT_EQ(a->toString(), QString::fromLatin1(c.address)) << c.text;
+    }
+    const char *bad[] = {"192.168.1", "1.2.3.4.5", "192.168.1.256", "", "1..2.3", "1.2.3.", ".1.2.3",
+                         " 1.2.3.4", "1.2.3.4 ", "0x1.2.3.4", "+1.2.3.4", "1.2.3.-4", "a.b.c.d", "999.1.1.1",
+                         "1.2.3.00000000000000000000004x"};
+    for (const char *text : bad)
+        EXPECT_FALSE(quv::parseDottedQuad(QString::fromLatin1(text)).has_value()) << text;
+}
+
+TEST(Cp1252, GermanTextAndEuroRoundTripUnknownBecomesQuestionMark)
+{
+    const QString name = QStringLiteral("Küche Süd – Straße €");
+    const QByteArray bytes = quv::toCp1252(name);
+    EXPECT_EQ(bytes.size(), name.size());
+    EXPECT_EQ(uchar(bytes[1]), 0xFC);  // ü
+    EXPECT_EQ(uchar(bytes.back()), 0x80);  // €
+    EXPECT_EQ(quv::fromCp1252(bytes.constData(), bytes.size()), name);
+    EXPECT_EQ(quv::toCp1252(QStringLiteral("a\u4e2db")), QByteArray("a?b"));
+    // Every byte decodes to something that encodes back to the same byte.
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        all.append(char(b));
+    EXPECT_EQ(quv::toCp1252(quv::fromCp1252(all.constData(), all.size())), all);
+}

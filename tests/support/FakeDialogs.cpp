@@ -1,0 +1,69 @@
+#include "FakeDialogs.h"
+
+#include <QDialog>
+
+namespace quvtest {
+
+void FakeDialogs::error(QWidget *, const QString &caption, const QString &text)
+{
+    boxes.push_back({Box::Error, caption, text});
+    if (whileBoxOpen)
+        whileBoxOpen(boxes.back());
+}
+
+void FakeDialogs::information(QWidget *, const QString &caption, const QString &text)
+{
+    boxes.push_back({Box::Information, caption, text});
+    if (whileBoxOpen)
+        whileBoxOpen(boxes.back());
+}
+
+int FakeDialogs::execModal(QDialog &dialog)
+{
+    ++modalRuns;
+    lastModalTitle = dialog.windowTitle();
+    if (modalAnswers.empty())
+        return quv::MrCancel;
+    const int answer = modalAnswers.front();
+    modalAnswers.pop_front();
+    return answer;
+}
+
+QString FakeDialogs::openFileName(QWidget *, const quv::FileDialogSpec &spec)
+{
+    fileSpecs.push_back(spec);
+    if (openNames.empty())
+        return QString();
+    QString name = openNames.front();
+    openNames.pop_front();
+    return name;
+}
+
+QString FakeDialogs::saveFileName(QWidget *, const quv::FileDialogSpec &spec)
+{
+    fileSpecs.push_back(spec);
+    if (saveNames.empty())
+        return QString();
+    QString name = saveNames.front();
+    saveNames.pop_front();
+    return name;
+}
+
+int FakeDialogs::count(Box::Kind kind, const QString &text) const
+{
+    int n = 0;
+    for (const Box &b : boxes)
+        if (b.kind == kind && b.text == text)
+            ++n;
+    return n;
+}
+
+QStringList FakeDialogs::texts() const
+{
+    QStringList out;
+    for (const Box &b : boxes)
+        out << b.text;
+    return out;
+}
+
+} // namespace quvtest

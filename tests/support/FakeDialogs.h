@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace quvtest {
+
+// Answers the windows' dialogs without a modal loop and records what was shown.
+class FakeDialogs : public quv::Dialogs {
+public:
+    struct Box {
+        enum Kind { Error, Information } kind;
+        QString caption;
+        QString text;
+    };
+
+    std::vector<Box> boxes;
+    int beeps = 0;
+    int modalRuns = 0;
+    QString lastModalTitle;
+
+    // Answers for the next calls, taken in order. An empty name means "cancelled".
+    std::deque<int> modalAnswers;  // default when empty: MrCancel
+    std::deque<QString> openNames;
+    std::deque<QString> saveNames;
+    std::vector<quv::FileDialogSpec> fileSpecs;
+
+    // Runs while a box is "open" (e.g. to keep the event loop going as a modal box would).
+    std::function<void(const Box &)> whileBoxOpen;
+
+    void error(QWidget *parent, const QString &caption, const QString &text) override;
+    void information(QWidget *parent, const QString &caption, const QString &text) override;
+    int execModal(QDialog &dialog) override;
+    QString openFileName(QWidget *parent, const quv::FileDialogSpec &spec) override;
+    QString saveFileName(QWidget *parent, const quv::FileDialogSpec &spec) override;
+    void beep() override { ++beeps; }
+
+    int count(Box::Kind kind, const QString &text) const;
+    QStringList texts() const;
+};
+
+} // namespace quvtest
