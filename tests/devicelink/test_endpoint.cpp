@@ -1,0 +1,122 @@
+#include "Endpoint.h"
+#include "Error.h"
+#include "FakePeer.h"
+#include "Keywords.h"
+#include "Pump.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using devicelink::Endpoint;
+using devicelink::LinkSettings;
+using quvtest::FakePeer;
+using quvtest::Received;
+
+namespace {
+
+struct Link {
+    FakePeer peer;
+    Endpoint endpoint{LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost)}};
+    std::vector<QByteArray> seen;
+
+    Link()
+    {
+        endpoint.open();
+        endpoint.setHandler([this](const QByteArray &d, const QHostAddress &) { seen.push_back(d); });
+    }
+    void toEndpoint(const QByteArray &d) { peer.sendTo(d, endpoint.localPort()); }
+};
+
+} // namespace
+
+TEST(Endpoint, SecondEndpointOnSamePortFailsWithGermanText)
+{
+    Endpoint first(LinkSettings{0, 9, QHostAddress(QHostAddress::LocalHost)});
+    first.open();
+    Endpoint second(LinkSettings{first.localPort(), 9, QHostAddress(QHostAddress::LocalHost)});
+    try {
+        second.open();
+        FAIL() << "second bind succeeded";
+    } catch (const quv::Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
+    }
+    EXPECT_FALSE(second.isOpen());
+    // A send on the unbound endpoint tries to open it again and reports the same.
+    EXPECT_THROW(second.sendKeyword(QStringLiteral("127.0.0.1"), devicelink::kUpdPrepare), quv::Error);
+}
+
+TEST(Endpoint, KeywordsAndPacketsLeaveByteExactFromTheBoundPort)
+{
+    Link link;
+    link.endpoint.sendKeyword(QStringLiteral("127.000.000.001"), devicelink::kQuvPrepare);
+    Received r;
+    ASSERT_TRUE(link.peer.waitFor(r));
+    EXPECT_EQ(r.data, QByteArray("QUV_PREPAR"));
+    EXPECT_EQ(r.senderPort, link.endpoint.localPort());
+
+    const uchar buffer[8] = {1, 2, 3, 0, 5, 6, 7, 8};
+    link.endpoint.sendPacket(QStringLiteral("127.0.0.1"), buffer, 5);
+    ASSERT_TRUE(link.peer.waitFor(r));
+    EXPECT_EQ(r.data, QByteArray("\x01\x02\x03\x00\x05", 5));
+
+    // The limited broadcast text goes to the endpoint's broadcast address.
+    link.endpoint.sendKeyword(QStringLiteral("255.255.255.255"), devicelink::kQuvSearchRequest);
+    ASSERT_TRUE(link.peer.waitFor(r));
+    EXPECT_EQ(r.data, QByteArray("QUV_SEARCH_REQUEST"));
+}
+
+TEST(Endpoint, DropsOversizedDatagramsAndGoesOnAfterHandlerErrors)
+{
+    Link link;
+    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &) {
+        link.seen.push_back(d);
+        if (d == "boom")
+            throw quv::Error(QStringLiteral("send failed"));
+    });
+    link.toEndpoint(QByteArray(8193, 'x'));
+    link.toEndpoint(QByteArray(8192, 'y'));
+    link.toEndpoint("boom");
+    link.toEndpoint("after");
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return link.seen.size() >= 3; }));
+    quvtest::pumpFor(50);
+    ASSERT_EQ(link.seen.size(), 3u);
+    EXPECT_EQ(link.seen[0].size(), 8192);
+    EXPECT_EQ(link.seen[1], QByteArray("boom"));
+    EXPECT_EQ(link.seen[2], QByteArray("after"));
+}
+
+TEST(Endpoint, HandlerRunningAModalLoopSeesNoFurtherDatagramUntilItReturns)
+{
+    Link link;
+    bool inside = false;
+    bool overlapped = false;
+    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &) {
+        if (inside)
+            overlapped = true;
+        link.seen.push_back(d);
+        if (d == "first") {
+            inside = true;
+            link.toEndpoint("second"); // arrives while the "box" is open
+            QEventLoop loop;
+            QTimer::singleShot(150, &loop, &QEventLoop::quit);
+            loop.exec();
+            inside = false;
+        }
+    });
+    link.toEndpoint("first");
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return link.seen.size() == 2; }));
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(link.seen[1], QByteArray("second"));
+}
+
+TEST(Endpoint, BurstOfAnswersIsHandledCompletelyInArrivalOrder)
+{
+    Link link;
+    constexpr int kBurst = 1000;
+    for (int i = 0; i < kBurst; ++i)
+        link.toEndpoint(QByteArray::number(i));
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return int(link.seen.size()) == kBurst; }, 5000)) << link.seen.size();
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_EQ(link.seen[size_t(i)], QByteArray::number(i));
+}
