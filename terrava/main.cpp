@@ -1,10 +1,24 @@
+#include "Dialogs.h"
+#include "Error.h"
+#include "Handler.h"
+#include "Main.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <memory>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
+    quv::QtDialogs dialogs;
+    std::unique_ptr<terrava::TForm1> form;
+    try {
+        form = std::make_unique<terrava::TForm1>(dialogs);
+    } catch (const quv::Error &e) {
+        // The port is taken: the start ends with the error box.
+        quv::showErrorBox(dialogs, nullptr, e.text());
+        return 1;
+    }
+    form->show();
     return app.exec();
 }

@@ -1,0 +1,204 @@
+#include "TerravaFixture.h"
+
+#include "Handler.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <cstring>
+
+using quvtest::pumpUntil;
+
+namespace {
+
+// The image a device sends back: distinctive values in every kind of field.
+QByteArray deviceImage()
+{
+    QByteArray image(218, '\0');
+    image[0] = 1;                                       // DHCP on
+    const uchar ip[] = {10, 1, 2, 3, 255, 0, 0, 0, 10, 1, 2, 254};
+    std::memcpy(image.data() + 1, ip, sizeof ip);
+    std::memcpy(image.data() + 17, "Foyer", 5);
+    image[57] = 3;                                      // channel 1 auto + prio
+    image[61] = char(200);                              // volume code 200: shows -145
+    image[69] = char(0xE8);                             // level 1000
+    image[70] = 0x03;
+    image[79] = char(0xFF);                             // 15.15.255
+    image[80] = char(0xFF);
+    image[81] = 0x03;                                   // Ch1Sw1 = 01.2.003
+    image[82] = 0x0A;
+    image[217] = 99;
+    return image;
+}
+
+} // namespace
+
+TEST_F(TerravaWindow, UploadHandshakeIsByteExact)
+{
+    findAndSelectDevice();
+    field("IP_Address")->setFieldText(QStringLiteral("127.000.000.001"));
+    form->Upload->click();
+    EXPECT_EQ(dialogs.modalRuns, 0); // same address: no question
+    EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
+
+    reply("QUV_UPLOAD_READY");
+    const QByteArray packet = nextDatagram();
+    ASSERT_EQ(packet.size(), 235);
+    EXPECT_EQ(packet.left(17), QByteArray("QUV_UPLOAD\0\x01\x01\xDA\0\0\0", 17));
+    EXPECT_EQ(packet.mid(17), form->CurrentImage.toByteArray());
+    // What went out is what the window shows: the encoder's own image of it.
+    EXPECT_EQ(uchar(packet[17 + 1]), 127);
+    EXPECT_EQ(packet.mid(17 + 17, 10), QByteArray("4_fold_Quv"));
+
+    reply("QUV_UPLOAD_ACK and whatever follows");
+    EXPECT_EQ(nextDatagram(), QByteArray("QUV_START"));
+
+    // Each ready reply sends the packet again, unchanged.
+    reply("QUV_UPLOAD_READY");
+    EXPECT_EQ(nextDatagram(), packet);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(TerravaWindow, IpQuestionDecidesWhetherTheUploadGoesOut)
+{
+    findAndSelectDevice(); // selected: 127.000.000.001; the field shows 192.168.001.250
+
+    dialogs.modalAnswers = {quv::MrNo};
+    form->Upload->click();
+    EXPECT_EQ(dialogs.modalRuns, 1);
+    EXPECT_EQ(dialogs.lastModalTitle, QStringLiteral("IP-Adresse"));
+    EXPECT_TRUE(device.quietFor(100));
+    // The packet is prepared all the same; the gate stays as the search left it.
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(form->SendBuffer.data()), 10), QByteArray("QUV_UPLOAD"));
+
+    dialogs.modalAnswers = {quv::MrCancel}; // closed by its frame
+    form->Upload->click();
+    EXPECT_EQ(dialogs.modalRuns, 2);
+    EXPECT_TRUE(device.quietFor(100));
+
+    dialogs.modalAnswers = {quv::MrYes};
+    form->Upload->click();
+    EXPECT_EQ(dialogs.modalRuns, 3);
+    EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
+
+    // Addresses differ but DHCP is ticked: no question.
+    form->DHCP->setChecked(true);
+    form->Upload->click();
+    EXPECT_EQ(dialogs.modalRuns, 3);
+    EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
+
+    // Blanks instead of leading zeros are a different text: the question comes.
+    form->DHCP->setChecked(false);
+    field("IP_Address")->setFieldText(QStringLiteral("127.  0.  0.  1"));
+    form->Upload->click();
+    EXPECT_EQ(dialogs.modalRuns, 4);
+}
+
+TEST_F(TerravaWindow, FailedEncodingSendsNothingAndKeepsImageAndBuffer)
+{
+    quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
+    findAndSelectDevice();
+    field("IP_Address")->setFieldText(QStringLiteral("127.000.000.001"));
+    form->Upload->click();
+    nextDatagram();
+    const terrava::ConfigImage before = form->CurrentImage;
+    const auto bufferBefore = form->SendBuffer;
+
+    field("Ch3Lev")->setFieldText(QString());
+    form->DeviceName->setText(QStringLiteral("changed"));
+    form->Upload->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("ZELM QUV4"));
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("'' ist kein gültiger Integerwert."));
+    EXPECT_TRUE(form->CurrentImage == before);
+    EXPECT_TRUE(form->SendBuffer == bufferBefore);
+    EXPECT_TRUE(device.quietFor(100));
+}
+
+TEST_F(TerravaWindow, DownloadReplyFillsTheWindowFromOffset16)
+{
+    findAndSelectDevice();
+    form->Download->click();
+    EXPECT_EQ(nextDatagram(), QByteArray("QUV_DOWNLOAD_REQ"));
+
+    const QByteArray image = deviceImage();
+    reply(QByteArray("QUV_DOWNLOAD_ACK") + image + QByteArray("trailing bytes are not read"));
+    ASSERT_TRUE(pumpUntil([&] { return form->DeviceName->text() == QStringLiteral("Foyer"); }));
+    EXPECT_EQ(form->CurrentImage.toByteArray(), image);
+    EXPECT_TRUE(form->DHCP->isChecked());
+    EXPECT_TRUE(form->IP_Address->isHidden());
+    EXPECT_EQ(field("IP_Address")->fieldText(), QStringLiteral("010.001.002.003"));
+    EXPECT_TRUE(form->ChAuto[0]->isChecked());
+    EXPECT_TRUE(form->ChPrio[0]->isChecked());
+    EXPECT_EQ(field("Ch1Vol")->fieldText(), QStringLiteral("-145"));
+    EXPECT_EQ(field("Ch1Lev")->fieldText(), QStringLiteral("1000"));
+    EXPECT_EQ(field("KNXAddr")->fieldText(), QStringLiteral("15.15.255"));
+    EXPECT_EQ(field("Ch1Sw1")->fieldText(), QStringLiteral("01.2.003"));
+    EXPECT_EQ(field("Release")->fieldText(), QStringLiteral("99"));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(TerravaWindow, TruncatedDownloadReplyReadsMissingBytesAsZero)
+{
+    findAndSelectDevice();
+    form->Download->click();
+    nextDatagram();
+    reply(QByteArray("QUV_DOWNLOAD_ACK") + deviceImage().left(20)); // name cut after "Foy"
+    ASSERT_TRUE(pumpUntil([&] { return form->DeviceName->text() == QStringLiteral("Foy"); }));
+    EXPECT_FALSE(form->ChAuto[0]->isChecked());
+    EXPECT_EQ(field("Ch1Vol")->fieldText(), QStringLiteral("255"));
+    EXPECT_EQ(field("Ch1Lev")->fieldText(), QStringLiteral("0"));
+    EXPECT_EQ(field("KNXAddr")->fieldText(), QStringLiteral("00.00.000"));
+    EXPECT_EQ(field("Ch1Sw1")->fieldText(), QStringLiteral("  . .   "));
+}
+
+TEST_F(TerravaWindow, RepliesFromAnotherAddressOrAfterTheGateClosedChangeNothing)
+{
+    findAndSelectDevice();
+    quvtest::FakePeer stranger(QHostAddress(QStringLiteral("127.0.0.2")));
+    form->Download->click();
+    nextDatagram();
+    const QByteArray image = deviceImage();
+    stranger.sendTo(QByteArray("QUV_DOWNLOAD_ACK") + image, form->IdUDPServer1.localPort());
+    stranger.sendTo("QUV_UPLOAD_READY", form->IdUDPServer1.localPort());
+    stranger.sendTo("QUV_UPLOAD_ACK", form->IdUDPServer1.localPort());
+    EXPECT_TRUE(device.quietFor(200));
+    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("4_fold_Quv"));
+    EXPECT_TRUE(form->CurrentImage == terrava::ConfigImage());
+
+    // After the gate has closed the selected device is not heard either.
+    form->UDPTimeOut.setInterval(150);
+    form->UDPTimeOut.restart();
+    ASSERT_TRUE(pumpUntil([&] { return !form->AwaitingReply(); }, 2000));
+    reply(QByteArray("QUV_DOWNLOAD_ACK") + image);
+    reply("QUV_UPLOAD_READY");
+    EXPECT_TRUE(device.quietFor(200));
+    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("4_fold_Quv"));
+}
+
+TEST_F(TerravaWindow, RepliesGoToTheLineSelectedAtThatMoment)
+{
+    // Two devices on loopback addresses; the second is selected mid-exchange.
+    quvtest::FakePeer second(QHostAddress(QStringLiteral("127.0.0.2")), device.port());
+    form->Seek->click();
+    nextDatagram();
+    reply(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 127, 0, 0, 1, "A", "1"));
+    reply(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 127, 0, 0, 2, "B", "1"));
+    ASSERT_TRUE(pumpUntil([&] { return form->DeviceList->count() == 2; }));
+    form->DeviceList->setCurrentRow(0);
+    reply("QUV_UPLOAD_ACK");
+    EXPECT_EQ(nextDatagram(), QByteArray("QUV_START")); // an ack is acted on without a packet before
+
+    form->DeviceList->setCurrentRow(1);
+    reply("QUV_UPLOAD_ACK"); // now from a line that is not selected: ignored
+    EXPECT_TRUE(device.quietFor(150));
+    second.sendTo("QUV_UPLOAD_ACK", form->IdUDPServer1.localPort());
+    quvtest::Received r;
+    ASSERT_TRUE(second.waitFor(r));
+    EXPECT_EQ(r.data, QByteArray("QUV_START"));
+
+    // A new search empties the list: a reply then finds no selected line.
+    form->Seek->click();
+    nextDatagram();
+    reply("QUV_UPLOAD_ACK");
+    EXPECT_TRUE(device.quietFor(150));
+}

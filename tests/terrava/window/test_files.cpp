@@ -1,0 +1,186 @@
+#include "TerravaFixture.h"
+
+#include "Handler.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray patternImage(char seed)
+{
+    QByteArray image(218, '\0');
+    for (int i = 0; i < 218; ++i)
+        image[i] = char(seed + i * 7);
+    image[17 + 39] = 0; // keep the name terminated for a readable window
+    return image;
+}
+
+} // namespace
+
+class ConfigFiles : public TerravaWindow {
+protected:
+    QTemporaryDir dir;
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(ConfigFiles, SaveWritesExactly218BytesWithDefaultExtensionAndOpenRoundTrips)
+{
+    form->DeviceName->setText(QStringLiteral("Küche"));
+    field("Ch2Lev")->setFieldText(QStringLiteral("77"));
+    form->ChPrio[3]->setChecked(true);
+    dialogs.saveNames = {path("anlage")};
+    form->Speichern1->trigger();
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.fileSpecs.back().defaultSuffix, QStringLiteral("quv"));
+    const QByteArray saved = readAll(path("anlage.quv"));
+    ASSERT_EQ(saved.size(), 218);
+    EXPECT_EQ(saved, form->CurrentImage.toByteArray());
+    EXPECT_EQ(uchar(saved[17 + 1]), 0xFC); // ü in the device's 8-bit set
+
+    // Saving again replaces the file without a question.
+    form->DeviceName->setText(QStringLiteral("Flur"));
+    dialogs.saveNames = {path("anlage.quv")};
+    form->Speichern1->trigger();
+    EXPECT_EQ(readAll(path("anlage.quv")).mid(17, 5), QByteArray("Flur\0", 5));
+
+    form->DeviceName->setText(QStringLiteral("something else"));
+    field("Ch2Lev")->setFieldText(QStringLiteral("5"));
+    dialogs.openNames = {path("anlage.quv")};
+    form->ffnen1->trigger();
+    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("Flur"));
+    EXPECT_EQ(field("Ch2Lev")->fieldText(), QStringLiteral("77"));
+    EXPECT_TRUE(form->ChPrio[3]->isChecked());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ConfigFiles, OpenTakesTheFirst218BytesAndIgnoresShortFiles)
+{
+    const QByteArray image = patternImage(3);
+    writeFile(path("long.quv"), image + QByteArray(82, 'x'));
+    writeFile(path("short.quv"), image.left(217));
+    writeFile(path("noext.quv"), patternImage(9));
+
+    dialogs.openNames = {path("long.quv")};
+    form->ffnen1->trigger();
+    EXPECT_EQ(form->CurrentImage.toByteArray(), image);
+    const QString shown = form->DeviceName->text();
+
+    dialogs.openNames = {path("short.quv")};
+    form->ffnen1->trigger();
+    EXPECT_EQ(form->CurrentImage.toByteArray(), image);
+    EXPECT_EQ(form->DeviceName->text(), shown);
+
+    dialogs.openNames = {path("noext")}; // the default extension is added
+    form->ffnen1->trigger();
+    EXPECT_EQ(form->CurrentImage.toByteArray(), patternImage(9));
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    dialogs.openNames = {}; // cancelled
+    form->ffnen1->trigger();
+    EXPECT_EQ(form->CurrentImage.toByteArray(), patternImage(9));
+}
+
+TEST_F(ConfigFiles, FailingOpenNamesThePathAndLeavesWindowAndImage)
+{
+    quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
+    const QString missing = path("missing.quv");
+    dialogs.openNames = {missing};
+    form->ffnen1->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("ZELM QUV4"));
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QDir::toNativeSeparators(missing)
+                                                 + QStringLiteral(" kann nicht geöffnet werden.")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(form->CurrentImage == terrava::ConfigImage());
+    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("4_fold_Quv"));
+}
+
+TEST_F(ConfigFiles, SaveWithABadFieldShowsNoDialogAndWritesNothing)
+{
+    field("Release")->setFieldText(QString());
+    dialogs.saveNames = {path("never.quv")};
+    form->Speichern1->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("'' ist kein gültiger Integerwert."));
+    EXPECT_TRUE(dialogs.fileSpecs.empty());
+    EXPECT_FALSE(QFile::exists(path("never.quv")));
+}
+
+TEST_F(ConfigFiles, SaveIntoAMissingFolderReportsTheCreateError)
+{
+    const QString target = path("no/such/folder/x.quv");
+    dialogs.saveNames = {target};
+    form->Speichern1->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QDir::toNativeSeparators(target)
+                                                 + QStringLiteral(" kann nicht erstellt werden.")))
+        << dialogs.boxes[0].text.toStdString();
+}
+
+// Run by the terrava_save_faults test inside a private tmpfs (QUV_FAULT_DIR).
+class SaveFaults : public TerravaWindow {
+protected:
+    QString faultDir;
+    void SetUp() override
+    {
+        faultDir = qEnvironmentVariable("QUV_FAULT_DIR");
+        if (faultDir.isEmpty())
+            GTEST_SKIP() << "needs the private tmpfs of terrava_save_faults";
+        TerravaWindow::SetUp();
+    }
+};
+
+TEST_F(SaveFaults, FullFileSystemLeavesTheOldFileIntactAndSaysSo)
+{
+    const QString target = faultDir + QStringLiteral("/anlage.quv");
+    const QByteArray old = patternImage(1);
+    writeFile(target, old);
+    // Fill the rest of the file system.
+    {
+        QFile filler(faultDir + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'f');
+        for (int i = 0; i < 1000 && filler.write(block) == block.size(); ++i) {
+        }
+    }
+    form->DeviceName->setText(QStringLiteral("neu"));
+    dialogs.saveNames = {target};
+    form->Speichern1->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht erstellt werden.")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(readAll(target), old);
+    QFile::remove(faultDir + QStringLiteral("/filler"));
+}
+
+TEST_F(SaveFaults, ReadOnlyFileSystemLeavesTheOldFileIntactAndSaysSo)
+{
+    const QString target = faultDir + QStringLiteral("/ro/anlage.quv");
+    QDir().mkpath(faultDir + QStringLiteral("/ro"));
+    const QByteArray old = patternImage(2);
+    writeFile(target, old);
+    // Read-only for root too: a read-only bind of the folder.
+    ASSERT_EQ(0, std::system(qPrintable(QStringLiteral("mount --bind '%1/ro' '%1/ro' && mount -o remount,bind,ro '%1/ro'").arg(faultDir))));
+    dialogs.saveNames = {target};
+    form->Speichern1->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht erstellt werden.")));
+    EXPECT_EQ(readAll(target), old);
+}

@@ -1,0 +1,159 @@
+#include "TerravaFixture.h"
+
+#include "About.h"
+#include "Endpoint.h"
+#include "Error.h"
+#include "ip_adresse.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using quvtest::pumpUntil;
+using quvtest::searchResponse;
+
+TEST_F(TerravaWindow, StartsWithTheDocumentedControlsAndTexts)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quv4 - Konfig"));
+    EXPECT_EQ(form->centralWidget()->size(), QSize(754, 646));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()); // fixed frame
+
+    struct FieldText { const char *name; const char *text; };
+    const FieldText fields[] = {
+        {"Ch1Vol", "20"}, {"Ch4Vol", "20"}, {"Ch3Lev", "20"}, {"ChMLev", "20"}, {"Release", "20"},
+        {"IP_Address", "192.168.001.250"}, {"Subnet", "255.255.255.000"}, {"Gateway", "192.168.001.001"},
+        {"KNXAddr", "15.15.255"}, {"Ch1Sw1", "  . .   "}, {"Ch4Byt", "  . .   "}, {"Ch2Dim3", "  . .   "},
+        {"Ch3Val5", "  . .   "}, {"Ch1Bit", "  . .   "},
+    };
+    for (const FieldText &f : fields) {
+        terrava::MaskedEdit *edit = field(f.name);
+        ASSERT_NE(edit, nullptr) << f.name;
+        EXPECT_EQ(edit->fieldText(), QString::fromLatin1(f.text)) << f.name;
+    }
+    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("4_fold_Quv"));
+    EXPECT_EQ(form->findChildren<terrava::MaskedEdit *>().size(), 68 + 4 + 5 + 1 + 3 + 1);
+
+    // Positions of a few controls in the client area.
+    EXPECT_EQ(field("Ch1Sw1")->pos(), QPoint(96, 200));
+    EXPECT_EQ(field("Ch4Sw5")->pos(), QPoint(360, 296));
+    EXPECT_EQ(field("Ch2Dim1")->pos(), QPoint(184, 328));
+    EXPECT_EQ(field("Ch3Val2")->pos(), QPoint(272, 480));
+    EXPECT_EQ(field("Ch4Byt")->pos(), QPoint(360, 616));
+    EXPECT_EQ(field("ChMLev")->pos(), QPoint(448, 160));
+    EXPECT_EQ(field("IP_Address")->pos(), QPoint(584, 136));
+    EXPECT_EQ(form->Seek->geometry(), QRect(440, 328, 313, 25));
+    EXPECT_EQ(form->DeviceList->geometry(), QRect(440, 360, 313, 97));
+    EXPECT_EQ(form->Upload->geometry(), QRect(440, 464, 129, 73));
+    EXPECT_EQ(form->Download->geometry(), QRect(624, 464, 129, 73));
+
+    for (const char *box : {"Ch1Auto", "Ch4Auto", "Ch1Prio", "Ch4Prio", "DHCP"}) {
+        auto *check = form->findChild<QCheckBox *>(QString::fromLatin1(box));
+        ASSERT_NE(check, nullptr) << box;
+        EXPECT_FALSE(check->isChecked()) << box;
+    }
+    EXPECT_FALSE(form->Upload->isEnabled());
+    EXPECT_FALSE(form->Download->isEnabled());
+    EXPECT_EQ(form->DeviceList->count(), 0);
+    EXPECT_FALSE(form->AwaitingReply());
+    EXPECT_FALSE(form->UDPTimeOut.isRunning());
+    EXPECT_EQ(form->UDPTimeOut.interval(), 2000);
+    EXPECT_TRUE(form->CurrentImage == terrava::ConfigImage());
+    for (const char *action : {"ffnen1", "Speichern1", "Beenden1", "Info1"})
+        EXPECT_NE(form->findChild<QAction *>(QString::fromLatin1(action)), nullptr) << action;
+    EXPECT_TRUE(device.quietFor(50)); // no search at start
+}
+
+TEST_F(TerravaWindow, SearchListsAnswersInArrivalOrderWithTheStatedAddress)
+{
+    form->DeviceList->addItem(QStringLiteral("old line"));
+    form->DeviceList->setCurrentRow(0);
+    ASSERT_TRUE(form->Upload->isEnabled());
+
+    form->Seek->click();
+    // At once, before any answer: list empty, both buttons off, gate open.
+    EXPECT_EQ(form->DeviceList->count(), 0);
+    EXPECT_FALSE(form->Upload->isEnabled());
+    EXPECT_FALSE(form->Download->isEnabled());
+    EXPECT_TRUE(form->AwaitingReply());
+    EXPECT_EQ(nextDatagram(), QByteArray("QUV_SEARCH_REQUEST"));
+
+    // The line holds the address the device states, not the sender's (127.0.0.1).
+    reply(searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 250, "Saal", "V2.1"));
+    reply(searchResponse("QUV_SEARCH_RESPONSE", 10, 0, 0, 7, "", "V1"));
+    reply(searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 250, "Saal", "V2.1"));
+    reply(QByteArray("QUV_SEARCH_RESPONSE").left(18)); // too short a keyword: not listed
+    reply(searchResponse("UPD_SEARCH_RESPONSE", 1, 2, 3, 4, "x", "y")); // the updater's
+    ASSERT_TRUE(pumpUntil([&] { return form->DeviceList->count() == 3; }));
+    quvtest::pumpFor(50);
+    ASSERT_EQ(form->DeviceList->count(), 3);
+    EXPECT_EQ(form->DeviceList->item(0)->text(), QStringLiteral("192.168.001.250Saal V2.1"));
+    EXPECT_EQ(form->DeviceList->item(1)->text(), QStringLiteral("010.000.000.007 V1"));
+    EXPECT_EQ(form->DeviceList->item(2)->text(), QStringLiteral("192.168.001.250Saal V2.1"));
+    EXPECT_TRUE(form->DeviceList->selectedItems().isEmpty()); // answers never select
+    EXPECT_FALSE(form->Upload->isEnabled());
+
+    form->DeviceList->setCurrentRow(1);
+    EXPECT_TRUE(form->Upload->isEnabled());
+    EXPECT_TRUE(form->Download->isEnabled());
+    form->DeviceList->clearSelection();
+    EXPECT_FALSE(form->Upload->isEnabled());
+    EXPECT_FALSE(form->Download->isEnabled());
+}
+
+TEST_F(TerravaWindow, GateClosesAfterQuietIntervalAndLaterAnswersAreNotListed)
+{
+    form->UDPTimeOut.setInterval(200);
+    form->Seek->click();
+    nextDatagram();
+    reply(searchResponse("QUV_SEARCH_RESPONSE", 1, 1, 1, 1, "a", "b"));
+    ASSERT_TRUE(pumpUntil([&] { return form->DeviceList->count() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !form->AwaitingReply(); }, 2000));
+    EXPECT_FALSE(form->UDPTimeOut.isRunning());
+
+    reply(searchResponse("QUV_SEARCH_RESPONSE", 2, 2, 2, 2, "late", "answer"));
+    ASSERT_TRUE(pumpUntil([&] { return form->UDPTimeOut.isRunning(); })); // restarted only
+    EXPECT_EQ(form->DeviceList->count(), 1);
+    EXPECT_FALSE(form->AwaitingReply());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(TerravaWindow, DhcpHidesAndShowsTheAddressFieldsWithTextsKept)
+{
+    form->show();
+    field("Gateway")->setFieldText(QStringLiteral("010.001.002.003"));
+    const QList<QWidget *> hidden = {form->Label15, form->Label16, form->Label17,
+                                     form->IP_Address, form->Subnet, form->Gateway};
+    form->DHCP->click();
+    for (QWidget *w : hidden)
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+    form->DHCP->click();
+    for (QWidget *w : hidden)
+        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+    EXPECT_EQ(field("Gateway")->fieldText(), QStringLiteral("010.001.002.003"));
+    EXPECT_EQ(field("IP_Address")->fieldText(), QStringLiteral("192.168.001.250"));
+}
+
+TEST_F(TerravaWindow, SecondWindowOnTheSamePortFailsWithGermanText)
+{
+    const devicelink::LinkSettings same{form->IdUDPServer1.localPort(), device.port(),
+                                        QHostAddress(QHostAddress::LocalHost)};
+    try {
+        terrava::TForm1 second(dialogs, same);
+        FAIL() << "the second window bound the taken port";
+    } catch (const quv::Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
+    }
+}
+
+TEST_F(TerravaWindow, InfoAndQuitMenuItems)
+{
+    form->show();
+    form->Info1->trigger();
+    EXPECT_EQ(dialogs.modalRuns, 1);
+    EXPECT_EQ(dialogs.lastModalTitle, QStringLiteral("Info"));
+    EXPECT_EQ(form->Info->Label4->text(), QStringLiteral("Label4"));
+    form->UDPTimeOut.request(); // closing does not wait for a reply
+    form->Beenden1->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
