@@ -22,6 +22,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSaveFile>
 #include <QStyle>
 #include <cstring>
@@ -110,6 +112,10 @@ TForm1::TForm1(quv::Dialogs &dialogs, LinkSettings link, QWidget *parent)
 
     auto *client = new QWidget(this);
     client->setFixedSize(754, 646);
+    // The layout's pixel grid was drawn for an 8-point font; larger ones clip the captions.
+    QFont font = client->font();
+    font.setPointSize(8);
+    client->setFont(font);
     setCentralWidget(client);
     buildMenu();
     buildGrid(client);
@@ -117,6 +123,8 @@ TForm1::TForm1(quv::Dialogs &dialogs, LinkSettings link, QWidget *parent)
     buildDeviceArea(client);
     // Fixed frame: the client area stays 754 by 646 below the menu.
     setFixedSize(754, 646 + menuBar()->sizeHint().height());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     Info = new TInfo(this);
     Form2 = new TForm2(this);
