@@ -91,6 +91,8 @@ void ConfigImage::setNameBytes(QByteArrayView name)
 int groupSlot(GroupKind kind, int channel, int number)
 {
     Q_ASSERT(channel >= 1 && channel <= ConfigImage::kChannels);
+    Q_ASSERT(kind == GroupKind::Bit || kind == GroupKind::Byte
+             || (number >= 1 && number <= ConfigImage::kGroupsPerKind));
     const int perChannel = ConfigImage::kGroupsPerKind;
     switch (kind) {
     case GroupKind::Switch:

@@ -4,6 +4,7 @@
 #include "Handler.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -11,6 +12,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 
@@ -48,6 +51,32 @@ bool leavesField(Qt::FocusReason reason)
 {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
         && reason != Qt::MenuBarFocusReason;
+}
+
+bool isPress(const QEvent *event)
+{
+    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+}
+
+bool isMouseButtonEvent(const QEvent *event)
+{
+    return isPress(event) || event->type() == QEvent::MouseButtonRelease;
+}
+
+// The widget that a click on w gives the focus to, as QApplication picks it.
+QWidget *clickFocusTarget(QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        QWidget *proxy = w;
+        while (proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus
+            && (proxy->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
+            return proxy;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -135,12 +164,70 @@ void MaskedEdit::refuseLeaveLater()
             m_refusalPending = false;
             const int index = leaveRefusedAt(m_kind, m_cells, m_cellsWhenEditingBegan);
             // A field that was hidden or disabled meanwhile cannot keep the focus.
-            if (index < 0 || !isVisible() || !isEnabled())
+            if (index < 0 || !isVisible() || !isEnabled()) {
+                watchClicks(hasFocus());
                 return;
+            }
             setFocus(Qt::OtherFocusReason);
             refuseLeave(index);
         },
         Qt::QueuedConnection);
+}
+
+// While the field has the focus (or a refusal is pending) it watches mouse presses in its
+// window: a press that would move the focus elsewhere is refused before Qt moves it, so the
+// clicked button or box never acts.
+void MaskedEdit::watchClicks(bool on)
+{
+    if (on == m_watchingClicks)
+        return;
+    m_watchingClicks = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool MaskedEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isMouseButtonEvent(event))
+        return QLineEdit::eventFilter(watched, event);
+    // The focus has already moved (a press delivered straight to a widget): the press and its
+    // release are swallowed until the queued refusal has taken the focus back.
+    if (m_refusalPending) {
+        if (watched->isWidgetType() && watched != this && static_cast<QWidget *>(watched)->window() == window())
+            return true;
+        return QLineEdit::eventFilter(watched, event);
+    }
+    QWidget *top = window();
+    if (isPress(event) && hasFocus() && watched == top->windowHandle()) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        QWidget *under = top->childAt(mouse->position().toPoint());
+        QWidget *target = clickFocusTarget(under ? under : top);
+        if (target && target != this) {
+            const int index = leaveRefusedAt(m_kind, m_cells, m_cellsWhenEditingBegan);
+            if (index >= 0) {
+                refuseLeave(index);
+                return true;
+            }
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
+bool MaskedEdit::focusNextPrevChild(bool next)
+{
+    // Qt also calls this to move the focus off a field that is being hidden or disabled
+    // (the decoder hiding the address fields): such a field cannot keep the focus.
+    if (isVisible() && isEnabled() && !checkLeave())
+        return true;  // Tab handled: the focus stays
+    return QLineEdit::focusNextPrevChild(next);
+}
+
+void MaskedEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    watchClicks(true);
 }
 
 void MaskedEdit::focusOutEvent(QFocusEvent *event)
@@ -152,6 +239,7 @@ void MaskedEdit::focusOutEvent(QFocusEvent *event)
         refuseLeaveLater();
         return;
     }
+    watchClicks(false);
     m_cellsWhenEditingBegan = m_cells;
 }
 

@@ -46,7 +46,10 @@ public:
     static QString invalidInputMessage();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -57,6 +60,7 @@ private:
     void refuseLeave(int index);
     void refuseLeaveLater();
     void restoreShownText();
+    void watchClicks(bool on);
 
     FieldKind m_kind;
     quv::Dialogs *m_dialogs = nullptr;
@@ -64,6 +68,7 @@ private:
     QString m_cellsWhenEditingBegan;
     bool m_settingText = false;
     bool m_refusalPending = false;
+    bool m_watchingClicks = false;
 };
 
 } // namespace terrava

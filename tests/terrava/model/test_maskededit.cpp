@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -30,8 +31,10 @@ protected:
         auto *layout = new QVBoxLayout(&host);
         first = new MaskedEdit(firstKind, &dialogs, &host);
         second = new MaskedEdit(FieldKind::Number, &dialogs, &host);
+        button = new QPushButton(s("Upload"), &host);
         layout->addWidget(first);
         layout->addWidget(second);
+        layout->addWidget(button);
         first->setFieldText(s(firstText));
         second->setFieldText(s("20"));
         host.show();
@@ -48,6 +51,7 @@ protected:
     QWidget host;
     MaskedEdit *first = nullptr;
     MaskedEdit *second = nullptr;
+    QPushButton *button = nullptr;
 };
 
 } // namespace
@@ -175,6 +179,44 @@ TEST_F(TwoFields, LeavingAChangedFieldWithABlankRequiredPositionIsRefused)
     EXPECT_EQ(dialogs.boxes.size(), 2u);
 }
 
+TEST_F(TwoFields, AClickOnAButtonIsRefusedBeforeTheButtonActs)
+{
+    open(FieldKind::Individual, "15.15.255");
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Backspace);
+
+    // As the window system delivers it: through the window, before any focus change.
+    const QPoint onButton = button->mapTo(&host, button->rect().center());
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, onButton);
+    settle();
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(first->cursorPosition(), 8);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+
+    // Straight to the button: the focus comes back and the click is swallowed.
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(dialogs.beeps, 2);
+
+    // A click inside the field itself is no leaving.
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, first->mapTo(&host, first->rect().center()));
+    settle();
+    EXPECT_EQ(dialogs.beeps, 2);
+
+    first->setCursorPosition(8);
+    QTest::keyClick(first, Qt::Key_4);
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, onButton);
+    settle();
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(dialogs.beeps, 2);
+    EXPECT_EQ(first->fieldText(), s("15.15.254"));
+}
+
 TEST_F(TwoFields, UnchangedOrOptionalBlanksDoNotHoldTheFocus)
 {
     // Blank from the start and not changed: the user may pass through.
@@ -202,6 +244,23 @@ TEST_F(TwoFields, UnchangedOrOptionalBlanksDoNotHoldTheFocus)
     QTest::keyClick(first, Qt::Key_Tab);
     settle();
     EXPECT_TRUE(second->hasFocus());
+
+    // A field hidden or disabled while the user edits it (the decoder ticking DHCP) lets
+    // the focus go without a message.
+    first->setFieldText(s("15.15.255"));
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    first->hide();
+    settle();
+    EXPECT_FALSE(first->hasFocus());
+    first->show();
+    first->setFocus(Qt::OtherFocusReason);
+    first->setEnabled(false);
+    settle();
+    EXPECT_FALSE(first->hasFocus());
+    first->setEnabled(true);
+    first->setFieldText(QString());
 
     // Another window taking the focus for a while is not leaving the field.
     first->setFocus(Qt::OtherFocusReason);
