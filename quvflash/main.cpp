@@ -1,10 +1,15 @@
+#include "Dialogs.h"
+#include "Handler.h"
+#include "MainWindow.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    quv::setApplicationTitle(QStringLiteral("Update-Tool f. Terrava"));
+    quv::QtDialogs dialogs;
+    quvflash::TForm1 form(dialogs);
+    form.show();
     return app.exec();
 }

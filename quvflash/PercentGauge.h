@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QProgressBar>
+
+namespace quvflash {
+
+// The position as a whole percentage of the range, rounded down: 2 of 3 is 66.
+int floorPercent(int value, int minimum, int maximum);
+
+// A bar gauge whose text is the whole percentage rounded down, whatever the Qt version
+// does with its own text: it must never show 100 % before the last block.
+class PercentGauge : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit PercentGauge(QWidget *parent = nullptr);
+    QString text() const override;
+};
+
+} // namespace quvflash

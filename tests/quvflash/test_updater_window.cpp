@@ -1,0 +1,447 @@
+#include "FirmwareFiles.h"
+#include "MainWindow.h"
+#include "PercentGauge.h"
+
+#include "FakeDialogs.h"
+#include "FakePeer.h"
+#include "Handler.h"
+#include "Pump.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+
+using quvflash::TForm1;
+using quvflashtest::firmwareBytes;
+using quvflashtest::writeFile;
+using quvtest::FakeDialogs;
+using quvtest::FakePeer;
+using quvtest::Received;
+
+namespace {
+
+// Short enough to wait for, in the tests that watch the gate close; the others use the
+// long one, so that a slow machine never closes the gate in the middle of an exchange.
+constexpr int kInterval = 300;
+constexpr int kLongInterval = 3000;
+const QString kTitle = QStringLiteral("Update-Tool f. Terrava");
+const QString kSuccess = QStringLiteral("Update erfolgreich");
+const QString kFailure = QStringLiteral("Update fehlgeschlagen");
+const QString kInvalid = QStringLiteral("Ungültige Firmwaredatei");
+const QByteArray kReady("UPD_UPLOAD_READY");
+const QByteArray kAck("UPD_UPLOAD_ACK");
+
+devicelink::LinkSettings linkTo(const FakePeer &peer, quint16 localPort = 0)
+{
+    return devicelink::LinkSettings{localPort, peer.port(), QHostAddress(QHostAddress::LocalHost)};
+}
+
+class UpdaterWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    FakePeer peer;
+    std::unique_ptr<TForm1> form;
+    Received startupSearch;
+
+    void SetUp() override
+    {
+        quv::setApplicationTitle(kTitle);
+        form = std::make_unique<TForm1>(dialogs, linkTo(peer));
+        form->gate().setInterval(kLongInterval);
+        ASSERT_NE(form->localPort(), 0);
+        ASSERT_TRUE(peer.waitFor(startupSearch));
+    }
+
+    void send(FakePeer &from, const QByteArray &datagram) { from.sendTo(datagram, form->localPort()); }
+
+    // Lists one device per address byte d (127.0.0.d) and selects the first line.
+    void listDevices(std::initializer_list<quint8> hosts)
+    {
+        for (const quint8 d : hosts)
+            send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 127, 0, 0, d, "Quv4", "Box"));
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return form->DeviceList->count() == int(hosts.size()); }));
+        form->DeviceList->setCurrentRow(0);
+    }
+
+    // Shortens the gate and waits until it has closed.
+    bool searchEnded()
+    {
+        form->gate().setInterval(kInterval);
+        return quvtest::pumpUntil([&] { return !form->gate().isRunning(); }, 10 * kInterval);
+    }
+
+    void openFile(const QString &path)
+    {
+        dialogs.openNames.push_back(path);
+        form->OpenFile->click();
+    }
+
+    void openFirmware(qint64 payload, const QString &name = QStringLiteral("fw.fir"))
+    {
+        openFile(writeFile(dir, name, firmwareBytes(payload)));
+    }
+
+    QByteArray next(FakePeer &at)
+    {
+        Received r;
+        EXPECT_TRUE(at.waitFor(r)) << "nothing sent";
+        return r.data;
+    }
+    QByteArray next() { return next(peer); }
+
+    // Update, then the ready reply; returns block 1.
+    QByteArray startTransfer()
+    {
+        form->Update->click();
+        EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
+        send(peer, kReady);
+        return next();
+    }
+
+    QString gauge() const { return form->ProgressBar1->text(); }
+};
+
+TEST_F(UpdaterWindowTest, WindowHasItsControlsInPlace)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quv4 - Updater"));
+    const struct {
+        const char *name;
+        QRect geometry;
+        const char *caption;
+    } controls[] = {
+        {"OpenFile", {7, 7, 60, 20}, "File"},
+        {"DeviceList", {72, 7, 377, 78}, nullptr},
+        {"Search", {7, 33, 60, 20}, "Search"},
+        {"Update", {7, 59, 60, 20}, "Update"},
+        {"ProgressBar1", {7, 91, 442, 16}, nullptr},
+    };
+    for (const auto &c : controls) {
+        auto *w = form->findChild<QWidget *>(QLatin1String(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), c.geometry) << c.name;
+        if (c.caption) {
+            EXPECT_EQ(static_cast<QPushButton *>(w)->text(), QLatin1String(c.caption)) << c.name;
+        }
+    }
+    EXPECT_FALSE(form->Update->isEnabled());
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(form->frameGeometry().size(), QSize(469, 143));
+    EXPECT_EQ(form->frameGeometry().center(), form->screen()->availableGeometry().center());
+
+    // Tab order, with Update enabled so that it takes the focus too.
+    form->Update->setEnabled(true);
+    form->OpenFile->setFocus();
+    for (QWidget *expected : {static_cast<QWidget *>(form->DeviceList), static_cast<QWidget *>(form->Search),
+                              static_cast<QWidget *>(form->Update), static_cast<QWidget *>(form->OpenFile)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+    }
+}
+
+TEST(PercentGauge, ShowsWholePercentRoundedDown)
+{
+    quvflash::PercentGauge gauge;
+    const struct {
+        int value, maximum;
+        const char *text;
+    } cases[] = {{0, 100, "0%"}, {1, 3, "33%"}, {2, 3, "66%"}, {3, 3, "100%"}, {199, 200, "99%"}, {1, 1, "100%"}};
+    for (const auto &c : cases) {
+        gauge.setRange(0, c.maximum);
+        gauge.setValue(c.value);
+        EXPECT_EQ(gauge.text(), QLatin1String(c.text)) << c.value << "/" << c.maximum;
+    }
+}
+
+TEST_F(UpdaterWindowTest, StartupSearchBroadcastsAndListsEveryResponse)
+{
+    EXPECT_EQ(startupSearch.data, QByteArray("UPD_SEARCH_REQUEST"));
+    send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 192, 168, 1, 250, "Quv4", "Halle 2"));
+    send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 10, 0, 0, 7, "", "Keller"));
+    send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 10, 0, 0, 7, "", "Keller"));
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return form->DeviceList->count() == 3; }));
+    EXPECT_EQ(form->DeviceList->item(0)->text(), QStringLiteral("192.168.001.250Quv4 Halle 2"));
+    EXPECT_EQ(form->DeviceList->item(1)->text(), QStringLiteral("010.000.000.007 Keller"));
+    EXPECT_EQ(form->DeviceList->item(2)->text(), QStringLiteral("010.000.000.007 Keller"));
+    EXPECT_FALSE(form->Update->isEnabled());
+
+    // The search ends silently; a late answer is not listed.
+    ASSERT_TRUE(searchEnded());
+    send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 10, 0, 0, 8, "late", ""));
+    quvtest::pumpFor(100);
+    EXPECT_EQ(form->DeviceList->count(), 3);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(UpdaterWindowTest, UpdateNeedsSelectedLineAndLoadedFirmware)
+{
+    listDevices({1, 2});
+    EXPECT_FALSE(form->Update->isEnabled()) << "line selected, no firmware";
+    openFirmware(1024);
+    EXPECT_TRUE(form->Update->isEnabled()) << "firmware opened with a line selected";
+
+    form->Search->click();
+    EXPECT_FALSE(form->Update->isEnabled()) << "search";
+    EXPECT_EQ(form->DeviceList->count(), 0);
+    EXPECT_TRUE(form->firmware().isLoaded());
+    EXPECT_EQ(next(), QByteArray("UPD_SEARCH_REQUEST"));
+    listDevices({1, 2});
+    form->DeviceList->clearSelection();
+    form->DeviceList->setCurrentItem(nullptr);
+    EXPECT_FALSE(form->Update->isEnabled());
+    // A click on a line, as the user makes it.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QRect second = form->DeviceList->visualItemRect(form->DeviceList->item(1));
+    QTest::mouseClick(form->DeviceList->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_TRUE(form->Update->isEnabled()) << "line clicked";
+
+    openFirmware(100, QStringLiteral("bad.fir"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ZelmQuvUpdater - bad.fir"));
+    EXPECT_FALSE(form->firmware().isLoaded());
+    EXPECT_FALSE(form->Update->isEnabled()) << "rejected file";
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, FakeDialogs::Box::Error);
+    EXPECT_EQ(dialogs.boxes[0].caption, kTitle);
+    EXPECT_EQ(dialogs.boxes[0].text, kInvalid);
+
+    // Valid firmware without a selected line, then a line chosen by keyboard.
+    form->Search->click();
+    next();
+    listDevices({3});
+    form->DeviceList->clearSelection();
+    form->DeviceList->setCurrentItem(nullptr);
+    openFirmware(1024);
+    EXPECT_FALSE(form->Update->isEnabled()) << "no line selected";
+    form->DeviceList->setFocus();
+    QTest::keyClick(form->DeviceList, Qt::Key_Down);
+    ASSERT_EQ(form->DeviceList->selectedItems().size(), 1);
+    EXPECT_TRUE(form->Update->isEnabled()) << "line selected by keyboard";
+}
+
+TEST_F(UpdaterWindowTest, OpeningSetsCaptionAndCancelChangesNothing)
+{
+    listDevices({1});
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub/dir")));
+    openFile(writeFile(dir, QStringLiteral("sub/dir/update.fir"), firmwareBytes(2048)));
+    ASSERT_EQ(dialogs.fileSpecs.size(), 1u);
+    EXPECT_EQ(dialogs.fileSpecs[0].filter, QStringLiteral("Firmware (*.fir)"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ZelmQuvUpdater - update.fir"));
+    ASSERT_TRUE(form->firmware().isLoaded());
+    EXPECT_TRUE(form->Update->isEnabled());
+
+    form->OpenFile->click(); // cancelled
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ZelmQuvUpdater - update.fir"));
+    EXPECT_EQ(form->firmware().blockCount(), 2);
+    EXPECT_TRUE(form->Update->isEnabled());
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    openFile(dir.filePath(QStringLiteral("missing.fir")));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, kTitle);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht geöffnet werden.")));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ZelmQuvUpdater - missing.fir"));
+    EXPECT_EQ(form->firmware().blockCount(), 2);
+    EXPECT_TRUE(form->Update->isEnabled());
+}
+
+TEST_F(UpdaterWindowTest, PortTakenShowsErrorAndEachSendRetries)
+{
+    auto blocker = std::make_unique<QUdpSocket>();
+    ASSERT_TRUE(blocker->bind(QHostAddress(QHostAddress::AnyIPv4), 0, QUdpSocket::DontShareAddress));
+    const quint16 taken = blocker->localPort();
+    FakeDialogs otherDialogs;
+    FakePeer otherPeer;
+    TForm1 second(otherDialogs, linkTo(otherPeer, taken));
+    const QString text = QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt.");
+    ASSERT_EQ(otherDialogs.boxes.size(), 1u);
+    EXPECT_EQ(otherDialogs.boxes[0].kind, FakeDialogs::Box::Error);
+    EXPECT_EQ(otherDialogs.boxes[0].caption, kTitle);
+    EXPECT_EQ(otherDialogs.boxes[0].text, text);
+    EXPECT_FALSE(second.gate().isRunning()) << "no start-up search";
+    EXPECT_TRUE(otherPeer.quietFor(100));
+
+    second.Search->click();
+    ASSERT_EQ(otherDialogs.boxes.size(), 2u);
+    EXPECT_EQ(otherDialogs.boxes[1].text, text);
+
+    blocker.reset();
+    second.Search->click();
+    EXPECT_EQ(otherDialogs.boxes.size(), 2u);
+    EXPECT_EQ(next(otherPeer), QByteArray("UPD_SEARCH_REQUEST"));
+    EXPECT_EQ(second.localPort(), taken);
+}
+
+// One block; the success box is held open longer than the interval, as a user might.
+TEST_F(UpdaterWindowTest, OneBlockTransferSucceedsAndNoFailureFollows)
+{
+    listDevices({1});
+    openFirmware(1024);
+    ASSERT_TRUE(searchEnded());
+    bool awaitingWhileOpen = true;
+    dialogs.whileBoxOpen = [&](const FakeDialogs::Box &box) {
+        if (box.kind == FakeDialogs::Box::Information) {
+            awaitingWhileOpen = form->gate().AwaitingReply();
+            quvtest::pumpFor(3 * kInterval);
+        }
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const QByteArray block = startTransfer();
+        ASSERT_EQ(block.size(), 1041);
+        EXPECT_EQ(block[11], 1);
+        EXPECT_EQ(block[12], 1);
+        EXPECT_EQ(gauge(), round == 1 ? QStringLiteral("0%") : QStringLiteral("100%"));
+        send(peer, kAck);
+        EXPECT_EQ(next(), QByteArray("UPD_START"));
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return dialogs.boxes.size() == size_t(round); }));
+        EXPECT_EQ(dialogs.boxes.back().kind, FakeDialogs::Box::Information);
+        EXPECT_EQ(dialogs.boxes.back().caption, kTitle);
+        EXPECT_EQ(dialogs.boxes.back().text, kSuccess);
+        EXPECT_FALSE(awaitingWhileOpen);
+        EXPECT_EQ(gauge(), QStringLiteral("100%"));
+        quvtest::pumpFor(3 * kInterval);
+        EXPECT_EQ(dialogs.count(FakeDialogs::Box::Error, kFailure), 0);
+        EXPECT_TRUE(form->Update->isEnabled());
+    }
+    EXPECT_TRUE(peer.quietFor(50));
+}
+
+TEST_F(UpdaterWindowTest, ThreeBlocksMoveTheGaugeInWholePercent)
+{
+    listDevices({1});
+    openFirmware(3 * 1024);
+    QByteArray block = startTransfer();
+    const char *expected[] = {"0%", "33%", "66%"};
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_EQ(block.size(), 1041);
+        EXPECT_EQ(block[11], char(n));
+        EXPECT_EQ(block[12], 3);
+        EXPECT_EQ(gauge(), QLatin1String(expected[n - 1])) << "before acknowledgement " << n;
+        EXPECT_TRUE(form->Update->isEnabled());
+        send(peer, kAck);
+        block = next();
+    }
+    EXPECT_EQ(block, QByteArray("UPD_START"));
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return dialogs.count(FakeDialogs::Box::Information, kSuccess) == 1; }));
+    EXPECT_EQ(gauge(), QStringLiteral("100%"));
+
+    // A shorter firmware next: the gauge position drops to the new maximum, not to nothing.
+    openFirmware(1024, QStringLiteral("one.fir"));
+    startTransfer();
+    EXPECT_EQ(form->ProgressBar1->maximum(), 1);
+    EXPECT_EQ(form->ProgressBar1->value(), 1);
+    EXPECT_EQ(gauge(), QStringLiteral("100%"));
+}
+
+TEST_F(UpdaterWindowTest, DeviceThatNeverAnswersGivesOneFailure)
+{
+    listDevices({1});
+    openFirmware(2048);
+    ASSERT_TRUE(searchEnded());
+    form->Update->click();
+    EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return !dialogs.boxes.empty(); }, 10 * kInterval));
+    quvtest::pumpFor(3 * kInterval);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, FakeDialogs::Box::Error);
+    EXPECT_EQ(dialogs.boxes[0].caption, kTitle);
+    EXPECT_EQ(dialogs.boxes[0].text, kFailure);
+    EXPECT_FALSE(form->gate().AwaitingReply());
+    EXPECT_TRUE(form->firmware().isLoaded());
+    EXPECT_TRUE(form->Update->isEnabled());
+    EXPECT_TRUE(peer.quietFor(50)) << "nothing retried";
+}
+
+TEST_F(UpdaterWindowTest, UpdateRightAfterASearchStillReportsADeviceThatNeverAnswers)
+{
+    listDevices({1});
+    openFirmware(2048);
+    ASSERT_TRUE(form->gate().AwaitingReply()); // the search's gate is still open
+    form->Update->click();
+    EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return !dialogs.boxes.empty(); }, 10 * kInterval));
+    quvtest::pumpFor(3 * kInterval);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, kFailure);
+}
+
+TEST_F(UpdaterWindowTest, RepliesFollowTheSelectedLineOnly)
+{
+    FakePeer other(QHostAddress(QStringLiteral("127.0.0.2")), peer.port());
+    listDevices({1, 2});
+    openFirmware(3 * 1024);
+    EXPECT_EQ(startTransfer()[11], 1);
+
+    send(other, kAck); // not the selected device
+    EXPECT_TRUE(peer.quietFor(100));
+    EXPECT_TRUE(other.quietFor(0));
+    EXPECT_EQ(gauge(), QStringLiteral("0%"));
+
+    form->DeviceList->setCurrentRow(1);
+    send(peer, kAck); // no longer the selected device
+    EXPECT_TRUE(peer.quietFor(100));
+    send(other, kAck);
+    const QByteArray block = next(other);
+    ASSERT_EQ(block.size(), 1041);
+    EXPECT_EQ(block[11], 2);
+    EXPECT_EQ(gauge(), QStringLiteral("33%"));
+    EXPECT_TRUE(peer.quietFor(0));
+}
+
+// The header of a finished transfer has its number equal to its count: an
+// acknowledgement that belongs to no block must not take that for completion.
+TEST_F(UpdaterWindowTest, AcknowledgementBeforeReadyReplyDoesNothing)
+{
+    listDevices({1});
+    openFirmware(1024);
+    form->Search->click();
+    next();
+    listDevices({1});
+    send(peer, kAck);
+    EXPECT_TRUE(peer.quietFor(150)) << "during a search, before any transfer";
+    EXPECT_TRUE(form->gate().AwaitingReply());
+
+    startTransfer();
+    send(peer, kAck);
+    EXPECT_EQ(next(), QByteArray("UPD_START"));
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return dialogs.boxes.size() == 1; }));
+
+    form->Update->click();
+    EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
+    send(peer, kAck);
+    EXPECT_TRUE(peer.quietFor(150)) << "after UPD_PREPAR, before the ready reply";
+    EXPECT_TRUE(form->gate().AwaitingReply());
+    EXPECT_EQ(dialogs.count(FakeDialogs::Box::Information, kSuccess), 1);
+}
+
+// Opening a file releases the firmware a transfer reads: the transfer is abandoned and
+// its stall is reported once the gate closes.
+TEST_F(UpdaterWindowTest, OpeningAnotherFileAbandonsTheTransfer)
+{
+    listDevices({1});
+    for (const qint64 newPayload : {qint64(2048), qint64(100)}) {
+        dialogs.boxes.clear();
+        openFirmware(3 * 1024);
+        ASSERT_TRUE(searchEnded());
+        EXPECT_EQ(startTransfer()[11], 1);
+        openFirmware(newPayload, QStringLiteral("other.fir"));
+        send(peer, kAck);
+        EXPECT_TRUE(peer.quietFor(100)) << newPayload;
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return dialogs.count(FakeDialogs::Box::Error, kFailure) == 1; },
+                                       10 * kInterval))
+            << newPayload;
+        EXPECT_EQ(dialogs.count(FakeDialogs::Box::Information, kSuccess), 0);
+    }
+}
+
+} // namespace
