@@ -1,10 +1,13 @@
+#include "ConsoleForm.h"
+#include "Dialogs.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    quv::QtDialogs dialogs;
+    quvdirect::TForm1 form(dialogs);
+    form.show();
     return app.exec();
 }
