@@ -35,7 +35,10 @@ void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddr
     if (sent < 0) {
         if (socket.error() == QAbstractSocket::DatagramTooLargeError)
             throw Error(QStringLiteral("Package-Größe zu hoch"));
-        throw Error(socketErrorText(number != 0 ? number : int(socket.error()), socket.errorString()));
+        // The system's own number and text where it left one; Qt's otherwise.
+        if (number != 0)
+            throw Error(socketErrorText(number, qt_error_string(number)));
+        throw Error(socketErrorText(int(socket.error()), socket.errorString()));
     }
     if (sent < payload.size())
         throw Error(QStringLiteral("Es wurden nicht alle Bytes gesendet."));
