@@ -1,5 +1,7 @@
 #include "ConsoleForm.h"
 
+#include "WindowPlacement.h"
+
 #include "DirectCommand.h"
 #include "Handler.h"
 
@@ -149,6 +151,9 @@ TForm1::TForm1(quv::Dialogs &dialogs, quint16 port, QWidget *parent)
     setWindowTitle(QStringLiteral("Quv4 - UDPDirect"));
     resize(OuterSize - AssumedFrame);
     move(OuterPosition);
+    // The designed place lies low on the screen; on a smaller screen the whole window
+    // must still be reachable.
+    quv::keepOnScreen(*this);
 
     createControls();
     FormCreate();
@@ -218,6 +223,7 @@ void TForm1::fitOuterSize()
         return; // no frame reported: keep the assumed one
     resize(OuterSize - frame);
     move(OuterPosition);
+    quv::keepOnScreen(*this);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -1,4 +1,5 @@
 #include "ConsoleForm.h"
+#include "WindowPlacement.h"
 #include "FakeDialogs.h"
 #include "FakePeer.h"
 #include "Handler.h"
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -114,7 +117,10 @@ TEST(ConsoleFormStart, WindowAndControlsAsDesignedAndNothingSent)
     FakeDialogs dialogs;
     TForm1 form(dialogs); // the real port: nothing may be sent from here
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quv4 - UDPDirect"));
-    EXPECT_EQ(form.pos(), QPoint(233, 775));
+    // At its designed place where the screen has room for it, else moved just inside.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form.pos(), quv::placeWithin(QRect(QPoint(233, 775), form.frameGeometry().size()), area));
+    EXPECT_TRUE(area.contains(form.frameGeometry()) || form.frameGeometry().width() > area.width());
 
     const struct {
         const char *name;
@@ -165,7 +171,7 @@ TEST(ConsoleFormStart, WindowAndControlsAsDesignedAndNothingSent)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     EXPECT_TRUE(quvtest::pumpUntil([&] { return QApplication::focusWidget() == form.TrackBar1; }, 2000));
-    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(233, 775));
+    EXPECT_EQ(form.frameGeometry().topLeft(), quv::placeWithin(QRect(QPoint(233, 775), form.frameGeometry().size()), area));
     EXPECT_FALSE(form.IdUDPClient1.hasSocket());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
