@@ -1,0 +1,55 @@
+#pragma once
+
+#include "EventLog.h"
+#include "SimDevice.h"
+#include "SimOptions.h"
+
+#include <QHash>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+class QNetworkDatagram;
+class QUdpSocket;
+
+namespace quvsim {
+
+// Carries datagrams between the network and the simulated devices. Each device has its
+// own sockets on its own address, and every reply leaves from there; one wildcard socket
+// per port takes the broadcasts (and anything else no device socket holds) and hands them
+// to every device. All sockets share their addresses with one another, which the kernel
+// allows only because every one of them asks for it.
+class Simulator : public QObject {
+    Q_OBJECT
+public:
+    Simulator(const SimOptions &options, EventLog &log, QObject *parent = nullptr);
+    ~Simulator() override;
+
+    bool start(QString *error);
+    // Writes the state of every device into the state folder, if there is one.
+    bool writeAllState();
+
+private:
+    struct Node {
+        std::unique_ptr<SimDevice> device;
+        QUdpSocket *control = nullptr;
+        QUdpSocket *direct = nullptr;
+        int index = 0;
+    };
+
+    QUdpSocket *bindSocket(const QHostAddress &address, quint16 port, QString *error);
+    void readDevice(Node &node, QUdpSocket *socket, bool control);
+    void readWildcard(QUdpSocket *socket, bool control);
+    void deliver(Node &node, const QNetworkDatagram &datagram, bool control);
+    void send(Node &node, const Reply &reply, const QHostAddress &to, quint16 port);
+    bool writeState(const Node &node);
+    QUdpSocket *sourceFor(Node &node, const Reply &reply);
+
+    const SimOptions &m_options;
+    EventLog &m_log;
+    std::vector<Node> m_nodes;
+    QHash<quint32, size_t> m_byAddress;
+    QHash<quint32, QUdpSocket *> m_extra; // --answer-from addresses that no device holds
+};
+
+} // namespace quvsim

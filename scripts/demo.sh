@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Starts one tool against three simulated devices in a private network
+# (scripts/netns/run.sh): 192.168.1.250 and 192.168.50.209, the tools' defaults, and
+# 192.168.1.251. Nothing leaves that network.
+#
+#   scripts/demo.sh BUILD_DIR terrava|quvflash|quvdirect
+#
+# With a display the window opens there and the demo ends when the window is closed. The
+# tool reaches the X server through its socket file in /tmp/.X11-unix, which the private
+# network does not hide (the abstract socket it would try first lives in the host's
+# network namespace). Without a display the tool runs under Xvfb for a few seconds and a
+# screenshot is written to ./shots/demo-TOOL.png.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: demo.sh BUILD_DIR terrava|quvflash|quvdirect" >&2
+  exit 2
+fi
+build="$(cd "$1" && pwd)"
+tool="$2"
+case "$tool" in terrava|quvflash|quvdirect) ;; *) echo "demo.sh: unknown tool '$tool'" >&2; exit 2 ;; esac
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+bin="$build/$tool/$tool"
+quvsim="$build/quvsim/quvsim"
+for f in "$bin" "$quvsim"; do
+  [ -x "$f" ] || { echo "demo.sh: $f is missing; build first (./quv build)" >&2; exit 2; }
+done
+devices=(--device "192.168.1.250,4_fold_Quv,V1.00" --device "192.168.50.209,Saal,V2.10"
+         --device "192.168.1.251,Foyer,V1.00")
+
+if [ -n "${DISPLAY:-}" ]; then
+  echo "demo: $tool with devices at 192.168.1.250, 192.168.50.209, 192.168.1.251; close the window to end"
+  exec "$here/netns/run.sh" --quvsim "$quvsim" --timeout 86400 "${devices[@]}" -- "$bin"
+fi
+
+# No display: a virtual one, a screenshot, and everything ended by PID.
+for cmd in Xvfb import; do
+  command -v "$cmd" >/dev/null || { echo "demo.sh: $cmd is not installed (xvfb, imagemagick)" >&2; exit 2; }
+done
+settle_s="${QUV_DEMO_SETTLE:-5}"
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/quv-demo.XXXXXX")"
+xvfb=""
+runpid=""
+
+alive() {
+  [ -r "/proc/$1/stat" ] || return 1
+  local state
+  state="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)"
+  [ -n "$state" ] && [ "$state" != "Z" ]
+}
+stop_pid() {
+  local pid="$1" i
+  [ -n "$pid" ] || return 0
+  if alive "$pid"; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for ((i = 0; i < 100; i++)); do alive "$pid" || break; sleep 0.1; done
+    alive "$pid" && kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  local rc=$?
+  trap - EXIT TERM INT
+  stop_pid "$runpid"
+  stop_pid "$xvfb"
+  rm -rf "$tmp"
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# Xvfb picks a free display and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+xvfb=$!
+for ((i = 0; i < 100; i++)); do
+  [ -s "$tmp/display" ] && break
+  alive "$xvfb" || break
+  sleep 0.1
+done
+if [ ! -s "$tmp/display" ]; then
+  echo "demo.sh: Xvfb did not start:" >&2
+  cat "$tmp/xvfb.err" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+"$here/netns/run.sh" --quvsim "$quvsim" --timeout $((settle_s + 60)) "${devices[@]}" -- "$bin" \
+  >"$tmp/run.out" 2>&1 &
+runpid=$!
+sleep "$settle_s"
+if ! alive "$runpid"; then
+  echo "demo.sh: $tool ended early:" >&2
+  cat "$tmp/run.out" >&2
+  exit 1
+fi
+
+mkdir -p shots
+shot="$PWD/shots/demo-$tool.png"
+import -window root "$shot"
+echo "$shot"

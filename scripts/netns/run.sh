@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Runs a command in a private network against simulated Quv4 devices.
+#
+#   run.sh [harness options] [quvsim options] -- COMMAND [ARGS...]
+#
+# Inside a user namespace (no real root needed) it builds two network namespaces
+# joined by a veth pair:
+#   tool side    COMMAND runs here: veth "quvtool" with 192.168.1.10/16 and the default
+#                route, so a broadcast to 255.255.255.255 leaves through the veth;
+#   device side  quvsim, with every device address (/32) on veth "quvdev".
+# Nothing in either namespace can reach any other network.
+#
+# Harness options:
+#   --quvsim PATH       the simulator (default $QUVSIM, else build/quvsim/quvsim)
+#   --tool-address A    tool side address (default 192.168.1.10)
+#   --timeout SEC       end COMMAND after SEC seconds (default 300)
+#   --work DIR          keep quvsim's log and state here (default: a temporary folder,
+#                       removed at the end)
+# Every other option before "--" goes to quvsim (see quvsim --help); with none it plays
+# one device at 192.168.1.250. The harness adds --log, --state-dir and --ready-file.
+#
+# COMMAND finds in its environment:
+#   QUVSIM_LOG            quvsim's JSON-lines log
+#   QUVSIM_STATE_DIR      quvsim's state folder (ADDR/config.bin, firmware.bin, state.json)
+#   QUVSIM_PID            quvsim's process (in the device namespace; SIGUSR1 writes state)
+#   QUV_TOOL_ADDRESS      the tool side address
+#   QUV_DEVICE_ADDRESSES  the device addresses, blank-separated
+#
+# Exit status: COMMAND's; 77 when namespaces or a veth pair cannot be made here (CTest
+# reports a skip); 124 when COMMAND ran out of time; 70 when quvsim did not come up.
+# Every process the harness starts it ends by PID.
+set -euo pipefail
+export PATH="$PATH:/usr/sbin:/sbin"
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+me="$here/$(basename "${BASH_SOURCE[0]}")"
+repo="$(cd "$here/../.." && pwd)"
+
+quvsim="${QUVSIM:-$repo/build/quvsim/quvsim}"
+tool_address="192.168.1.10"
+timeout_s=300
+work=""
+simargs=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quvsim) quvsim="$2"; shift 2 ;;
+    --tool-address) tool_address="$2"; shift 2 ;;
+    --timeout) timeout_s="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --) shift; break ;;
+    *) simargs+=("$1"); shift ;;
+  esac
+done
+if [ $# -eq 0 ]; then
+  echo "usage: run.sh [--quvsim PATH] [--tool-address A] [--timeout SEC] [--work DIR] [quvsim options] -- COMMAND..." >&2
+  exit 2
+fi
+if [ ! -x "$quvsim" ]; then
+  echo "run.sh: no simulator at $quvsim (build the quvsim target or give --quvsim)" >&2
+  exit 2
+fi
+
+skip() {
+  echo "run.sh: SKIP: $*" >&2
+  exit 77
+}
+
+# Stage 1: enter a fresh user and network namespace, then run stage 2 there.
+if [ "${QUV_NETNS_STAGE:-}" != "inner" ]; then
+  command -v unshare >/dev/null || skip "unshare is not installed"
+  command -v nsenter >/dev/null || skip "nsenter is not installed"
+  command -v ip >/dev/null || skip "ip (iproute2) is not installed"
+  unshare -rn true 2>/dev/null || skip "user and network namespaces cannot be created here (unshare -rn)"
+  exec env QUV_NETNS_STAGE=inner unshare -rn bash "$me" --quvsim "$quvsim" --tool-address "$tool_address" \
+    --timeout "$timeout_s" ${work:+--work "$work"} "${simargs[@]}" -- "$@"
+fi
+unset QUV_NETNS_STAGE
+
+# Stage 2: inside the tool namespace.
+holder=""
+simpid=""
+cmdpid=""
+own_work=0
+if [ -z "$work" ]; then
+  work="$(mktemp -d "${TMPDIR:-/tmp}/quv-netns.XXXXXX")"
+  own_work=1
+fi
+mkdir -p "$work"
+
+# True while the process exists and is not a zombie waiting to be reaped.
+alive() {
+  [ -r "/proc/$1/stat" ] || return 1
+  local state
+  state="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)"
+  [ -n "$state" ] && [ "$state" != "Z" ]
+}
+
+# Ends a child by PID: SIGTERM, up to 5 s, then SIGKILL; always reaped.
+stop_pid() {
+  local pid="$1" i
+  [ -n "$pid" ] || return 0
+  if alive "$pid"; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for ((i = 0; i < 50; i++)); do alive "$pid" || break; sleep 0.1; done
+    alive "$pid" && kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+  local rc=$?
+  trap - EXIT TERM INT
+  stop_pid "$cmdpid"
+  stop_pid "$simpid"
+  stop_pid "$holder"
+  if [ "$own_work" = 1 ]; then rm -rf "$work"; fi
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# The addresses quvsim will bind; this also checks its options before anything starts.
+if ! addresses="$("$quvsim" "${simargs[@]}" --print-addresses)"; then
+  exit 2
+fi
+for a in $addresses; do
+  if [ "$a" = "$tool_address" ]; then
+    echo "run.sh: the tool address $tool_address is also a device address" >&2
+    exit 2
+  fi
+done
+
+ip link set lo up
+
+# The device namespace lives as long as this holder; the harness ends it by PID.
+unshare -n sleep $((timeout_s + 120)) &
+holder=$!
+own_ns="$(readlink /proc/self/ns/net)"
+for ((i = 0; i < 50; i++)); do
+  ns="$(readlink "/proc/$holder/ns/net" 2>/dev/null || true)"
+  [ -n "$ns" ] && [ "$ns" != "$own_ns" ] && break
+  sleep 0.1
+done
+[ "$(readlink "/proc/$holder/ns/net" 2>/dev/null || true)" != "$own_ns" ] || { echo "run.sh: the device namespace did not appear" >&2; exit 70; }
+
+ip link add quvtool type veth peer name quvdev 2>/dev/null || skip "a veth pair cannot be created here"
+ip link set quvdev netns "$holder"
+ip addr add "$tool_address/16" dev quvtool
+ip link set quvtool up
+ip route add default dev quvtool
+
+{
+  echo "link set lo up"
+  echo "link set quvdev up"
+  for a in $addresses; do echo "addr add $a/32 dev quvdev"; done
+  echo "route add default dev quvdev"
+} | nsenter -t "$holder" -n ip -batch -
+
+rm -f "$work/ready"
+mkdir -p "$work/state"
+nsenter -t "$holder" -n "$quvsim" "${simargs[@]}" --log "$work/quvsim.log" --state-dir "$work/state" \
+  --ready-file "$work/ready" 2>"$work/quvsim.err" &
+simpid=$!
+for ((i = 0; i < 300; i++)); do
+  [ -s "$work/ready" ] && break
+  alive "$simpid" || break
+  sleep 0.05
+done
+if [ ! -s "$work/ready" ]; then
+  echo "run.sh: quvsim did not come up:" >&2
+  cat "$work/quvsim.err" >&2 || true
+  exit 70
+fi
+
+export QUVSIM_LOG="$work/quvsim.log"
+export QUVSIM_STATE_DIR="$work/state"
+export QUVSIM_PID="$simpid"
+export QUV_TOOL_ADDRESS="$tool_address"
+QUV_DEVICE_ADDRESSES="$(echo $addresses)"
+export QUV_DEVICE_ADDRESSES
+
+# In the background, so that a TERM to the harness runs the cleanup at once.
+timeout --kill-after=5 "$timeout_s" "$@" &
+cmdpid=$!
+set +e
+wait "$cmdpid"
+rc=$?
+set -e
+cmdpid=""
+if [ "$rc" = 124 ]; then echo "run.sh: COMMAND ran out of time after ${timeout_s}s" >&2; fi
+if [ "$rc" != 0 ] && [ -s "$work/quvsim.err" ]; then
+  echo "run.sh: quvsim said:" >&2
+  cat "$work/quvsim.err" >&2
+fi
+exit "$rc"

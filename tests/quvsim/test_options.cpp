@@ -1,0 +1,97 @@
+#include "SimOptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace quvsim;
+
+namespace {
+
+ParseOutcome parse(QStringList args, SimOptions &options, QString *error = nullptr)
+{
+    args.prepend(QStringLiteral("quvsim"));
+    return parseOptions(args, options, error);
+}
+
+QStringList addresses(const SimOptions &options)
+{
+    QStringList out;
+    for (const DeviceIdentity &d : options.devices)
+        out << d.address.toString();
+    return out;
+}
+
+} // namespace
+
+TEST(SimOptionsParse, DevicesFromListAndFromRange)
+{
+    SimOptions o;
+    ASSERT_EQ(parse({}, o), ParseOutcome::Run);
+    EXPECT_EQ(addresses(o), QStringList{QStringLiteral("192.168.1.250")});
+    EXPECT_EQ(o.port, 5044);
+    EXPECT_EQ(o.directPort, 5047);
+    EXPECT_TRUE(o.wildcard);
+
+    ASSERT_EQ(parse({QStringLiteral("--devices"), QStringLiteral("4"), QStringLiteral("--first-address"),
+                     QStringLiteral("10.0.0.253")}, o),
+              ParseOutcome::Run);
+    EXPECT_EQ(addresses(o), (QStringList{QStringLiteral("10.0.0.253"), QStringLiteral("10.0.0.254"),
+                                         QStringLiteral("10.0.1.1"), QStringLiteral("10.0.1.2")}));
+
+    ASSERT_EQ(parse({QStringLiteral("--device"), QStringLiteral("192.168.050.209,Saal,V2"), QStringLiteral("--device"),
+                     QStringLiteral("192.168.1.250,"), QStringLiteral("--answer-from"),
+                     QStringLiteral("*@192.168.1.250=192.168.1.99"), QStringLiteral("--no-wildcard")}, o),
+              ParseOutcome::Run);
+    ASSERT_EQ(o.devices.size(), 2u);
+    EXPECT_EQ(o.devices[0].address.toString(), QStringLiteral("192.168.50.209"));
+    EXPECT_EQ(o.devices[0].name, QByteArray("Saal"));
+    EXPECT_EQ(o.devices[0].version, QByteArray("V2"));
+    EXPECT_EQ(o.devices[1].name, QByteArray()) << "an empty name stays empty";
+    EXPECT_FALSE(o.wildcard);
+    const auto bound = boundAddresses(o);
+    ASSERT_EQ(bound.size(), 3u);
+    EXPECT_EQ(bound[2].toString(), QStringLiteral("192.168.1.99"));
+}
+
+TEST(SimOptionsParse, BadCommandLinesGiveAMessage)
+{
+    const QStringList cases[] = {
+        {QStringLiteral("--devices"), QStringLiteral("0")},
+        {QStringLiteral("--devices"), QStringLiteral("10001")},
+        {QStringLiteral("--devices"), QStringLiteral("2"), QStringLiteral("--first-address"), QStringLiteral("255.255.255.254")},
+        {QStringLiteral("--device"), QStringLiteral("1.2.3.4"), QStringLiteral("--device"), QStringLiteral("1.2.3.004")},
+        {QStringLiteral("--device"), QStringLiteral("0.0.0.0")},
+        {QStringLiteral("--device"), QStringLiteral("224.0.0.1")},
+        {QStringLiteral("--device"), QStringLiteral("1.2.3.4,") + QString(40, QLatin1Char('n'))},
+        {QStringLiteral("--device"), QStringLiteral("1.2.3.4,a,b,c")},
+        {QStringLiteral("--port"), QStringLiteral("5047")},
+        {QStringLiteral("--port"), QStringLiteral("0")},
+        {QStringLiteral("--direct-port"), QStringLiteral("x")},
+        {QStringLiteral("--search-spread"), QStringLiteral("-5")},
+        {QStringLiteral("--drop"), QStringLiteral("QUV_SEARCH_RESPONSE@10.9.9.9")},   // no such device
+        {QStringLiteral("--answer-from"), QStringLiteral("*=0.0.0.0")},
+        {QStringLiteral("--frobnicate")},
+        {QStringLiteral("stray")},
+    };
+    for (const QStringList &args : cases) {
+        SimOptions o;
+        QString error;
+        EXPECT_EQ(parse(args, o, &error), ParseOutcome::Error) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(error.isEmpty()) << args.join(QLatin1Char(' ')).toStdString();
+    }
+    SimOptions o;
+    EXPECT_EQ(parse({QStringLiteral("--help")}, o), ParseOutcome::Help);
+}
+
+TEST(SimOptionsParse, NeverAnswerSilencesEveryReply)
+{
+    SimOptions o;
+    ASSERT_EQ(parse({QStringLiteral("--never-answer")}, o), ParseOutcome::Run);
+    SimDevice device(o.devices.front(), &o.faults);
+    for (QByteArrayView request : {QByteArrayView("QUV_SEARCH_REQUEST"), QByteArrayView("UPD_PREPAR"),
+                                   QByteArrayView("QUV_DOWNLOAD_REQ")}) {
+        const Handled h = device.handleControl(request);
+        EXPECT_TRUE(h.accepted) << "the device still does its work";
+        ASSERT_EQ(h.replies.size(), 1u);
+        EXPECT_TRUE(h.replies.front().dropped);
+    }
+}
