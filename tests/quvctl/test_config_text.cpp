@@ -1,0 +1,280 @@
+// show, export and import: the window's texts, the JSON form and the encoder's rules.
+#include "CliSupport.h"
+
+#include "ConfigImage.h"
+#include "ConfigText.h"
+#include "Failure.h"
+#include "WindowValues.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace quvctltest;
+using terrava::ConfigImage;
+
+namespace {
+
+class ConfigTextTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString file(const char *name, const QByteArray &bytes) { return writeFile(dir, QString::fromLatin1(name), bytes); }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QJsonObject exported(const ConfigImage &image)
+    {
+        const Result r = runCli({QStringLiteral("export"), file("e.quv", image.toByteArray())});
+        EXPECT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+        return QJsonDocument::fromJson(r.out.toUtf8()).object();
+    }
+
+    // Imports the object; the written image, or nothing on failure.
+    Result import(const QJsonObject &object, ConfigImage *image = nullptr)
+    {
+        QFile::remove(path("i.quv"));
+        const QString json = file("i.json", QJsonDocument(object).toJson());
+        const Result r = runCli({QStringLiteral("import"), json, QStringLiteral("-o"), path("i.quv")});
+        if (image)
+            *image = ConfigImage::fromBytes(readFile(path("i.quv")));
+        return r;
+    }
+};
+
+// The field line of "show", collapsed to single blanks.
+QString showLine(const QString &shown, const QString &caption)
+{
+    for (const QString &line : shown.split(QLatin1Char('\n')))
+        if (line.startsWith(caption + QLatin1Char(' ')))
+            return line.simplified();
+    return QString();
+}
+
+} // namespace
+
+TEST_F(ConfigTextTest, ShowGivesTheTextsTheWindowsFieldsShow)
+{
+    ConfigImage image = sampleImage();
+    image.setDhcp(3);
+    image.setVolumeCode(1, 200);
+    image.setVolumeCode(2, 0x0175);
+    image.setLevel(5, 1000);
+    image.setGroupAddress(terrava::groupSlot(terrava::GroupKind::Dim, 2, 1), 0x7FFF);
+    image.setGroupAddress(terrava::groupSlot(terrava::GroupKind::Byte, 4), 0x8000);
+    image.setIndividualAddress(0);
+    const Result r = runCli({QStringLiteral("show"), file("a.quv", image.toByteArray())});
+    ASSERT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+    const struct {
+        const char *caption;
+        const char *line;
+    } expected[] = {
+        {"Gerätename", "Gerätename Saal Nord"},
+        {"Umschaltpause", "Umschaltpause _20 s"},
+        {"DHCP", "DHCP [x]"},
+        {"IP-Adresse", "IP-Adresse 127.000.000.001 (ausgeblendet: DHCP)"},
+        {"KNX phy.Adresse", "KNX phy.Adresse 00.00.000"},
+        {"Automatik", "Automatik [ ] [ ] [x] [ ]"},
+        {"Lautstärke", "Lautstärke -145 _21 _21 _21"},
+        {"Pegel", "Pegel _20 _77 _20 _20 1000"},
+        {"Schalten 4", "Schalten 4 01.2.003 __._.___ __._.___ __._.___"},
+        {"Dimmen 1", "Dimmen 1 __._.___ 15.7.255 __._.___ __._.___"},
+        {"Status 1 Byte", "Status 1 Byte __._.___ __._.___ __._.___ 00.0.000"},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(showLine(r.out, QString::fromUtf8(e.caption)), QString::fromUtf8(e.line)) << e.caption;
+}
+
+TEST_F(ConfigTextTest, ExportUsesTheWindowsFieldNamesAndTexts)
+{
+    const QJsonObject o = exported(sampleImage());
+    EXPECT_EQ(o.size(), 2 + 7 + 4 * 21 + 1);
+    EXPECT_EQ(o.value(QStringLiteral("Format")).toString(), QStringLiteral("Quv4-Konfig"));
+    EXPECT_EQ(o.value(QStringLiteral("IP_Address")).toString(), QStringLiteral("127.000.000.001"));
+    EXPECT_EQ(o.value(QStringLiteral("KNXAddr")).toString(), QStringLiteral("15.15.255"));
+    EXPECT_EQ(o.value(QStringLiteral("DeviceName")).toString(), QStringLiteral("Saal Nord"));
+    EXPECT_EQ(o.value(QStringLiteral("Ch1Vol")).toString(), QStringLiteral("21"));
+    EXPECT_EQ(o.value(QStringLiteral("Ch2Lev")).toString(), QStringLiteral("77"));
+    EXPECT_EQ(o.value(QStringLiteral("Ch3Auto")).toBool(), true);
+    EXPECT_EQ(o.value(QStringLiteral("Ch1Sw4")).toString(), QStringLiteral("01.2.003"));
+    EXPECT_EQ(o.value(QStringLiteral("Ch4Byt")).toString(), QString());
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
+        EXPECT_TRUE(o.value(terrava::groupFieldName(slot)).isString()) << slot;
+}
+
+TEST_F(ConfigTextTest, ExportThenImportGivesTheSameBytesForWhatTheWindowWrites)
+{
+    terrava::WindowValues v = terrava::startupWindowValues();
+    v.dhcp = true;
+    v.deviceName = QStringLiteral("Bühne Süd ß €");
+    v.knxAddr = QStringLiteral("1.2.3");
+    v.release = QStringLiteral("999");
+    v.prioMaster = {true, false, true, false};
+    v.volume = {QStringLiteral("0"), QStringLiteral("19"), QStringLiteral("254"), QStringLiteral("255")};
+    v.level = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("255"), QStringLiteral("300"), QStringLiteral("7")};
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
+        v.groups[size_t(slot)] = QStringLiteral("%1.%2.%3").arg(slot % 16).arg(slot % 8).arg(slot * 3 + 1);
+    const ConfigImage image = terrava::encodeImage(terrava::throughFields(v));
+
+    const Result e = runCli({QStringLiteral("export"), file("a.quv", image.toByteArray()), QStringLiteral("-o"),
+                             path("a.json")});
+    ASSERT_EQ(e.code, quvctl::ExitOk) << e.err.toStdString();
+    EXPECT_TRUE(e.out.isEmpty());
+    const Result i = runCli({QStringLiteral("import"), path("a.json"), QStringLiteral("-o"), path("b.quv")});
+    ASSERT_EQ(i.code, quvctl::ExitOk) << i.err.toStdString();
+    EXPECT_EQ(readFile(path("b.quv")), image.toByteArray());
+    EXPECT_TRUE(e.err.isEmpty() && i.err.isEmpty()) << e.err.toStdString() << i.err.toStdString();
+}
+
+TEST_F(ConfigTextTest, ImportFitsEachTextIntoItsFieldAsTheWindowDoes)
+{
+    const QJsonObject base = exported(sampleImage());
+    const int sw1 = terrava::groupSlot(terrava::GroupKind::Switch, 1, 1);
+    const struct {
+        const char *field;
+        QJsonValue value;
+        std::function<bool(const ConfigImage &)> holds;
+    } cases[] = {
+        {"Ch1Sw1", QStringLiteral("1.2.3"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0x0A03; }},
+        {"Ch1Sw1", QStringLiteral("1 .2.003"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0; }},
+        {"Ch1Sw1", QStringLiteral("16.0.000"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0; }},
+        {"Ch1Sw1", QStringLiteral("01.02.00000003"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0x0A03; }},
+        {"IP_Address", QStringLiteral("10.0.0.7"), [](const ConfigImage &i) { return i.ipAddress() == terrava::IpOctets{10, 0, 0, 7}; }},
+        {"Gateway", QStringLiteral("300.000.000.001"), [](const ConfigImage &i) { return i.gateway() == terrava::IpOctets{44, 0, 0, 1}; }},
+        {"KNXAddr", QStringLiteral("15.015.255"), [](const ConfigImage &i) { return i.individualAddress() == 0xFFFF; }},
+        {"Ch1Lev", 300, [](const ConfigImage &i) { return i.level(1) == 255; }},
+        {"Ch1Vol", QStringLiteral("-145"), [](const ConfigImage &i) { return i.volumeCode(1) == 200; }},
+        {"Release", QStringLiteral("020"), [](const ConfigImage &i) { return i.release() == 20; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + QJsonDocument(QJsonObject{{QStringLiteral("v"), c.value}}).toJson().toStdString());
+        QJsonObject o = base;
+        o.insert(QString::fromLatin1(c.field), c.value);
+        ConfigImage image;
+        const Result r = import(o, &image);
+        ASSERT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+        EXPECT_TRUE(c.holds(image));
+        EXPECT_EQ(image.multicast(), (terrava::IpOctets{224, 0, 23, 12}));
+    }
+}
+
+TEST_F(ConfigTextTest, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
+{
+    const QJsonObject base = exported(sampleImage());
+    auto with = [&](const char *field, const QJsonValue &value) {
+        QJsonObject o = base;
+        if (value.isUndefined())
+            o.remove(QString::fromLatin1(field));
+        else
+            o.insert(QString::fromLatin1(field), value);
+        return o;
+    };
+    QJsonObject twoBad = with("Ch3Lev", QStringLiteral("2 0"));
+    twoBad.insert(QStringLiteral("Gateway"), QStringLiteral("192.168.1 1.1"));
+    const struct {
+        const char *name;
+        QJsonObject object;
+        QStringList says;
+    } cases[] = {
+        {"a number with a blank", with("Ch3Lev", QStringLiteral("2 0")),
+         {QStringLiteral("'2 0' ist kein gültiger Integerwert"), QStringLiteral("Ch3Lev: '2 0'")}},
+        {"an empty number field", with("Release", QStringLiteral("")),
+         {QStringLiteral("'' ist kein gültiger Integerwert"), QStringLiteral("Release: ")}},
+        {"the encoder's first error, then every field", twoBad,
+         {QStringLiteral(": '1 1' ist kein gültiger Integerwert\n  Gateway: '1 1'"), QStringLiteral("Ch3Lev: '2 0'")}},
+        {"an address octet", with("IP_Address", QStringLiteral("192.168.x.1")),
+         {QStringLiteral("'  x' ist kein gültiger Integerwert")}},
+        {"a missing field", with("Ch2Dim5", QJsonValue(QJsonValue::Undefined)), {QStringLiteral("Ch2Dim5: fehlt")}},
+        {"an unknown field", with("Ch1sw1", QStringLiteral("1.2.3")), {QStringLiteral("Ch1sw1: unbekanntes Feld")}},
+        {"a check box as text", with("DHCP", QStringLiteral("ja")), {QStringLiteral("DHCP: true oder false erwartet")}},
+        {"a group address as number", with("Ch1Sw1", 5), {QStringLiteral("Ch1Sw1: Text erwartet")}},
+        {"another format", with("Format", QStringLiteral("Quv5")), {QStringLiteral("keine Quv4-Konfiguration")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = import(c.object);
+        EXPECT_EQ(r.code, quvctl::ExitFile);
+        for (const QString &text : c.says)
+            EXPECT_TRUE(r.err.contains(text)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(path("i.json")));
+        EXPECT_FALSE(QFile::exists(path("i.quv")));
+    }
+
+    const Result broken = runCli({QStringLiteral("import"), file("x.json", "{\"Format\": "), QStringLiteral("-o"),
+                                  path("i.quv")});
+    EXPECT_EQ(broken.code, quvctl::ExitFile);
+    EXPECT_TRUE(broken.err.contains(QStringLiteral("kein gültiges JSON")));
+}
+
+TEST_F(ConfigTextTest, ImportStoresTheNameAsTheEncoderDoesAndSaysSo)
+{
+    QJsonObject o = exported(sampleImage());
+    o.insert(QStringLiteral("DeviceName"), QStringLiteral("Ein sehr langer Gerätename mit über 39-Zeichen ✓"));
+    ConfigImage image;
+    const Result r = import(o, &image);
+    ASSERT_EQ(r.code, quvctl::ExitOk);
+    EXPECT_EQ(image.nameBytes(), QByteArray("Ein sehr langer Ger\xE4tename mit \xFC" "ber 39-"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("DeviceName wird als \"Ein sehr langer Gerätename mit über 39-\" gespeichert")))
+        << r.err.toStdString();
+}
+
+TEST_F(ConfigTextTest, ExportOfAForeignImageSaysWhichBytesAnImportWouldChange)
+{
+    ConfigImage foreign = sampleImage();
+    foreign.setGroupAddress(0, 0x8A03);
+    foreign.setByte(ConfigImage::kNameOffset + 30, 'x'); // behind the name's zero byte
+    const Result r = runCli({QStringLiteral("export"), file("f.quv", foreign.toByteArray())});
+    ASSERT_EQ(r.code, quvctl::ExitOk);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("DeviceName (Offset 47), Ch1Sw1 (Offset 82)"))) << r.err.toStdString();
+}
+
+TEST_F(ConfigTextTest, ShowAndExportReadTheFileAsTheWindowOpensIt)
+{
+    const QByteArray image = sampleImage().toByteArray();
+    const Result longer = runCli({QStringLiteral("export"), file("long.quv", image + QByteArray(82, '\x7F'))});
+    EXPECT_EQ(longer.code, quvctl::ExitOk);
+    EXPECT_EQ(longer.out, runCli({QStringLiteral("export"), file("a.quv", image)}).out);
+
+    const Result shorter = runCli({QStringLiteral("show"), file("short.quv", image.left(217))});
+    EXPECT_EQ(shorter.code, quvctl::ExitFile);
+    EXPECT_TRUE(shorter.err.contains(QStringLiteral("217 Bytes")));
+    EXPECT_TRUE(shorter.out.isEmpty());
+}
+
+TEST_F(ConfigTextTest, AFileThatCannotBeWrittenIsAFileError)
+{
+    const QString json = file("a.json", QJsonDocument(exported(sampleImage())).toJson());
+    const Result r = runCli({QStringLiteral("import"), json, QStringLiteral("-o"), path("no/such/dir/b.quv")});
+    EXPECT_EQ(r.code, quvctl::ExitFile);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("b.quv kann nicht erstellt werden."))) << r.err.toStdString();
+}
+
+// A full disk: a small file system of its own in a mount namespace, filled up. The
+// write must fail where it happens and leave the old file as it was.
+TEST_F(ConfigTextTest, AFullDiskLeavesTheOldFileAndIsReported)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty() || QProcess::execute(unshare, {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    const QString json = file("a.json", QJsonDocument(exported(sampleImage())).toJson());
+    const QString disk = path("disk");
+    QDir().mkpath(disk);
+    const QByteArray old(218, 'o');
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 90\n"
+        "head -c 218 /dev/zero | tr '\\000' o > \"$1/b.quv\" || exit 91\n"
+        "head -c 1048576 /dev/zero > \"$1/fill\" 2>/dev/null\n"
+        "\"$2\" import \"$3\" -o \"$1/b.quv\"; rc=$?\n"
+        "cat \"$1/b.quv\"; exit $rc\n");
+    QProcess p;
+    p.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                      disk, QStringLiteral(QUVCTL_PATH), json});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    if (p.exitCode() == 90)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    EXPECT_EQ(p.exitCode(), int(quvctl::ExitFile)) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.readAllStandardOutput(), old);
+    EXPECT_TRUE(p.readAllStandardError().contains("kann nicht erstellt werden."));
+}

@@ -1,0 +1,130 @@
+// flash on loopback: the checks of the firmware file, the block packets, a batch that goes
+// on past a failing device, the result lines and the progress bar.
+#include "CliSupport.h"
+
+#include "Failure.h"
+#include "Pump.h"
+
+#include <gtest/gtest.h>
+
+using namespace quvctltest;
+
+namespace {
+
+QByteArray firmwareFile(qint64 payloadLength)
+{
+    QByteArray bytes("\x04\x17\x00\x00\x04\x03\x02\x01\xAA\xBB\xCC\xDD", 12);
+    for (qint64 i = 0; i < payloadLength; ++i)
+        bytes.append(char((i * 7 + i / 1024) & 0xFF));
+    return bytes;
+}
+
+QByteArray blockPacket(const QByteArray &file, int number, int count)
+{
+    QByteArray p("UPD_UPLOAD", 10);
+    p += char(0);
+    p += char(number);
+    p += char(count);
+    p += QByteArray("\x00\x04\x00\x00", 4);
+    return p + file.mid(12 + (number - 1) * 1024, 1024);
+}
+
+// Answers "UPD_PREPAR" and each block, up to the block after which it falls silent.
+struct FirmwareDevice {
+    ScriptedDevice device;
+    int silentAfterBlock = -1;
+    bool answersPrepare = true;
+
+    FirmwareDevice(const QHostAddress &address, quint16 port) : device(address, port)
+    {
+        device.script = [this](const QByteArray &d, ScriptedDevice &dev) {
+            if (d == "UPD_PREPAR" && answersPrepare)
+                dev.reply("UPD_UPLOAD_READY");
+            else if (d.size() == 1041 && (silentAfterBlock < 0 || quint8(d[11]) <= silentAfterBlock - 1))
+                dev.reply("UPD_UPLOAD_ACK");
+        };
+    }
+};
+
+} // namespace
+
+TEST(QuvctlFlash, ABatchGoesOnPastAFailingDeviceAndReportsEach)
+{
+    QTemporaryDir dir;
+    const QByteArray file = firmwareFile(3 * 1024);
+    const QString fir = writeFile(dir, QStringLiteral("fw.fir"), file);
+    FirmwareDevice first(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    FirmwareDevice failing(QHostAddress(QStringLiteral("127.0.0.2")), first.device.port());
+    FirmwareDevice last(QHostAddress(QStringLiteral("127.0.0.3")), first.device.port());
+    failing.silentAfterBlock = 1;
+
+    const Result r = runCli(QStringList{QStringLiteral("flash"), fir, QStringLiteral("127.0.0.1"),
+                                        QStringLiteral("127.0.0.2"), QStringLiteral("127.000.000.003")}
+                                + linkArgs(first.device, 300),
+                            true);
+    EXPECT_EQ(r.code, quvctl::ExitDevice);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("127.000.000.001  Update erfolgreich  (3 Blöcke, "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("127.000.000.002  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 "
+                                                   "von 3: keine Antwort innerhalb 300 ms  (")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("127.000.000.003  Update erfolgreich"))) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("2 von 3 Geräten aktualisiert"));
+
+    const std::vector<QByteArray> whole{"UPD_PREPAR", blockPacket(file, 1, 3), blockPacket(file, 2, 3),
+                                        blockPacket(file, 3, 3), "UPD_START"};
+    quvtest::pumpUntil([&] { return last.device.received.size() >= whole.size(); });
+    EXPECT_EQ(first.device.received, whole);
+    EXPECT_EQ(last.device.received, whole);
+    EXPECT_EQ(failing.device.received,
+              (std::vector<QByteArray>{"UPD_PREPAR", blockPacket(file, 1, 3), blockPacket(file, 2, 3)}));
+
+    // The bar: the gauge's whole percentages, drawn over itself and wiped before each line.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\r127.000.000.001 [##########--------------------]  33 % (1/3)")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\r127.000.000.003 [##############################] 100 % (3/3)")));
+    EXPECT_TRUE(r.err.endsWith(QLatin1Char('\r')));
+}
+
+TEST(QuvctlFlash, ADeviceThatNeverGetsReadyFailsWithoutAProgressBarOffATerminal)
+{
+    QTemporaryDir dir;
+    const QString fir = writeFile(dir, QStringLiteral("fw.fir"), firmwareFile(1024));
+    FirmwareDevice mute(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    mute.answersPrepare = false;
+    const Result r = runCli(QStringList{QStringLiteral("flash"), fir, QStringLiteral("127.0.0.1")}
+                            + linkArgs(mute.device, 300));
+    EXPECT_EQ(r.code, quvctl::ExitDevice);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Update fehlgeschlagen: UPD_UPLOAD_READY: keine Antwort innerhalb 300 ms")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(mute.device.received, (std::vector<QByteArray>{"UPD_PREPAR"}));
+}
+
+TEST(QuvctlFlash, FilesTheUpdaterRefusesAreRefusedBeforeAnythingIsSent)
+{
+    QTemporaryDir dir;
+    QByteArray swapped = firmwareFile(1024);
+    swapped.replace(0, 8, QByteArray("\x00\x00\x17\x04\x01\x02\x03\x04", 8));
+    const struct {
+        const char *name;
+        QString path;
+        const char *says;
+    } cases[] = {
+        {"other byte order", writeFile(dir, QStringLiteral("swapped.fir"), swapped), "Ungültige Firmwaredatei"},
+        {"11 bytes", writeFile(dir, QStringLiteral("short.fir"), firmwareFile(0).left(11)), "Ungültige Firmwaredatei"},
+        {"no whole block", writeFile(dir, QStringLiteral("tiny.fir"), firmwareFile(512)), "Ungültige Firmwaredatei"},
+        {"missing", dir.filePath(QStringLiteral("missing.fir")), "kann nicht geöffnet werden."},
+    };
+    FirmwareDevice device(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = runCli(QStringList{QStringLiteral("flash"), c.path, QStringLiteral("127.0.0.1")}
+                                + linkArgs(device.device, 300));
+        EXPECT_EQ(r.code, quvctl::ExitFile);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    }
+    quvtest::pumpFor(100);
+    EXPECT_TRUE(device.device.received.empty());
+}
