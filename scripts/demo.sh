@@ -96,7 +96,36 @@ if ! alive "$runpid"; then
   exit 1
 fi
 
+# Show the tool at work where xdotool can drive it: terrava searches and selects a
+# device, quvdirect runs its sweep.
+window=""
+if command -v xdotool >/dev/null; then
+  case "$tool" in
+    terrava) title="Quv4 - Konfig" ;;
+    quvflash) title="Quv4 - Updater" ;;
+    quvdirect) title="Quv4 - UDPDirect" ;;
+  esac
+  window="$(xdotool search --name "^$title\$" 2>/dev/null | head -n1 || true)"
+  if [ -n "$window" ] && [ "$tool" = terrava ]; then
+    # The client area is 754 by 646 below the menu bar; "Suchen" spans x 440..753 at y 328.
+    height="$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')"
+    menu=$((height - 646))
+    xdotool mousemove --window "$window" 596 $((menu + 340)) click 1
+    sleep 1.5
+    xdotool mousemove --window "$window" 596 $((menu + 368)) click 1
+    sleep 0.5
+  fi
+  if [ -n "$window" ] && [ "$tool" = quvdirect ]; then
+    # "Start" runs the sweep for a second: the sliders move and every level is sent.
+    xdotool mousemove --window "$window" 61 260 click 1
+    sleep 1.2
+  fi
+fi
 mkdir -p shots
 shot="$PWD/shots/demo-$tool.png"
-import -window root "$shot"
+if [ -n "$window" ]; then
+  import -window "$window" "$shot"
+else
+  import -window root "$shot"
+fi
 echo "$shot"
