@@ -32,7 +32,7 @@ struct StoringDevice {
             if (d == "QUV_PREPAR" && answerReady)
                 dev.reply("QUV_UPLOAD_READY");
             else if (d.size() == 235 && d.startsWith(QByteArray("QUV_UPLOAD\0", 11))) {
-                stored = ConfigImage::fromBytes(QByteArrayView(d).mid(17));
+                stored = ConfigImage::fromBytes(d.mid(17));
                 if (answerAck)
                     dev.reply("QUV_UPLOAD_ACK");
             } else if (d == "QUV_DOWNLOAD_REQ")
@@ -41,7 +41,7 @@ struct StoringDevice {
     }
 };
 
-class ConfigExchangeTest : public ::testing::Test {
+class QuvctlConfigExchange : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     StoringDevice sim;
@@ -52,7 +52,7 @@ protected:
 
 } // namespace
 
-TEST_F(ConfigExchangeTest, GetWritesTheImageThatFollowsTheReplyKeyword)
+TEST_F(QuvctlConfigExchange, GetWritesTheImageThatFollowsTheReplyKeyword)
 {
     const Result r = runCli(QStringList{QStringLiteral("get"), QStringLiteral("127.000.000.001"), QStringLiteral("-o"),
                                         out("a.quv")}
@@ -64,7 +64,7 @@ TEST_F(ConfigExchangeTest, GetWritesTheImageThatFollowsTheReplyKeyword)
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 }
 
-TEST_F(ConfigExchangeTest, GetOfAShortReplyFillsWithZerosAndSaysSo)
+TEST_F(QuvctlConfigExchange, GetOfAShortReplyFillsWithZerosAndSaysSo)
 {
     const QByteArray full = downloadReply(sampleImage());
     sim.device.script = [&](const QByteArray &, ScriptedDevice &dev) { dev.reply(full.left(100)); };
@@ -76,7 +76,7 @@ TEST_F(ConfigExchangeTest, GetOfAShortReplyFillsWithZerosAndSaysSo)
     EXPECT_EQ(readFile(out("a.quv")), full.mid(16, 84) + QByteArray(218 - 84, '\0'));
 }
 
-TEST_F(ConfigExchangeTest, AReplyFromAnotherAddressDoesNotCountAndNoFileIsWritten)
+TEST_F(QuvctlConfigExchange, AReplyFromAnotherAddressDoesNotCountAndNoFileIsWritten)
 {
     sim.device.script = [&](const QByteArray &, ScriptedDevice &dev) {
         // The right reply, from the wrong sender.
@@ -93,7 +93,7 @@ TEST_F(ConfigExchangeTest, AReplyFromAnotherAddressDoesNotCountAndNoFileIsWritte
     EXPECT_FALSE(QFile::exists(out("a.quv")));
 }
 
-TEST_F(ConfigExchangeTest, PutRunsTheHandshakeWithTheFilesImage)
+TEST_F(QuvctlConfigExchange, PutRunsTheHandshakeWithTheFilesImage)
 {
     const ConfigImage image = sampleImage();
     sim.stored = ConfigImage();
@@ -108,7 +108,7 @@ TEST_F(ConfigExchangeTest, PutRunsTheHandshakeWithTheFilesImage)
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 }
 
-TEST_F(ConfigExchangeTest, PutNamesTheReplyThatDidNotCome)
+TEST_F(QuvctlConfigExchange, PutNamesTheReplyThatDidNotCome)
 {
     const QString file = writeFile(dir, QStringLiteral("a.quv"), sampleImage().toByteArray());
     const struct {
@@ -131,7 +131,7 @@ TEST_F(ConfigExchangeTest, PutNamesTheReplyThatDidNotCome)
     }
 }
 
-TEST_F(ConfigExchangeTest, VerifyReportsEveryDifferingFieldWithItsOffsets)
+TEST_F(QuvctlConfigExchange, VerifyReportsEveryDifferingFieldWithItsOffsets)
 {
     const QString file = writeFile(dir, QStringLiteral("a.quv"), sampleImage().toByteArray());
     const QStringList call = QStringList{QStringLiteral("put"), QStringLiteral("127.0.0.1"), file,
@@ -159,7 +159,7 @@ TEST_F(ConfigExchangeTest, VerifyReportsEveryDifferingFieldWithItsOffsets)
         << r.err.toStdString();
 }
 
-TEST_F(ConfigExchangeTest, ANewDeviceAddressWithoutDhcpIsSentOnlyWhenConfirmed)
+TEST_F(QuvctlConfigExchange, ANewDeviceAddressWithoutDhcpIsSentOnlyWhenConfirmed)
 {
     // sampleImage sets 127.000.000.001, the device's own address.
     ConfigImage moving = sampleImage();
@@ -187,6 +187,7 @@ TEST_F(ConfigExchangeTest, ANewDeviceAddressWithoutDhcpIsSentOnlyWhenConfirmed)
         const Result r = runCli(call);
         if (c.sent) {
             EXPECT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+            quvtest::pumpUntil([&] { return sim.device.received.size() >= 3; });
             EXPECT_EQ(sim.device.received.size(), 3u);
         } else {
             EXPECT_EQ(r.code, quvctl::ExitUsage);
@@ -199,7 +200,7 @@ TEST_F(ConfigExchangeTest, ANewDeviceAddressWithoutDhcpIsSentOnlyWhenConfirmed)
     }
 }
 
-TEST_F(ConfigExchangeTest, AForeignFileGoesOutAsTheWindowWouldWriteIt)
+TEST_F(QuvctlConfigExchange, AForeignFileGoesOutAsTheWindowWouldWriteIt)
 {
     ConfigImage foreign = sampleImage();
     foreign.setMulticast({1, 2, 3, 4});
@@ -216,7 +217,7 @@ TEST_F(ConfigExchangeTest, AForeignFileGoesOutAsTheWindowWouldWriteIt)
     EXPECT_TRUE(r.err.contains(QStringLiteral("hat 300 Bytes")));
 }
 
-TEST_F(ConfigExchangeTest, FilesThatAreNoConfigurationAreFileErrors)
+TEST_F(QuvctlConfigExchange, FilesThatAreNoConfigurationAreFileErrors)
 {
     const QString shortFile = writeFile(dir, QStringLiteral("short.quv"), QByteArray(217, '\0'));
     const struct {

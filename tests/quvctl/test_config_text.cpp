@@ -18,7 +18,7 @@ using terrava::ConfigImage;
 
 namespace {
 
-class ConfigTextTest : public ::testing::Test {
+class QuvctlConfigText : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 
@@ -55,7 +55,7 @@ QString showLine(const QString &shown, const QString &caption)
 
 } // namespace
 
-TEST_F(ConfigTextTest, ShowGivesTheTextsTheWindowsFieldsShow)
+TEST_F(QuvctlConfigText, ShowGivesTheTextsTheWindowsFieldsShow)
 {
     ConfigImage image = sampleImage();
     image.setDhcp(3);
@@ -87,7 +87,7 @@ TEST_F(ConfigTextTest, ShowGivesTheTextsTheWindowsFieldsShow)
         EXPECT_EQ(showLine(r.out, QString::fromUtf8(e.caption)), QString::fromUtf8(e.line)) << e.caption;
 }
 
-TEST_F(ConfigTextTest, ExportUsesTheWindowsFieldNamesAndTexts)
+TEST_F(QuvctlConfigText, ExportUsesTheWindowsFieldNamesAndTexts)
 {
     const QJsonObject o = exported(sampleImage());
     EXPECT_EQ(o.size(), 2 + 7 + 4 * 21 + 1);
@@ -104,7 +104,7 @@ TEST_F(ConfigTextTest, ExportUsesTheWindowsFieldNamesAndTexts)
         EXPECT_TRUE(o.value(terrava::groupFieldName(slot)).isString()) << slot;
 }
 
-TEST_F(ConfigTextTest, ExportThenImportGivesTheSameBytesForWhatTheWindowWrites)
+TEST_F(QuvctlConfigText, ExportThenImportGivesTheSameBytesForWhatTheWindowWrites)
 {
     terrava::WindowValues v = terrava::startupWindowValues();
     v.dhcp = true;
@@ -128,7 +128,7 @@ TEST_F(ConfigTextTest, ExportThenImportGivesTheSameBytesForWhatTheWindowWrites)
     EXPECT_TRUE(e.err.isEmpty() && i.err.isEmpty()) << e.err.toStdString() << i.err.toStdString();
 }
 
-TEST_F(ConfigTextTest, ImportFitsEachTextIntoItsFieldAsTheWindowDoes)
+TEST_F(QuvctlConfigText, ImportFitsEachTextIntoItsFieldAsTheWindowDoes)
 {
     const QJsonObject base = exported(sampleImage());
     const int sw1 = terrava::groupSlot(terrava::GroupKind::Switch, 1, 1);
@@ -160,7 +160,7 @@ TEST_F(ConfigTextTest, ImportFitsEachTextIntoItsFieldAsTheWindowDoes)
     }
 }
 
-TEST_F(ConfigTextTest, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
+TEST_F(QuvctlConfigText, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
 {
     const QJsonObject base = exported(sampleImage());
     auto with = [&](const char *field, const QJsonValue &value) {
@@ -184,8 +184,9 @@ TEST_F(ConfigTextTest, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
          {QStringLiteral("'' ist kein gültiger Integerwert"), QStringLiteral("Release: ")}},
         {"the encoder's first error, then every field", twoBad,
          {QStringLiteral(": '1 1' ist kein gültiger Integerwert\n  Gateway: '1 1'"), QStringLiteral("Ch3Lev: '2 0'")}},
+        // The field holds digits only: the "x" becomes a blank.
         {"an address octet", with("IP_Address", QStringLiteral("192.168.x.1")),
-         {QStringLiteral("'  x' ist kein gültiger Integerwert")}},
+         {QStringLiteral(": '   ' ist kein gültiger Integerwert\n  IP_Address: '   '")}},
         {"a missing field", with("Ch2Dim5", QJsonValue(QJsonValue::Undefined)), {QStringLiteral("Ch2Dim5: fehlt")}},
         {"an unknown field", with("Ch1sw1", QStringLiteral("1.2.3")), {QStringLiteral("Ch1sw1: unbekanntes Feld")}},
         {"a check box as text", with("DHCP", QStringLiteral("ja")), {QStringLiteral("DHCP: true oder false erwartet")}},
@@ -208,7 +209,7 @@ TEST_F(ConfigTextTest, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
     EXPECT_TRUE(broken.err.contains(QStringLiteral("kein gültiges JSON")));
 }
 
-TEST_F(ConfigTextTest, ImportStoresTheNameAsTheEncoderDoesAndSaysSo)
+TEST_F(QuvctlConfigText, ImportStoresTheNameAsTheEncoderDoesAndSaysSo)
 {
     QJsonObject o = exported(sampleImage());
     o.insert(QStringLiteral("DeviceName"), QStringLiteral("Ein sehr langer Gerätename mit über 39-Zeichen ✓"));
@@ -220,7 +221,7 @@ TEST_F(ConfigTextTest, ImportStoresTheNameAsTheEncoderDoesAndSaysSo)
         << r.err.toStdString();
 }
 
-TEST_F(ConfigTextTest, ExportOfAForeignImageSaysWhichBytesAnImportWouldChange)
+TEST_F(QuvctlConfigText, ExportOfAForeignImageSaysWhichBytesAnImportWouldChange)
 {
     ConfigImage foreign = sampleImage();
     foreign.setGroupAddress(0, 0x8A03);
@@ -230,7 +231,7 @@ TEST_F(ConfigTextTest, ExportOfAForeignImageSaysWhichBytesAnImportWouldChange)
     EXPECT_TRUE(r.err.contains(QStringLiteral("DeviceName (Offset 47), Ch1Sw1 (Offset 82)"))) << r.err.toStdString();
 }
 
-TEST_F(ConfigTextTest, ShowAndExportReadTheFileAsTheWindowOpensIt)
+TEST_F(QuvctlConfigText, ShowAndExportReadTheFileAsTheWindowOpensIt)
 {
     const QByteArray image = sampleImage().toByteArray();
     const Result longer = runCli({QStringLiteral("export"), file("long.quv", image + QByteArray(82, '\x7F'))});
@@ -243,7 +244,7 @@ TEST_F(ConfigTextTest, ShowAndExportReadTheFileAsTheWindowOpensIt)
     EXPECT_TRUE(shorter.out.isEmpty());
 }
 
-TEST_F(ConfigTextTest, AFileThatCannotBeWrittenIsAFileError)
+TEST_F(QuvctlConfigText, AFileThatCannotBeWrittenIsAFileError)
 {
     const QString json = file("a.json", QJsonDocument(exported(sampleImage())).toJson());
     const Result r = runCli({QStringLiteral("import"), json, QStringLiteral("-o"), path("no/such/dir/b.quv")});
@@ -253,7 +254,7 @@ TEST_F(ConfigTextTest, AFileThatCannotBeWrittenIsAFileError)
 
 // A full disk: a small file system of its own in a mount namespace, filled up. The
 // write must fail where it happens and leave the old file as it was.
-TEST_F(ConfigTextTest, AFullDiskLeavesTheOldFileAndIsReported)
+TEST_F(QuvctlConfigText, AFullDiskLeavesTheOldFileAndIsReported)
 {
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty() || QProcess::execute(unshare, {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)

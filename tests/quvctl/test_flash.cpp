@@ -40,7 +40,7 @@ struct FirmwareDevice {
         device.script = [this](const QByteArray &d, ScriptedDevice &dev) {
             if (d == "UPD_PREPAR" && answersPrepare)
                 dev.reply("UPD_UPLOAD_READY");
-            else if (d.size() == 1041 && (silentAfterBlock < 0 || quint8(d[11]) <= silentAfterBlock - 1))
+            else if (d.size() == 1041 && (silentAfterBlock < 0 || quint8(d[11]) <= silentAfterBlock))
                 dev.reply("UPD_UPLOAD_ACK");
         };
     }

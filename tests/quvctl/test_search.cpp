@@ -96,7 +96,7 @@ TEST(QuvctlSearch, WithInterfacesEachDeviceIsListedOnceWithTheInterfacesItAnswer
     b.script = [&](const QByteArray &, ScriptedDevice &d) {
         elsewhere.writeDatagram(searchResponse("QUV_SEARCH_RESPONSE", 10, 1, 1, 9, "Foyer", "V2"), d.lastSender(),
                                 d.lastSenderPort());
-        d.reply(searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 251, "Bühne", "V3"));
+        d.reply(searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 251, "B\xFC" "hne", "V3"));
     };
     const quvctl::InterfaceSource interfaces = [] {
         return std::vector<quvctl::SearchInterface>{
@@ -115,10 +115,12 @@ TEST(QuvctlSearch, WithInterfacesEachDeviceIsListedOnceWithTheInterfacesItAnswer
     EXPECT_TRUE(lines.contains(QStringLiteral("192.168.001.251\tBühne\tV3\tlo-b")));
     EXPECT_TRUE(lines.contains(QStringLiteral("010.001.001.009\tFoyer\tV2\t-")));
 
-    const Result json = runCli(call << QStringLiteral("--json"), false, interfaces);
+    const Result json = runCli(call + QStringList{QStringLiteral("--json")}, false, interfaces);
     const QJsonArray list = QJsonDocument::fromJson(json.out.toUtf8()).array();
     ASSERT_EQ(list.size(), 3);
-    for (const QJsonValue &v : list)
-        if (v[QStringLiteral("address")] == QStringLiteral("192.168.1.250"))
+    for (const QJsonValue &v : list) {
+        if (v[QStringLiteral("address")] == QStringLiteral("192.168.1.250")) {
             EXPECT_EQ(v[QStringLiteral("interfaces")].toArray(), QJsonArray{QStringLiteral("lo-a")});
+        }
+    }
 }

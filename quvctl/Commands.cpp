@@ -1,0 +1,611 @@
+#include "Commands.h"
+
+#include "ArgParser.h"
+#include "CommandSender.h"
+#include "ConfigExchange.h"
+#include "ConfigFile.h"
+#include "ConfigText.h"
+#include "DeviceAddress.h"
+#include "DirectCommand.h"
+#include "DottedQuad.h"
+#include "Failure.h"
+#include "FirmwareFile.h"
+#include "Flash.h"
+#include "Keywords.h"
+#include "Search.h"
+#include "WindowValues.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quvctl {
+
+namespace {
+
+constexpr int kConfigIntervalMs = 2000;   // the configuration program's gate
+constexpr int kFirmwareIntervalMs = 4000; // the updater's gate
+constexpr int kMaxIntervalMs = 600000;
+
+const QString kExitCodes = QStringLiteral(
+    "Rückgabewerte:\n"
+    "  0  erfolgreich\n"
+    "  1  ein Gerät hat nicht rechtzeitig geantwortet, eine Übertragung oder Prüfung ist\n"
+    "     fehlgeschlagen, oder die Suche hat kein Gerät gefunden\n"
+    "  2  falscher Aufruf: Befehl, Option, Adresse oder Direktbefehl; es wurde nichts gesendet\n"
+    "  3  Dateifehler: nicht lesbar oder schreibbar, zu kurz, keine gültige Firmware,\n"
+    "     kein gültiges JSON oder ein Feldtext, der sich nicht umwandeln lässt\n"
+    "  4  Netzwerkfehler: Port belegt oder Datagramm vom System abgewiesen\n");
+
+const QString kAddressNote = QStringLiteral(
+    "ADRESSE ist eine IPv4-Adresse in Punktschreibweise, jede Gruppe dezimal von 0 bis 255;\n"
+    "führende Nullen sind erlaubt und bedeuten nie oktal (192.168.001.010 = 192.168.1.10).\n");
+
+const QString kTestOptions = QStringLiteral(
+    "Für Tests (nur über Loopback oder in einem eigenen Netz-Namensraum benutzen):\n"
+    "  --port P               lokaler UDP-Port (Vorgabe 5044; 0 = vom System gewählt)\n"
+    "  --device-port P        UDP-Port der Geräte (Vorgabe 5044)\n");
+
+const QString kOverview = QStringLiteral(
+    "quvctl - Quv4-Geräte von der Kommandozeile: Suche, Konfiguration, Firmware, Direktbefehle\n"
+    "\n"
+    "Aufruf: quvctl BEFEHL [OPTIONEN] [ARGUMENTE]\n"
+    "\n"
+    "Befehle:\n"
+    "  search                           Geräte im Netz suchen\n"
+    "  get ADRESSE -o DATEI.quv         Konfiguration eines Geräts in eine Datei laden\n"
+    "  put ADRESSE DATEI.quv            Konfiguration aus einer Datei an ein Gerät senden\n"
+    "  show DATEI.quv                   Konfiguration so zeigen, wie das Fenster sie zeigt\n"
+    "  export DATEI.quv                 Konfiguration als lesbares JSON ausgeben\n"
+    "  import DATEI.json -o DATEI.quv   JSON in eine Konfigurationsdatei umwandeln\n"
+    "  flash FIRMWARE.fir ADRESSE...    Firmware an ein Gerät nach dem anderen übertragen\n"
+    "  send ADRESSE BEFEHL...           Direktbefehle an ein Gerät senden (Port 5047)\n"
+    "\n"
+    "\"quvctl BEFEHL --help\" beschreibt einen Befehl und seine Optionen.\n"
+    "\n")
+    + kAddressNote + QLatin1Char('\n') + kExitCodes;
+
+const QString kSearchHelp = QStringLiteral(
+    "Aufruf: quvctl search [--timeout MS] [--all-interfaces] [--json]\n"
+    "\n"
+    "Sendet \"QUV_SEARCH_REQUEST\" von Port 5044 an 255.255.255.255, Port 5044, und zeigt jede\n"
+    "Antwort \"QUV_SEARCH_RESPONSE\" als eine Zeile: die Adresse, die das Gerät nennt, und seine\n"
+    "beiden Texte, durch Tabulatoren getrennt. Die Suche endet, wenn MS Millisekunden lang kein\n"
+    "Datagramm kam. Antwortet ein Gerät zweimal, steht es zweimal in der Liste.\n"
+    "\n"
+    "  --timeout MS           Wartezeit nach dem letzten Datagramm (Vorgabe 2000)\n"
+    "  --all-interfaces       die Suche auch an die Broadcast-Adresse jeder aktiven IPv4-\n"
+    "                         Schnittstelle senden (255.255.255.255 verlässt den Rechner nur über\n"
+    "                         eine); jedes Gerät erscheint dann einmal, mit der Schnittstelle,\n"
+    "                         deren Netz seine Antwort kam\n"
+    "  --json                 die Antworten als JSON-Liste\n"
+    "\n")
+    + kTestOptions
+    + QStringLiteral("  --broadcast A.B.C.D    Ziel statt 255.255.255.255\n\n") + kExitCodes;
+
+const QString kGetHelp = QStringLiteral(
+    "Aufruf: quvctl get ADRESSE -o DATEI.quv [--timeout MS]\n"
+    "\n"
+    "Sendet \"QUV_DOWNLOAD_REQ\" an das Gerät und schreibt die 218 Bytes seiner Antwort\n"
+    "\"QUV_DOWNLOAD_ACK\" als Konfigurationsdatei. Die Datei wird erst ersetzt, wenn sie\n"
+    "vollständig geschrieben ist.\n"
+    "\n"
+    "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
+    "  --timeout MS           Wartezeit ohne Datagramm, nach der das Gerät als stumm gilt\n"
+    "                         (Vorgabe 2000)\n"
+    "\n")
+    + kAddressNote + QLatin1Char('\n') + kTestOptions + QLatin1Char('\n') + kExitCodes;
+
+const QString kPutHelp = QStringLiteral(
+    "Aufruf: quvctl put ADRESSE DATEI.quv [--verify] [--change-ip] [--timeout MS]\n"
+    "\n"
+    "Sendet die Konfiguration so, wie das Konfigurationsfenster sie nach dem Öffnen der Datei\n"
+    "hochlädt: \"QUV_PREPAR\", auf \"QUV_UPLOAD_READY\" das 235-Byte-Paket, auf \"QUV_UPLOAD_ACK\"\n"
+    "\"QUV_START\". Meldet, welche Antwort nicht rechtzeitig kam.\n"
+    "\n"
+    "  --verify               danach die Konfiguration wieder laden und vergleichen; jede\n"
+    "                         Abweichung wird mit Feld und Offset genannt (Rückgabewert 1)\n"
+    "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\": ohne diese Option\n"
+    "                         wird nichts gesendet, wenn die Datei bei ausgeschaltetem DHCP\n"
+    "                         eine andere IP-Adresse als ADRESSE setzt\n"
+    "  --timeout MS           Wartezeit ohne Datagramm je Schritt (Vorgabe 2000)\n"
+    "\n")
+    + kAddressNote + QLatin1Char('\n') + kTestOptions + QLatin1Char('\n') + kExitCodes;
+
+const QString kShowHelp = QStringLiteral(
+    "Aufruf: quvctl show DATEI.quv\n"
+    "\n"
+    "Zeigt die Konfiguration mit den Beschriftungen des Konfigurationsfensters und den Texten,\n"
+    "die seine Felder nach dem Öffnen der Datei zeigen (leere Stellen als \"_\").\n"
+    "\n")
+    + kExitCodes;
+
+const QString kExportHelp = QStringLiteral(
+    "Aufruf: quvctl export DATEI.quv [-o DATEI.json]\n"
+    "\n"
+    "Gibt die Konfiguration als JSON aus: \"Format\": \"Quv4-Konfig\", \"Version\": 1 und je Feld\n"
+    "des Konfigurationsfensters ein Eintrag mit dem Namen des Felds (DeviceName, DHCP,\n"
+    "IP_Address, Subnet, Gateway, KNXAddr, Release, Ch1Auto, Ch1Prio, Ch1Vol, Ch1Lev,\n"
+    "Ch1Sw1 ... Ch1Sw5, Ch1Dim1 ..., Ch1Val1 ..., Ch1Bit, Ch1Byt, ... ChMLev). Kontrollkästchen\n"
+    "sind true oder false, alle anderen Felder Texte wie im Fenster; eine leere Gruppenadresse\n"
+    "ist \"\".\n"
+    "\n"
+    "  -o, --output DATEI     in diese Datei statt auf die Standardausgabe\n"
+    "\n")
+    + kExitCodes;
+
+const QString kImportHelp = QStringLiteral(
+    "Aufruf: quvctl import DATEI.json -o DATEI.quv\n"
+    "\n"
+    "Schreibt die Konfiguration, die das Konfigurationsfenster mit diesen Feldtexten speichern\n"
+    "würde: jeder Text wird wie im Fenster in sein Feld eingepasst und umgewandelt; ein Text,\n"
+    "der sich nicht umwandeln lässt, ergibt den Fehler des Fensters (z. B. \"'2 0' ist kein\n"
+    "gültiger Integerwert\") und es wird nichts geschrieben. Jedes Feld muss vorhanden sein,\n"
+    "unbekannte Felder werden abgewiesen. Zahlenfelder dürfen auch JSON-Zahlen sein.\n"
+    "\n"
+    "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
+    "\n")
+    + kExitCodes;
+
+const QString kFlashHelp = QStringLiteral(
+    "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--timeout MS] [--no-progress]\n"
+    "\n"
+    "Prüft die Firmwaredatei wie das Update-Programm und überträgt sie an ein Gerät nach dem\n"
+    "anderen: \"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes, nach dem letzten \"UPD_START\".\n"
+    "Kommt 4000 ms lang kein Datagramm, ist das Update dieses Geräts fehlgeschlagen; die\n"
+    "übrigen Geräte werden trotzdem versucht. Je Gerät eine Zeile mit Ergebnis und Dauer; auf\n"
+    "einem Terminal ein Fortschrittsbalken.\n"
+    "\n"
+    "  --timeout MS           Wartezeit ohne Datagramm (Vorgabe 4000)\n"
+    "  --no-progress          keinen Fortschrittsbalken zeigen\n"
+    "\n")
+    + kAddressNote + QLatin1Char('\n') + kTestOptions + QLatin1Char('\n') + kExitCodes;
+
+const QString kSendHelp = QStringLiteral(
+    "Aufruf: quvctl send ADRESSE BEFEHL...\n"
+    "\n"
+    "Sendet Direktbefehle, einen je Datagramm, an UDP-Port 5047 des Geräts. Alle Befehle werden\n"
+    "vorher geprüft; ist einer ungültig, wird keiner gesendet. Das Gerät antwortet nicht.\n"
+    "\n"
+    "Befehle (Kanal N von 1 bis 5; Dim nur für die Kanäle 1 bis 4):\n"
+    "  CHN:SetLevel:0 ... CHN:SetLevel:255   Pegel, ohne führende Nullen\n"
+    "  CHN:Dim:1  CHN:Dim:2  CHN:Dim:0        Lauter, Leiser, Stopp\n"
+    "  CHN:SwitchCh:On   CHN:SwitchCh:Off     Ein, Aus\n"
+    "  CHN:Automatik:On  CHN:Automatik:Off    Auto Ein, Auto Aus\n"
+    "  CHN:Prio:On       CHN:Prio:Off         Prio Master, Prio Sub\n"
+    "\n")
+    + kAddressNote + QLatin1Char('\n')
+    + QStringLiteral("Für Tests (nur über Loopback oder in einem eigenen Netz-Namensraum benutzen):\n"
+                     "  --device-port P        UDP-Port der Geräte (Vorgabe 5047)\n\n")
+    + kExitCodes;
+
+const OptionDef kHelpOption{{QStringLiteral("--help"), QStringLiteral("-h")}, false};
+const OptionDef kTimeoutOption{{QStringLiteral("--timeout")}, true};
+const OptionDef kPortOption{{QStringLiteral("--port")}, true};
+const OptionDef kDevicePortOption{{QStringLiteral("--device-port")}, true};
+const OptionDef kOutputOption{{QStringLiteral("--output"), QStringLiteral("-o")}, true};
+
+bool wantsHelp(const QStringList &args)
+{
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--"))
+            return false;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+            return true;
+    }
+    return false;
+}
+
+void requirePositionals(const ParsedArgs &args, qsizetype min, qsizetype max, const QString &usage)
+{
+    const qsizetype n = args.positionals().size();
+    if (n < min || (max >= 0 && n > max))
+        throw Failure(ExitUsage, QStringLiteral("falscher Aufruf; %1").arg(usage));
+}
+
+QString requireOutput(const ParsedArgs &args, const QString &usage)
+{
+    const QString output = args.value(QStringLiteral("--output"));
+    if (output.isEmpty())
+        throw Failure(ExitUsage, QStringLiteral("-o DATEI fehlt; %1").arg(usage));
+    return output;
+}
+
+LinkOptions linkOptions(const ParsedArgs &args, int defaultIntervalMs)
+{
+    LinkOptions o;
+    o.settings.port = quint16(args.number(QStringLiteral("--port"), 0, 65535, devicelink::kDevicePort));
+    o.settings.devicePort = quint16(args.number(QStringLiteral("--device-port"), 1, 65535, devicelink::kDevicePort));
+    if (args.has(QStringLiteral("--broadcast"))) {
+        const auto address = quv::parseDottedQuad(args.value(QStringLiteral("--broadcast")));
+        if (!address)
+            throw Failure(ExitUsage, QStringLiteral("--broadcast verlangt eine IPv4-Adresse, nicht '%1'")
+                                         .arg(args.value(QStringLiteral("--broadcast"))));
+        o.settings.broadcastAddress = *address;
+    }
+    o.intervalMs = args.number(QStringLiteral("--timeout"), 1, kMaxIntervalMs, defaultIntervalMs);
+    return o;
+}
+
+// A failure named with the device it concerns.
+Failure forDevice(const DeviceAddress &device, const Failure &failure)
+{
+    return Failure(failure.code(), device.text + QStringLiteral(": ") + failure.text());
+}
+
+Failure forFile(const QString &fileName, const Failure &failure)
+{
+    return Failure(failure.code(), fileName + QStringLiteral(": ") + failure.text());
+}
+
+void note(Console &console, const QString &text)
+{
+    console.err << QStringLiteral("Hinweis: ") << text << QLatin1Char('\n');
+}
+
+int search(const QStringList &rest, Console &console, const InterfaceSource &interfaceSource)
+{
+    const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption,
+                                             {{QStringLiteral("--broadcast")}, true},
+                                             {{QStringLiteral("--all-interfaces")}, false},
+                                             {{QStringLiteral("--json")}, false}});
+    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--all-interfaces] [--json]"));
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const bool allInterfaces = args.has(QStringLiteral("--all-interfaces"));
+
+    Search search(options);
+    search.open();
+    std::vector<SearchInterface> interfaces;
+    if (allInterfaces) {
+        interfaces = interfaceSource();
+        if (interfaces.empty())
+            note(console, QStringLiteral("keine aktive IPv4-Schnittstelle mit Broadcast-Adresse gefunden"));
+    }
+    QStringList unsent;
+    const std::vector<SearchAnswer> answers = search.run(interfaces, unsent);
+    for (const QString &line : unsent)
+        note(console, QStringLiteral("Suche nicht gesendet über ") + line);
+
+    if (args.has(QStringLiteral("--json"))) {
+        QJsonArray list;
+        for (const SearchAnswer &a : answers) {
+            QJsonObject o{{QStringLiteral("address"), parseDeviceAddress(a.addressText).address.toString()},
+                          {QStringLiteral("addressText"), a.addressText},
+                          {QStringLiteral("text1"), a.text1},
+                          {QStringLiteral("text2"), a.text2},
+                          {QStringLiteral("entry"), a.entry},
+                          {QStringLiteral("sender"), a.sender.toString()}};
+            if (allInterfaces)
+                o.insert(QStringLiteral("interfaces"), QJsonArray::fromStringList(a.interfaces));
+            list.append(o);
+        }
+        console.out << QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented));
+    } else {
+        for (const SearchAnswer &a : answers) {
+            console.out << a.addressText << QLatin1Char('\t') << a.text1 << QLatin1Char('\t') << a.text2;
+            if (allInterfaces)
+                console.out << QLatin1Char('\t')
+                            << (a.interfaces.isEmpty() ? QStringLiteral("-") : a.interfaces.join(QLatin1Char(',')));
+            console.out << QLatin1Char('\n');
+        }
+    }
+    if (answers.empty()) {
+        console.err << QStringLiteral("Kein Gerät hat geantwortet (%1 ms gewartet).\n").arg(options.intervalMs);
+        return ExitDevice;
+    }
+    return ExitOk;
+}
+
+int get(const QStringList &rest, Console &console)
+{
+    const QString usage = QStringLiteral("quvctl get ADRESSE -o DATEI.quv");
+    const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption, kOutputOption});
+    requirePositionals(args, 1, 1, usage);
+    const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
+    const QString output = requireOutput(args, usage);
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+
+    ConfigExchange exchange(options);
+    exchange.open();
+    Download download;
+    try {
+        download = exchange.download(device);
+    } catch (const Failure &f) {
+        throw forDevice(device, f);
+    }
+    if (download.replyLength < ConfigExchange::kFullReplyLength)
+        note(console, QStringLiteral("die Antwort hatte nur %1 Bytes; die fehlenden Bytes der Konfiguration sind 0")
+                          .arg(download.replyLength));
+    writeFileSafely(output, download.image.toByteArray());
+    console.out << QStringLiteral("%1: Konfiguration in %2 gespeichert\n").arg(device.text, output);
+    return ExitOk;
+}
+
+int put(const QStringList &rest, Console &console)
+{
+    const QString usage = QStringLiteral("quvctl put ADRESSE DATEI.quv [--verify] [--change-ip]");
+    const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption,
+                                             {{QStringLiteral("--verify")}, false},
+                                             {{QStringLiteral("--change-ip")}, false}});
+    requirePositionals(args, 2, 2, usage);
+    const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
+    const QString fileName = args.positionals()[1];
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+
+    qint64 fileLength = 0;
+    const terrava::ConfigImage fileImage = readConfigFile(fileName, &fileLength);
+    if (fileLength > terrava::ConfigImage::kSize)
+        note(console, QStringLiteral("%1 hat %2 Bytes; nur die ersten %3 sind die Konfiguration")
+                          .arg(fileName)
+                          .arg(fileLength)
+                          .arg(terrava::ConfigImage::kSize));
+    // What the window uploads after opening the file: the fields, read back and encoded.
+    const terrava::WindowValues fields = terrava::throughFields(terrava::decodeImage(fileImage));
+    const terrava::ConfigImage image = terrava::encodeImage(fields);
+    if (image != fileImage)
+        note(console, QStringLiteral("gesendet wird die Konfiguration, wie das Fenster sie aus %1 schreibt; "
+                                     "sie weicht von der Datei ab bei %2")
+                          .arg(fileName, describeOffsets(differingOffsets(fileImage, image))));
+    if (fields.ipAddress != device.text && !fields.dhcp && !args.has(QStringLiteral("--change-ip")))
+        throw Failure(ExitUsage, QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus), das "
+                                                "Gerät ist %2. Mit --change-ip bestätigen; es wurde nichts gesendet.")
+                                     .arg(fields.ipAddress, device.text));
+
+    ConfigExchange exchange(options);
+    exchange.open();
+    try {
+        exchange.upload(device, image);
+    } catch (const Failure &f) {
+        throw forDevice(device, f);
+    }
+    console.out << QStringLiteral("%1: Konfiguration aus %2 gesendet\n").arg(device.text, fileName);
+    if (!args.has(QStringLiteral("--verify")))
+        return ExitOk;
+
+    Download download;
+    try {
+        download = exchange.download(device);
+    } catch (const Failure &f) {
+        throw forDevice(device, Failure(f.code(), QStringLiteral("Prüfung: ") + f.text()));
+    }
+    const QList<int> differing = differingOffsets(image, download.image);
+    if (!differing.isEmpty())
+        throw Failure(ExitDevice, QStringLiteral("%1: Prüfung fehlgeschlagen: %2 Bytes weichen ab: %3")
+                                      .arg(device.text)
+                                      .arg(differing.size())
+                                      .arg(describeOffsets(differing)));
+    console.out << QStringLiteral("%1: Prüfung bestanden, das Gerät hat dieselben %2 Bytes\n")
+                       .arg(device.text)
+                       .arg(terrava::ConfigImage::kSize);
+    return ExitOk;
+}
+
+int show(const QStringList &rest, Console &console)
+{
+    const ParsedArgs args = parseArgs(rest, {kHelpOption});
+    requirePositionals(args, 1, 1, QStringLiteral("quvctl show DATEI.quv"));
+    const terrava::ConfigImage image = readConfigFile(args.positionals()[0]);
+    console.out << showConfiguration(image);
+    return ExitOk;
+}
+
+int exportJson(const QStringList &rest, Console &console)
+{
+    const ParsedArgs args = parseArgs(rest, {kHelpOption, kOutputOption});
+    requirePositionals(args, 1, 1, QStringLiteral("quvctl export DATEI.quv [-o DATEI.json]"));
+    const QString fileName = args.positionals()[0];
+    const terrava::ConfigImage image = readConfigFile(fileName);
+    const QList<int> differing = differingOffsets(image, windowImage(image));
+    if (!differing.isEmpty())
+        note(console, QStringLiteral("%1 enthält Bytes, die das Fenster so nicht schreibt; ein Import ergibt dort "
+                                     "andere Bytes: %2")
+                          .arg(fileName, describeOffsets(differing)));
+    const QByteArray json = configurationToJson(image);
+    const QString output = args.value(QStringLiteral("--output"));
+    if (output.isEmpty())
+        console.out << QString::fromUtf8(json);
+    else
+        writeFileSafely(output, json);
+    return ExitOk;
+}
+
+int importJson(const QStringList &rest, Console &console)
+{
+    const QString usage = QStringLiteral("quvctl import DATEI.json -o DATEI.quv");
+    const ParsedArgs args = parseArgs(rest, {kHelpOption, kOutputOption});
+    requirePositionals(args, 1, 1, usage);
+    const QString fileName = args.positionals()[0];
+    const QString output = requireOutput(args, usage);
+    const QByteArray json = readWholeFile(fileName);
+    terrava::WindowValues values;
+    terrava::ConfigImage image;
+    try {
+        values = windowValuesFromJson(json);
+        image = encodeFieldTexts(values);
+    } catch (const Failure &f) {
+        throw forFile(fileName, f);
+    }
+    const QString stored = terrava::deviceNameFromBytes(image.nameBytes());
+    if (stored != values.deviceName)
+        note(console, QStringLiteral("DeviceName wird als \"%1\" gespeichert (höchstens %2 Zeichen, Zeichensatz "
+                                     "Windows-1252)")
+                          .arg(stored)
+                          .arg(terrava::ConfigImage::kMaxNameChars));
+    writeFileSafely(output, image.toByteArray());
+    console.out << QStringLiteral("%1 geschrieben\n").arg(output);
+    return ExitOk;
+}
+
+QString progressBar(const QString &label, int acknowledged, int count)
+{
+    constexpr int kWidth = 30;
+    const int percent = count > 0 ? acknowledged * 100 / count : 0;
+    const int filled = count > 0 ? acknowledged * kWidth / count : 0;
+    return QStringLiteral("\r%1 [%2%3] %4 % (%5/%6)")
+        .arg(label, QString(filled, QLatin1Char('#')), QString(kWidth - filled, QLatin1Char('-')))
+        .arg(percent, 3)
+        .arg(acknowledged)
+        .arg(count);
+}
+
+QString seconds(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+}
+
+int flash(const QStringList &rest, Console &console)
+{
+    const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption,
+                                             {{QStringLiteral("--no-progress")}, false}});
+    requirePositionals(args, 2, -1, QStringLiteral("quvctl flash FIRMWARE.fir ADRESSE..."));
+    const QString fileName = args.positionals()[0];
+    std::vector<DeviceAddress> devices;
+    for (qsizetype i = 1; i < args.positionals().size(); ++i)
+        devices.push_back(parseDeviceAddress(args.positionals()[i]));
+    const LinkOptions options = linkOptions(args, kFirmwareIntervalMs);
+
+    quvflash::FirmwareFile firmware;
+    quvflash::FirmwareFile::LoadResult loaded;
+    try {
+        loaded = firmware.load(fileName);
+    } catch (const quv::Error &e) {
+        throw Failure(ExitFile, e.text());
+    }
+    if (loaded.kind == quvflash::FirmwareFile::LoadResult::Rejected)
+        throw Failure(ExitFile, QStringLiteral("%1: Ungültige Firmwaredatei").arg(fileName));
+    if (loaded.kind == quvflash::FirmwareFile::LoadResult::ReadFailed)
+        throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, loaded.errorText));
+
+    Flash flash(options, firmware);
+    flash.open();
+    const bool drawProgress = console.progress && !args.has(QStringLiteral("--no-progress"));
+    int failed = 0;
+    for (const DeviceAddress &device : devices) {
+        qsizetype drawn = 0;
+        Flash::Progress progress;
+        if (drawProgress) {
+            progress = [&](int acknowledged, int count) {
+                const QString bar = progressBar(device.text, acknowledged, count);
+                drawn = bar.size();
+                console.err << bar;
+                console.err.flush();
+            };
+        }
+        const FlashResult result = flash.flash(device, progress);
+        if (drawn > 0) {
+            console.err << QLatin1Char('\r') << QString(drawn, QLatin1Char(' ')) << QLatin1Char('\r');
+            console.err.flush();
+        }
+        if (!result.ok)
+            ++failed;
+        const QString detail = result.ok ? QStringLiteral("%1 Blöcke, %2").arg(result.blocks).arg(seconds(result.elapsedMs))
+                                         : seconds(result.elapsedMs);
+        console.out << QStringLiteral("%1  %2  (%3)\n").arg(device.text, result.text, detail);
+        console.out.flush();
+    }
+    console.out << QStringLiteral("%1 von %2 Geräten aktualisiert\n").arg(devices.size() - failed).arg(devices.size());
+    return failed > 0 ? ExitDevice : ExitOk;
+}
+
+int send(const QStringList &rest, Console &console)
+{
+    const ParsedArgs args = parseArgs(rest, {kHelpOption, kDevicePortOption});
+    requirePositionals(args, 2, -1, QStringLiteral("quvctl send ADRESSE BEFEHL..."));
+    const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
+    const QStringList commands = args.positionals().mid(1);
+    const int port = args.number(QStringLiteral("--device-port"), 1, 65535, quvdirect::CommandSender::DirectPort);
+
+    QStringList invalid;
+    for (const QString &command : commands)
+        if (!quvdirect::DirectCommand::isValid(command))
+            invalid << QStringLiteral("'%1' ist kein Direktbefehl").arg(command);
+    if (!invalid.isEmpty())
+        throw Failure(ExitUsage, invalid.join(QLatin1Char('\n'))
+                                     + QStringLiteral("\nEs wurde nichts gesendet (\"quvctl send --help\" nennt die Befehle)."));
+
+    quvdirect::CommandSender sender{quint16(port)};
+    qsizetype sent = 0;
+    try {
+        sender.SetTargetHost(device.text);
+        for (const QString &command : commands) {
+            sender.SendCommand(command);
+            ++sent;
+        }
+    } catch (const quv::Error &e) {
+        throw Failure(ExitNetwork, QStringLiteral("%1: '%2' nicht gesendet: %3 (%4 von %5 gesendet)")
+                                       .arg(device.text, sent < commands.size() ? commands[sent] : QString(), e.text())
+                                       .arg(sent)
+                                       .arg(commands.size()));
+    }
+    console.out << QStringLiteral("%1: %2 Befehle an Port %3 gesendet\n").arg(device.text).arg(sent).arg(port);
+    return ExitOk;
+}
+
+struct CommandEntry {
+    const char *name;
+    const QString *help;
+};
+
+const CommandEntry kCommands[] = {
+    {"search", &kSearchHelp}, {"get", &kGetHelp},       {"put", &kPutHelp},     {"show", &kShowHelp},
+    {"export", &kExportHelp}, {"import", &kImportHelp}, {"flash", &kFlashHelp}, {"send", &kSendHelp},
+};
+
+const QString *helpFor(const QString &command)
+{
+    for (const CommandEntry &c : kCommands)
+        if (command == QLatin1String(c.name))
+            return c.help;
+    return nullptr;
+}
+
+int dispatch(const QString &command, const QStringList &rest, Console &console, const InterfaceSource &interfaces)
+{
+    if (command == QLatin1String("search"))
+        return search(rest, console, interfaces);
+    if (command == QLatin1String("get"))
+        return get(rest, console);
+    if (command == QLatin1String("put"))
+        return put(rest, console);
+    if (command == QLatin1String("show"))
+        return show(rest, console);
+    if (command == QLatin1String("export"))
+        return exportJson(rest, console);
+    if (command == QLatin1String("import"))
+        return importJson(rest, console);
+    if (command == QLatin1String("flash"))
+        return flash(rest, console);
+    return send(rest, console);
+}
+
+} // namespace
+
+int run(const QStringList &args, Console &console, const InterfaceSource &interfaces)
+{
+    const QString command = args.value(0);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+        const QString *help = helpFor(args.value(1));
+        console.out << (help ? *help : kOverview);
+        return ExitOk;
+    }
+    const QString *help = helpFor(command);
+    if (!help) {
+        console.err << (command.isEmpty() ? QStringLiteral("quvctl: kein Befehl angegeben\n")
+                                          : QStringLiteral("quvctl: unbekannter Befehl '%1'\n").arg(command))
+                    << QStringLiteral("\"quvctl --help\" zeigt die Befehle.\n");
+        return ExitUsage;
+    }
+    const QStringList rest = args.mid(1);
+    if (wantsHelp(rest)) {
+        console.out << *help;
+        return ExitOk;
+    }
+    try {
+        return dispatch(command, rest, console, interfaces);
+    } catch (const Failure &f) {
+        console.err << QStringLiteral("quvctl %1: %2\n").arg(command, f.text());
+        return f.code();
+    }
+}
+
+} // namespace quvctl

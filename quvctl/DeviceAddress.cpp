@@ -1,0 +1,30 @@
+#include "DeviceAddress.h"
+
+#include "AddressCodecs.h"
+#include "DottedQuad.h"
+#include "Failure.h"
+
+namespace quvctl {
+
+DeviceAddress DeviceAddress::fromOctets(const terrava::IpOctets &octets)
+{
+    DeviceAddress d;
+    d.octets = octets;
+    d.address = QHostAddress((quint32(octets[0]) << 24) | (quint32(octets[1]) << 16) | (quint32(octets[2]) << 8)
+                             | quint32(octets[3]));
+    d.text = terrava::IpAddressToText(octets);
+    return d;
+}
+
+DeviceAddress parseDeviceAddress(const QString &text)
+{
+    const auto address = quv::parseDottedQuad(text);
+    if (!address)
+        throw Failure(ExitUsage, QStringLiteral("'%1' ist keine IPv4-Adresse (vier Dezimalgruppen von 0 bis 255, "
+                                                "z. B. 192.168.1.250)")
+                                     .arg(text));
+    const quint32 v = address->toIPv4Address();
+    return DeviceAddress::fromOctets({quint8(v >> 24), quint8(v >> 16), quint8(v >> 8), quint8(v)});
+}
+
+} // namespace quvctl

@@ -1,0 +1,17 @@
+#include "Commands.h"
+#include "Console.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    quvctl::Console console{out, err, quvctl::isTerminal(stderr)};
+    const int code = quvctl::run(QCoreApplication::arguments().mid(1), console);
+    out.flush();
+    err.flush();
+    return code;
+}

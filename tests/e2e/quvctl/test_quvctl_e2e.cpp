@@ -1,0 +1,344 @@
+// Runs inside the tool namespace of scripts/netns/run.sh, against quvsim in the device
+// namespace: the quvctl program itself with its own defaults (port 5044, 255.255.255.255,
+// direct port 5047).
+#include "Pump.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Outcome quvctl(const QStringList &args, int timeoutMs = 20000)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUVCTL_PATH), args);
+    Outcome r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        ADD_FAILURE() << "quvctl " << args.join(QLatin1Char(' ')).toStdString() << " did not end";
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString env(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString statePath(const QString &device, const char *file)
+{
+    return env("QUVSIM_STATE_DIR") + QLatin1Char('/') + device + QLatin1Char('/') + QLatin1String(file);
+}
+
+QJsonObject deviceState(const QString &device)
+{
+    return QJsonDocument::fromJson(readFile(statePath(device, "state.json"))).object();
+}
+
+// Runs a helper program to its end; false (and a failure) when it does not succeed.
+bool sh(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << ' ' << args.join(QLatin1Char(' ')).toStdString() << ": "
+                      << p.readAllStandardError().toStdString();
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(2000);
+        }
+        return false;
+    }
+    return true;
+}
+
+class QuvctlE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(env("QUVSIM_STATE_DIR").isEmpty()) << "run this through scripts/netns/run.sh";
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+};
+
+// A second network beside the harness's: veth "quvtool2" (10.77.0.10/24, no default
+// route) to a namespace of its own in which a second quvsim plays 10.77.0.250 and answers
+// every search twice. A limited broadcast leaves by the default route only, so this
+// device hears a search only through its network's directed broadcast.
+class SecondLink {
+public:
+    static constexpr const char *kToolAddress = "10.77.0.10/24";
+    static constexpr const char *kDevice = "10.77.0.250";
+
+    bool up(const QString &workDir)
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        const QString nsenter = QStandardPaths::findExecutable(QStringLiteral("nsenter"));
+        m_ip = QStandardPaths::findExecutable(QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                                    QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        if (unshare.isEmpty() || nsenter.isEmpty() || m_ip.isEmpty()) {
+            ADD_FAILURE() << "unshare, nsenter and ip are needed";
+            return false;
+        }
+        m_holder.start(unshare, {QStringLiteral("-n"), QStringLiteral("sleep"), QStringLiteral("120")});
+        if (!m_holder.waitForStarted(5000))
+            return false;
+        const QString pid = QString::number(m_holder.processId());
+        const QString ownNs = QFile::symLinkTarget(QStringLiteral("/proc/self/ns/net"));
+        const QString holderNs = QStringLiteral("/proc/%1/ns/net").arg(pid);
+        if (!quvtest::pumpUntil([&] {
+                const QString ns = QFile::symLinkTarget(holderNs);
+                return !ns.isEmpty() && ns != ownNs;
+            }, 5000)) {
+            ADD_FAILURE() << "the second namespace did not appear";
+            return false;
+        }
+        auto inside = [&](const QStringList &args) {
+            return sh(nsenter, QStringList{QStringLiteral("-t"), pid, QStringLiteral("-n"), m_ip} + args);
+        };
+        const QString device = QLatin1String(kDevice);
+        if (!sh(m_ip, words("link add quvtool2 type veth peer name quvdev2"))
+            || !sh(m_ip, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("quvdev2"), QStringLiteral("netns"), pid})
+            || !sh(m_ip, words("addr add 10.77.0.10/24 dev quvtool2")) || !sh(m_ip, words("link set quvtool2 up"))
+            || !inside(words("link set lo up")) || !inside(words("link set quvdev2 up"))
+            || !inside(words("addr add 10.77.0.250/24 dev quvdev2")))
+            return false;
+
+        const QString ready = workDir + QStringLiteral("/ready2");
+        m_sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_sim.start(nsenter, {QStringLiteral("-t"), pid, QStringLiteral("-n"), QStringLiteral(QUVSIM_PATH),
+                              QStringLiteral("--device"), device + QStringLiteral(",Buehne,V3.00"),
+                              QStringLiteral("--duplicate"), QStringLiteral("QUV_SEARCH_RESPONSE"),
+                              QStringLiteral("--state-dir"), workDir + QStringLiteral("/state2"),
+                              QStringLiteral("--ready-file"), ready});
+        if (!quvtest::pumpUntil([&] { return QFile(ready).size() > 0 || m_sim.state() == QProcess::NotRunning; }, 10000)
+            || m_sim.state() == QProcess::NotRunning) {
+            ADD_FAILURE() << "the second quvsim did not come up";
+            return false;
+        }
+        return true;
+    }
+
+    ~SecondLink()
+    {
+        // Ended by PID: the simulator first, then the namespace's holder (which takes the
+        // veth pair with it).
+        for (QProcess *p : {&m_sim, &m_holder}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(3000)) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+    }
+
+private:
+    static QStringList words(const char *line)
+    {
+        return QString::fromLatin1(line).split(QLatin1Char(' '));
+    }
+
+    QString m_ip;
+    QProcess m_holder;
+    QProcess m_sim;
+};
+
+QJsonObject byAddress(const QJsonArray &list, const char *address)
+{
+    for (const QJsonValue &v : list)
+        if (v[QStringLiteral("address")].toString() == QLatin1String(address))
+            return v.toObject();
+    return QJsonObject();
+}
+
+} // namespace
+
+TEST_F(QuvctlE2E, SearchOnOneAndOnTwoInterfaces)
+{
+    Outcome r = quvctl({QStringLiteral("search")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\n192.168.001.251\tFoyer\tV2.10\n"));
+
+    SecondLink link;
+    ASSERT_TRUE(link.up(dir.path()));
+
+    // The limited broadcast does not reach the second network.
+    const QStringList quick{QStringLiteral("--timeout"), QStringLiteral("700")};
+    r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--json")} + quick);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    EXPECT_EQ(list.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(byAddress(list, SecondLink::kDevice).isEmpty());
+
+    // Every interface's directed broadcast does; the device that answers twice is one line.
+    r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--all-interfaces"), QStringLiteral("--json")} + quick);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    list = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(list.size(), 3) << r.out.toStdString();
+    const QJsonObject second = byAddress(list, SecondLink::kDevice);
+    EXPECT_EQ(second.value(QStringLiteral("text1")).toString(), QStringLiteral("Buehne"));
+    EXPECT_EQ(second.value(QStringLiteral("interfaces")).toArray(), QJsonArray{QStringLiteral("quvtool2")});
+    EXPECT_EQ(byAddress(list, "192.168.1.250").value(QStringLiteral("interfaces")).toArray(),
+              QJsonArray{QStringLiteral("quvtool")});
+
+    r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--all-interfaces")} + quick);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("010.077.000.250\tBuehne\tV3.00\tquvtool2\n"))) << r.out.toStdString();
+}
+
+TEST_F(QuvctlE2E, GetExportEditImportPutVerify)
+{
+    const QString device = QStringLiteral("192.168.1.250");
+    Outcome r = quvctl({QStringLiteral("get"), device, QStringLiteral("-o"), path("a.quv")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(path("a.quv")), readFile(statePath(device, "config.bin")));
+
+    r = quvctl({QStringLiteral("export"), path("a.quv"), QStringLiteral("-o"), path("a.json")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QJsonObject json = QJsonDocument::fromJson(readFile(path("a.json"))).object();
+    ASSERT_EQ(json.value(QStringLiteral("IP_Address")).toString(), QStringLiteral("192.168.001.250"));
+
+    // Unchanged, the round trip gives the device's bytes back.
+    r = quvctl({QStringLiteral("import"), path("a.json"), QStringLiteral("-o"), path("same.quv")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(path("same.quv")), readFile(path("a.quv")));
+
+    json.insert(QStringLiteral("DeviceName"), QStringLiteral("Saal Nord"));
+    json.insert(QStringLiteral("Ch2Lev"), QStringLiteral("99"));
+    json.insert(QStringLiteral("Ch1Sw1"), QStringLiteral("1.2.3"));
+    json.insert(QStringLiteral("Ch4Prio"), true);
+    QFile edited(path("b.json"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(QJsonDocument(json).toJson());
+    edited.close();
+    r = quvctl({QStringLiteral("import"), path("b.json"), QStringLiteral("-o"), path("b.quv")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    r = quvctl({QStringLiteral("put"), QStringLiteral("192.168.001.250"), path("b.quv"), QStringLiteral("--verify")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Prüfung bestanden"))) << r.out.toStdString();
+    EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(device, "config.bin")) == readFile(path("b.quv")); }, 5000));
+
+    r = quvctl({QStringLiteral("show"), path("b.quv")});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Schalten 1        01.2.003   __._.___"))) << r.out.toStdString();
+    r = quvctl({QStringLiteral("search"), QStringLiteral("--timeout"), QStringLiteral("500")});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.001.250\tSaal Nord\t"))) << r.out.toStdString();
+}
+
+TEST_F(QuvctlE2E, EachSilentStepIsNamed)
+{
+    Outcome r = quvctl({QStringLiteral("get"), QStringLiteral("192.168.1.250"), QStringLiteral("-o"), path("a.quv")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    // quvsim drops this device's upload acknowledgement.
+    r = quvctl({QStringLiteral("put"), QStringLiteral("192.168.1.251"), path("a.quv"), QStringLiteral("--change-ip"),
+                QStringLiteral("--timeout"), QStringLiteral("500")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("192.168.001.251: QUV_UPLOAD_ACK: keine Antwort innerhalb 500 ms")))
+        << r.err.toStdString();
+
+    // No device there at all.
+    r = quvctl({QStringLiteral("get"), QStringLiteral("192.168.1.99"), QStringLiteral("-o"), path("none.quv"),
+                QStringLiteral("--timeout"), QStringLiteral("500")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("192.168.001.099: QUV_DOWNLOAD_ACK: keine Antwort innerhalb 500 ms")));
+    EXPECT_FALSE(QFile::exists(path("none.quv")));
+
+    // This one sends only the first 100 bytes of its download reply.
+    r = quvctl({QStringLiteral("get"), QStringLiteral("192.168.1.252"), QStringLiteral("-o"), path("short.quv")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("nur 100 Bytes"))) << r.err.toStdString();
+    EXPECT_EQ(readFile(path("short.quv")).size(), 218);
+}
+
+TEST_F(QuvctlE2E, SendReachesTheDirectPortAndAnInvalidListSendsNothing)
+{
+    const QString device = QStringLiteral("192.168.1.250");
+    Outcome r = quvctl({QStringLiteral("send"), device, QStringLiteral("CH1:SetLevel:7"), QStringLiteral("CH2:SwitchCh:On"),
+                    QStringLiteral("CH3:Automatik:On")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(quvtest::pumpUntil([&] { return deviceState(device).value(QStringLiteral("commandsAccepted")).toInt() == 3; }, 5000));
+    const QJsonArray channels = deviceState(device).value(QStringLiteral("channels")).toArray();
+    EXPECT_EQ(channels[0][QStringLiteral("level")].toInt(), 7);
+    EXPECT_TRUE(channels[1][QStringLiteral("on")].toBool());
+    EXPECT_TRUE(channels[2][QStringLiteral("automatic")].toBool());
+
+    r = quvctl({QStringLiteral("send"), device, QStringLiteral("CH1:SetLevel:8"), QStringLiteral("CH5:Dim:1")});
+    EXPECT_EQ(r.code, 2);
+    quvtest::pumpFor(300);
+    const QJsonObject state = deviceState(device);
+    EXPECT_EQ(state.value(QStringLiteral("commandsAccepted")).toInt(), 3);
+    EXPECT_EQ(state.value(QStringLiteral("commandsRejected")).toInt(), 0);
+    EXPECT_EQ(state.value(QStringLiteral("channels")).toArray()[0][QStringLiteral("level")].toInt(), 7);
+}
+
+TEST_F(QuvctlE2E, APortHeldByAnotherProgramIsReported)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress(QHostAddress::AnyIPv4), 5044));
+    const Outcome r = quvctl({QStringLiteral("search")});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt.")))
+        << r.err.toStdString();
+}
+
+TEST_F(QuvctlE2E, FlashABatchOfThreeWithOneFailing)
+{
+    QByteArray firmware("\x04\x17\x00\x00\x04\x03\x02\x01\x00\x00\x00\x00", 12);
+    for (int i = 0; i < 3 * 1024; ++i)
+        firmware.append(char((i * 13 + i / 1024) & 0xFF));
+    QFile file(path("fw.fir"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(firmware);
+    file.close();
+
+    const Outcome r = quvctl({QStringLiteral("flash"), path("fw.fir"), QStringLiteral("192.168.1.250"),
+                          QStringLiteral("192.168.1.251"), QStringLiteral("192.168.1.252")});
+    EXPECT_EQ(r.code, 1);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("192.168.001.250  Update erfolgreich  (3 Blöcke")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral(
+        "192.168.001.251  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 von 3: keine Antwort innerhalb 4000 ms")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("192.168.001.252  Update erfolgreich  (3 Blöcke")));
+    EXPECT_EQ(lines[3], QStringLiteral("2 von 3 Geräten aktualisiert"));
+    EXPECT_TRUE(r.err.isEmpty()) << "no progress bar off a terminal";
+
+    const QByteArray payload = firmware.mid(12);
+    for (const char *device : {"192.168.1.250", "192.168.1.252"}) {
+        SCOPED_TRACE(device);
+        EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(QLatin1String(device), "firmware.bin")) == payload; }, 5000));
+    }
+    EXPECT_EQ(deviceState(QStringLiteral("192.168.1.251")).value(QStringLiteral("firmwareUpdates")).toInt(), 0);
+}
