@@ -5,7 +5,7 @@
 #include "Keywords.h"
 #include "UdpSend.h"
 
-#include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
@@ -38,6 +38,9 @@ void Endpoint::open()
         return;
     close();
     auto *socket = new QUdpSocket(this);
+    // Datagrams on the local network go through no proxy; this also spares the system
+    // proxy lookup at start.
+    socket->setProxy(QNetworkProxy::NoProxy);
     // DontShareAddress: a second program must fail to bind, on Windows too. Never a reuse flag.
     if (!socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_settings.port, QAbstractSocket::DontShareAddress)) {
         const auto error = socket->error();
@@ -73,22 +76,24 @@ void Endpoint::drain()
     m_draining = true;
     QPointer<Endpoint> self(this);
     int handled = 0;
-    while (self && m_socket && m_socket->hasPendingDatagrams()) {
+    while (self && m_socket) {
         if (handled == kBatch) {
             QTimer::singleShot(0, this, &Endpoint::drain);
             break;
         }
+        // Read until the socket has nothing left: only a read re-arms the socket's read
+        // notification, so a drain that stops on "nothing pending" without reading can
+        // leave the endpoint deaf for good. No peeking: one byte more than the limit
+        // shows a datagram that is too long, which is dropped unseen.
+        QHostAddress sender;
+        const qint64 size = m_socket->readDatagram(m_buffer.data(), qint64(m_buffer.size()), &sender);
+        if (size < 0)
+            break;
         ++handled;
-        const qint64 size = m_socket->pendingDatagramSize();
-        if (size > kMaxDatagramSize) {
-            m_socket->readDatagram(nullptr, 0); // dropped unseen
-            continue;
-        }
-        const QNetworkDatagram datagram = m_socket->receiveDatagram(kMaxDatagramSize);
-        if (!m_handler)
+        if (size > kMaxDatagramSize || !m_handler)
             continue;
         try {
-            m_handler(datagram.data(), datagram.senderAddress());
+            m_handler(QByteArray(m_buffer.data(), size), sender);
         } catch (...) {
             // An error ends this datagram's handling silently; the next one follows.
         }

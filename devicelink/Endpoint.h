@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <functional>
 
 class QUdpSocket;
@@ -58,6 +59,7 @@ private:
     QUdpSocket *m_socket = nullptr;
     Handler m_handler;
     bool m_draining = false;
+    std::array<char, kMaxDatagramSize + 1> m_buffer{};
 };
 
 } // namespace devicelink

@@ -42,6 +42,7 @@ TForm1::TForm1(quv::Dialogs &dialogs, devicelink::LinkSettings link, QWidget *pa
     DeviceList->setObjectName(QStringLiteral("DeviceList"));
     DeviceList->setGeometry(72, 7, 377, 78);
     DeviceList->setSelectionMode(QAbstractItemView::SingleSelection);
+    DeviceList->setUniformItemSizes(true);
 
     Search = new QPushButton(QStringLiteral("Search"), this);
     Search->setObjectName(QStringLiteral("Search"));
@@ -185,11 +186,13 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const QHostAddress 
 {
     if (UDPTimeOUT.AwaitingReply()) {
         const devicelink::ReceiveBuffer buffer(datagram);
-        if (devicelink::replyMatches(buffer, devicelink::kUpdSearchResponse, sender, selectedAddress()))
+        // Only the user changes the selection, and no user event runs within this handler.
+        const QString selected = selectedAddress();
+        if (devicelink::replyMatches(buffer, devicelink::kUpdSearchResponse, sender, selected))
             DeviceList->addItem(devicelink::deviceEntry(buffer));
-        if (devicelink::replyMatches(buffer, devicelink::kUpdUploadAck, sender, selectedAddress()))
+        if (devicelink::replyMatches(buffer, devicelink::kUpdUploadAck, sender, selected))
             acknowledgement();
-        if (devicelink::replyMatches(buffer, devicelink::kUpdUploadReady, sender, selectedAddress()))
+        if (devicelink::replyMatches(buffer, devicelink::kUpdUploadReady, sender, selected))
             readyReply();
     }
     UDPTimeOUT.restart();
@@ -210,7 +213,7 @@ void TForm1::acknowledgement()
     m_transfer.requireFirmware();
     if (!m_transfer.isUnderWay())
         return;
-    ProgressBar1->setValue(m_transfer.acknowledgedBlock());
+    ProgressBar1->setPositionLazily(m_transfer.acknowledgedBlock());
     if (m_transfer.advance(selectedAddress())) {
         UDPTimeOUT.setAwaitingReply(false);
         m_dialogs.information(this, quv::applicationTitle(), kSuccess);

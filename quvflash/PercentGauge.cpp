@@ -1,6 +1,7 @@
 #include "PercentGauge.h"
 
 #include <QPalette>
+#include <QTimer>
 
 namespace quvflash {
 
@@ -27,6 +28,19 @@ PercentGauge::PercentGauge(QWidget *parent) : QProgressBar(parent)
 QString PercentGauge::text() const
 {
     return QString::number(floorPercent(value(), minimum(), maximum())) + QLatin1Char('%');
+}
+
+} // namespace quvflash
+
+namespace quvflash {
+
+void PercentGauge::setPositionLazily(int position)
+{
+    if (updatesEnabled()) {
+        setUpdatesEnabled(false);
+        QTimer::singleShot(kRedrawMs, this, [this] { setUpdatesEnabled(true); });
+    }
+    setValue(position);
 }
 
 } // namespace quvflash

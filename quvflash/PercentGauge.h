@@ -14,6 +14,11 @@ class PercentGauge : public QProgressBar {
 public:
     explicit PercentGauge(QWidget *parent = nullptr);
     QString text() const override;
+
+    // Sets the position at once but draws at most every kRedrawMs: QProgressBar redraws
+    // on every pixel it grows, which would cost more than the block it reports.
+    void setPositionLazily(int position);
+    static constexpr int kRedrawMs = 40;
 };
 
 } // namespace quvflash

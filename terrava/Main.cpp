@@ -252,6 +252,9 @@ void TForm1::buildDeviceArea(QWidget *client)
     DeviceList->setObjectName(QStringLiteral("DeviceList"));
     DeviceList->setGeometry(x, 360, width, 97);
     DeviceList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every line is one text in one font: a search answered by a thousand devices measures
+    // one line, not each.
+    DeviceList->setUniformItemSizes(true);
     connect(DeviceList, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { DeviceListClick(); }); });
 
     Upload = new QPushButton(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Upload"), client);
@@ -315,15 +318,18 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const QHostAddress 
 {
     if (UDPTimeOut.AwaitingReply()) {
         const ReceiveBuffer buffer(datagram);
+        // The line selected at this moment: only the user changes the selection, and no
+        // user event runs within this handler.
+        const QString selected = selectedAddress();
         // Every test is made whatever the earlier ones gave; the keywords differ within
         // their lengths, so at most one matches.
-        if (replyMatches(buffer, kQuvSearchResponse, sender, selectedAddress()))
+        if (replyMatches(buffer, kQuvSearchResponse, sender, selected))
             DeviceList->addItem(deviceEntry(buffer));
-        if (replyMatches(buffer, kQuvUploadAck, sender, selectedAddress()))
-            IdUDPServer1.sendKeyword(selectedAddress(), kQuvStart);
-        if (replyMatches(buffer, kQuvUploadReady, sender, selectedAddress()))
-            IdUDPServer1.sendPacket(selectedAddress(), SendBuffer.data(), kUploadPacketSize);
-        if (replyMatches(buffer, kQuvDownloadAck, sender, selectedAddress())) {
+        if (replyMatches(buffer, kQuvUploadAck, sender, selected))
+            IdUDPServer1.sendKeyword(selected, kQuvStart);
+        if (replyMatches(buffer, kQuvUploadReady, sender, selected))
+            IdUDPServer1.sendPacket(selected, SendBuffer.data(), kUploadPacketSize);
+        if (replyMatches(buffer, kQuvDownloadAck, sender, selected)) {
             CurrentImage = ConfigImage(buffer.data() + kQuvDownloadAck.size());
             UpdateData();
         }

@@ -5,6 +5,7 @@
 #include "Pump.h"
 
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -119,4 +120,32 @@ TEST(Endpoint, BurstOfAnswersIsHandledCompletelyInArrivalOrder)
     ASSERT_TRUE(quvtest::pumpUntil([&] { return int(link.seen.size()) == kBurst; }, 5000)) << link.seen.size();
     for (int i = 0; i < kBurst; ++i)
         ASSERT_EQ(link.seen[size_t(i)], QByteArray::number(i));
+}
+
+TEST(Endpoint, KeepsReadingAfterBurstsLargerThanOneBatch)
+{
+    // Bursts that pile up while the UI thread is busy, each followed by a datagram on its
+    // own: every one must be handled, the last bursts as the first.
+    Link link;
+    constexpr int kBurst = 1000;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        link.seen.clear();
+        for (int i = 0; i < kBurst; ++i)
+            link.toEndpoint("ANSWER");
+        QThread::msleep(20);
+        quvtest::pumpFor(100);
+        link.toEndpoint("LATE");
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return int(link.seen.size()) == kBurst + 1; }, 3000))
+            << "cycle " << cycle << ": handled " << link.seen.size();
+        EXPECT_EQ(link.seen.back(), QByteArray("LATE"));
+    }
+}
+
+TEST(Endpoint, EmptyDatagramReachesTheHandler)
+{
+    Link link;
+    link.toEndpoint(QByteArray());
+    link.toEndpoint("next");
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return link.seen.size() == 2; }));
+    EXPECT_TRUE(link.seen[0].isEmpty());
 }
