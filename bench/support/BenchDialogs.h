@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace bench {
+
+// Answers every dialog at once and records what the window showed, so that a benchmark
+// never waits on a modal loop. The file dialogs return the name given in advance.
+class BenchDialogs final : public quv::Dialogs {
+public:
+    QString fileName;
+    QStringList errors;
+    QStringList informations;
+    // Called after an information box is recorded (e.g. "Update erfolgreich").
+    std::function<void(const QString &text)> onInformation;
+    std::function<void(const QString &text)> onError;
+
+    void error(QWidget *parent, const QString &caption, const QString &text) override;
+    void information(QWidget *parent, const QString &caption, const QString &text) override;
+    int execModal(QDialog &dialog) override;
+    QString openFileName(QWidget *parent, const quv::FileDialogSpec &spec) override;
+    QString saveFileName(QWidget *parent, const quv::FileDialogSpec &spec) override;
+    void beep() override {}
+};
+
+} // namespace bench

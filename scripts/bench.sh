@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# Benchmarks of the three tools. Each figure is measured beside the best that the same
+# link allows (a minimal C program or a bare Qt timer) in the same run, and reported as
+# a ratio, so that a busy machine does not decide the result.
+#
+#   scripts/bench.sh [--quick] [--only NAME]...   NAME: flash, discovery, sweep, startup
+#
+# Builds in release mode into build-bench/ (the programs with tests off, plus the bench
+# programs of bench/), runs every benchmark, prints the table and writes it to
+# bench/RESULTS.md with the date, the CPU count and the load (a run with --quick or
+# --only writes build-bench/RESULTS-partial.md instead).
+#
+# Where it runs: every benchmark runs in a network namespace of its own (loopback, and
+# veth pairs whose both ends stay inside), the discovery inside the namespace harness
+# scripts/netns/run.sh; nothing reaches any other network. Every process started here is
+# ended by its PID.
+#
+# --quick: fewer repetitions and a 3-second sweep, to try the script; not for figures.
+#
+# Environment: QUV_BENCH_BUILD_DIR (default build-bench), QUV_BENCH_JOBS (default 1).
+set -euo pipefail
+export PATH="$PATH:/usr/sbin:/sbin"
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+me="$here/$(basename "${BASH_SOURCE[0]}")"
+repo="$(cd "$here/.." && pwd)"
+build="${QUV_BENCH_BUILD_DIR:-$repo/build-bench}"
+
+# ---------------------------------------------------------------------------------------
+# Helpers for the stages that run inside a namespace.
+
+pids=()
+stop_started() {
+  local pid i
+  for pid in "${pids[@]}"; do
+    [ -n "$pid" ] || continue
+    kill -TERM "$pid" 2>/dev/null || true
+    for ((i = 0; i < 30; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  pids=()
+}
+
+# A veth pair with both ends in this namespace: gives it an address and a default route
+# that lead nowhere, for programs that broadcast at start or want a non-loopback address.
+dead_end_link() {
+  ip link set lo up
+  ip link add quvb0 type veth peer name quvb1
+  ip addr add 10.254.0.1/24 dev quvb0
+  ip link set quvb0 up
+  ip link set quvb1 up
+  ip route add default dev quvb0
+}
+
+wait_for_file() {
+  local i
+  for ((i = 0; i < 100; i++)); do [ -s "$1" ] && return 0; sleep 0.05; done
+  return 1
+}
+
+quiet_qt() {
+  export XDG_RUNTIME_DIR="$1/xdg"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# 1. Firmware transfer (inside a namespace).
+inner_flash() {
+  local work="$1" runs="$2"
+  trap stop_started EXIT
+  dead_end_link
+  quiet_qt "$work"
+  "$build/flash_responder" "$work/port" 120 >"$work/responder.out" 2>&1 &
+  pids+=($!)
+  wait_for_file "$work/port" || { echo "bench: the answerer did not start" >&2; return 1; }
+  local tftp_args=()
+  if [ "$(id -u)" = 0 ] && command -v in.tftpd >/dev/null && command -v atftp >/dev/null; then
+    # tftpd-hpa drops its privileges to the user given; in a user namespace it cannot.
+    in.tftpd -L -4 -u root -a 127.0.0.1:6969 -s "$work" &
+    pids+=($!)
+    sleep 0.3
+    tftp_args=(--tftp-port 6969 --atftp "$(command -v atftp)")
+  else
+    echo "NOTE|TFTP peer row left out: needs atftp and tftpd-hpa installed and real root (tftpd-hpa cannot drop privileges in a user namespace)"
+  fi
+  local rc=0
+  timeout 300 "$build/bench_flash" --port "$(cat "$work/port")" --runs "$runs" --work "$work" "${tftp_args[@]}" || rc=$?
+  sleep 0.2
+  stop_started
+  echo "NOTE|firmware transfer: the answerer counted $(tail -n 1 "$work/responder.out" | sed 's/^responder //')"
+  return "$rc"
+}
+
+# 3. Sweep pace (inside a namespace).
+inner_sweep() {
+  local work="$1" seconds="$2"
+  ip link set lo up
+  quiet_qt "$work"
+  timeout $((seconds * 2 + 60)) "$build/bench_sweep" --seconds "$seconds"
+}
+
+# 4. Start-up and memory (inside a namespace, under a private X server).
+inner_startup() {
+  local work="$1" runs="$2"
+  trap stop_started EXIT
+  dead_end_link
+  quiet_qt "$work"
+  command -v Xvfb >/dev/null || { echo "NOTE|start-up left out: Xvfb is not installed"; return 0; }
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  exec 3>&-
+  wait_for_file "$work/display" || { echo "bench: Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  export QT_QPA_PLATFORM=xcb
+  local programs=("$build/empty_window" "$build/product/terrava/terrava" "$build/product/quvflash/quvflash"
+                  "$build/product/quvdirect/quvdirect")
+  local i p name out
+  # One round to warm the caches (fonts, libraries), then the counted rounds, interleaved.
+  for ((i = 0; i <= runs; i++)); do
+    for p in "${programs[@]}"; do
+      name="$(basename "$p")"
+      if out="$(timeout 60 "$build/startup_probe" 300 20000 "$p")"; then
+        [ "$i" -gt 0 ] && echo "$name $out" >>"$work/startup.txt"
+      else
+        echo "NOTE|start-up: a run of $name showed no window"
+      fi
+    done
+  done
+  stop_started
+  awk -v runs="$runs" '
+    function median(list, n,   a, i, j, t) {
+      n = split(list, a, " ")
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+      if (n == 0) return 0
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    {
+      for (f = 2; f <= NF; f++) { split($f, kv, "="); v[$1, kv[1]] = v[$1, kv[1]] " " kv[2] }
+    }
+    END {
+      bt = median(v["empty_window", "paint_ms"]); bm = median(v["empty_window", "maxrss_kb"]); bmap = median(v["empty_window", "map_ms"])
+      split("terrava quvflash quvdirect", tools, " ")
+      for (k = 1; k <= 3; k++) {
+        n = tools[k]
+        t = median(v[n, "paint_ms"]); m = median(v[n, "maxrss_kb"]); mp = median(v[n, "map_ms"])
+        if (t == 0 || bt == 0) continue
+        printf "ROW|Start-up: %s, process start to window drawn (median of %d)|%.1f ms|%.1f ms (empty Qt window)|%.3f|ratio <= 1.3|%s\n", \
+          n, runs, t, bt, t / bt, (t / bt <= 1.3 ? "met" : "MISSED")
+        printf "ROW|Memory: %s, peak resident set (median of %d)|%.1f MiB|%.1f MiB (empty Qt window)|%.3f|ratio <= 1.3|%s\n", \
+          n, runs, m / 1024, bm / 1024, m / bm, (m / bm <= 1.3 ? "met" : "MISSED")
+        printf "NOTE|start-up: %s window mapped after %.1f ms (empty window %.1f ms), first drawn after %.1f ms\n", n, mp, bmap, t
+      }
+    }' "$work/startup.txt"
+}
+
+case "${1:-}" in
+  --inner-flash) shift; inner_flash "$@"; exit ;;
+  --inner-sweep) shift; inner_sweep "$@"; exit ;;
+  --inner-startup) shift; inner_startup "$@"; exit ;;
+esac
+
+# ---------------------------------------------------------------------------------------
+# The run.
+
+quick=0
+only=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1; shift ;;
+    --only) only+=("$2"); shift 2 ;;
+    -h|--help) sed -n '2,20p' "$me" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+wanted() {
+  [ "${#only[@]}" -eq 0 ] && return 0
+  local o
+  for o in "${only[@]}"; do [ "$o" = "$1" ] && return 0; done
+  return 1
+}
+
+if [ "$quick" = 1 ]; then
+  flash_runs=5; sweep_seconds=3; startup_runs=3; discovery_rounds=2
+else
+  flash_runs=15; sweep_seconds=10; startup_runs=7; discovery_rounds=5
+fi
+
+# In a network namespace of our own: as root a plain one, otherwise with a user namespace.
+if [ "$(id -u)" = 0 ]; then netns=(unshare -n); else netns=(unshare -rn); fi
+"${netns[@]}" true 2>/dev/null || { echo "bench.sh: cannot create a network namespace here (${netns[*]})" >&2; exit 77; }
+
+echo "bench: building (release) in $build"
+mkdir -p "$build"
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUV_BUILD_TESTS=OFF >"$build/bench-configure.log" 2>&1 \
+  || { cat "$build/bench-configure.log" >&2; exit 1; }
+cmake --build "$build" -j "${QUV_BENCH_JOBS:-1}" >"$build/bench-build.log" 2>&1 || { tail -n 40 "$build/bench-build.log" >&2; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/quv-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+rows="$work/rows"
+: >"$rows"
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
+failed=()
+
+run_stage() {
+  local name="$1"; shift
+  echo "bench: $name"
+  local rc=0
+  "$@" >"$work/$name.out" 2>"$work/$name.err" || rc=$?
+  grep -E '^(ROW|NOTE)\|' "$work/$name.out" >>"$rows" || true
+  if [ "$rc" != 0 ]; then
+    failed+=("$name (exit $rc)")
+    echo "bench: $name failed (exit $rc):" >&2
+    grep -v -e 'XDG_RUNTIME_DIR' "$work/$name.err" | tail -n 20 >&2 || true
+  fi
+}
+
+if wanted flash; then
+  mkdir -p "$work/flash" && chmod 755 "$work/flash"
+  run_stage flash "${netns[@]}" bash "$me" --inner-flash "$work/flash" "$flash_runs"
+fi
+if wanted discovery; then
+  mkdir -p "$work/discovery"
+  chmod 700 "$work/discovery"
+  run_stage discovery env XDG_RUNTIME_DIR="$work/discovery" "$repo/scripts/netns/run.sh" \
+    --quvsim "$build/product/quvsim/quvsim" --timeout 300 --devices 1000 -- \
+    "$build/bench_discovery" --devices 1000 --rounds "$discovery_rounds"
+  grep -E '^round ' "$work/discovery.err" | sed 's/^/NOTE|discovery: /' >>"$rows" || true
+fi
+if wanted sweep; then
+  mkdir -p "$work/sweep"
+  run_stage sweep "${netns[@]}" bash "$me" --inner-sweep "$work/sweep" "$sweep_seconds"
+fi
+if wanted startup; then
+  mkdir -p "$work/startup"
+  run_stage startup "${netns[@]}" bash "$me" --inner-startup "$work/startup" "$startup_runs"
+fi
+load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+
+# ---------------------------------------------------------------------------------------
+# The table.
+
+render() {
+  echo "# Benchmark results"
+  echo
+  echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "- CPUs: $(nproc)  ($(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | sed 's/.*: //'))"
+  echo "- Load average (1, 5, 15 min): $load_before before, $load_after after"
+  echo "- Kernel: $(uname -r); Qt: $(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo '?')"
+  [ "$quick" = 1 ] && echo "- QUICK RUN (--quick): fewer repetitions, not for figures"
+  echo
+  echo "Each ratio is the figure divided by its baseline, both measured in this run."
+  echo
+  echo "| Figure | Value | Baseline (same run) | Ratio | Goal | Result |"
+  echo "|---|---|---|---|---|---|"
+  awk -F'|' '$1 == "ROW" { printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7 }' "$rows"
+  echo
+  if grep -q '^NOTE|' "$rows"; then
+    echo "Notes:"
+    echo
+    awk -F'|' '$1 == "NOTE" { sub(/^NOTE\|/, ""); print "- " $0 }' "$rows"
+    echo
+  fi
+  if [ "${#failed[@]}" -gt 0 ]; then
+    echo "Benchmarks that did not run to their end: ${failed[*]}"
+    echo
+  fi
+  echo "How each figure is taken: see bench/README.md."
+}
+
+# Only a full run replaces the recorded results.
+results="$repo/bench/RESULTS.md"
+if [ "$quick" = 1 ] || [ "${#only[@]}" -gt 0 ]; then results="$build/RESULTS-partial.md"; fi
+render | tee "$results"
+echo "bench: table written to $results"
+[ "${#failed[@]}" -eq 0 ]
