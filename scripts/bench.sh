@@ -114,7 +114,7 @@ inner_startup() {
   wait_for_file "$work/display" || { echo "bench: Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$(head -n 1 "$work/display")"
   export QT_QPA_PLATFORM=xcb
-  local programs=("$build/empty_window" "$build/product/terrava/terrava" "$build/product/quvflash/quvflash"
+  local programs=("$build/empty_window" "$build/text_window" "$build/product/terrava/terrava" "$build/product/quvflash/quvflash"
                   "$build/product/quvdirect/quvdirect")
   local i p name out
   # One round to warm the caches (fonts, libraries), then the counted rounds, interleaved.
@@ -141,6 +141,13 @@ inner_startup() {
     }
     END {
       bt = median(v["empty_window", "paint_ms"]); bm = median(v["empty_window", "maxrss_kb"]); bmap = median(v["empty_window", "map_ms"])
+      tt = median(v["text_window", "paint_ms"]); tm = median(v["text_window", "maxrss_kb"])
+      if (tt > 0 && bt > 0)
+        printf "ROW|Start-up: Qt window with one line of text, for comparison (median of %d)|%.1f ms|%.1f ms (empty Qt window)|%.3f|none (shows the cost of text)|-\n", \
+          runs, tt, bt, tt / bt
+      if (tm > 0 && bm > 0)
+        printf "ROW|Memory: Qt window with one line of text, for comparison (median of %d)|%.1f MiB|%.1f MiB (empty Qt window)|%.3f|none (shows the cost of text)|-\n", \
+          runs, tm / 1024, bm / 1024, tm / bm
       split("terrava quvflash quvdirect", tools, " ")
       for (k = 1; k <= 3; k++) {
         n = tools[k]
@@ -151,6 +158,8 @@ inner_startup() {
         printf "ROW|Memory: %s, peak resident set (median of %d)|%.1f MiB|%.1f MiB (empty Qt window)|%.3f|ratio <= 1.3|%s\n", \
           n, runs, m / 1024, bm / 1024, m / bm, (m / bm <= 1.3 ? "met" : "MISSED")
         printf "NOTE|start-up: %s window mapped after %.1f ms (empty window %.1f ms), first drawn after %.1f ms\n", n, mp, bmap, t
+        if (tt > 0 && tm > 0)
+          printf "NOTE|start-up: %s against the window with one line of text: start-up ratio %.3f, memory ratio %.3f\n", n, t / tt, m / tm
       }
     }' "$work/startup.txt"
 }

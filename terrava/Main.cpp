@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "Error.h"
 #include "FileErrors.h"
+#include "Glyphs.h"
 #include "Handler.h"
 #include "WindowValues.h"
 #include "Keywords.h"
@@ -25,7 +26,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSaveFile>
-#include <QStyle>
 #include <cstring>
 
 namespace terrava {
@@ -257,14 +257,14 @@ void TForm1::buildDeviceArea(QWidget *client)
     DeviceList->setUniformItemSizes(true);
     connect(DeviceList, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { DeviceListClick(); }); });
 
-    Upload = new QPushButton(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Upload"), client);
+    Upload = new QPushButton(glyphIcon(Glyph::ArrowUp), QStringLiteral("Upload"), client);
     Upload->setObjectName(QStringLiteral("Upload"));
     Upload->setGeometry(x, 464, 129, 73);
     Upload->setIconSize(QSize(32, 32));
     Upload->setEnabled(false);
     connect(Upload, &QPushButton::clicked, this, [this] { guarded([this] { UploadClick(); }); });
 
-    Download = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Download"), client);
+    Download = new QPushButton(glyphIcon(Glyph::ArrowDown), QStringLiteral("Download"), client);
     Download->setObjectName(QStringLiteral("Download"));
     Download->setGeometry(624, 464, 129, 73);
     Download->setIconSize(QSize(32, 32));

@@ -1,10 +1,10 @@
 #include "ip_adresse.h"
 
 #include "Dialogs.h"
+#include "Glyphs.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 
 namespace terrava {
 
@@ -19,10 +19,10 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     Label1->setGeometry(8, 16, 181, 17);
     Label1->setAlignment(Qt::AlignCenter);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogYesButton), QStringLiteral("Ja"), this);
+    BitBtn1 = new QPushButton(glyphIcon(Glyph::Yes), QStringLiteral("Ja"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(16, 64, 75, 25);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogNoButton), QStringLiteral("Nein"), this);
+    BitBtn2 = new QPushButton(glyphIcon(Glyph::No), QStringLiteral("Nein"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(106, 64, 75, 25);
 

@@ -3,12 +3,14 @@
 #include "About.h"
 #include "Endpoint.h"
 #include "Error.h"
+#include "Glyphs.h"
 #include "ip_adresse.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 using quvtest::pumpUntil;
 using quvtest::searchResponse;
@@ -62,6 +64,35 @@ TEST_F(TerravaWindow, StartsWithTheDocumentedControlsAndTexts)
     for (const char *action : {"ffnen1", "Speichern1", "Beenden1", "Info1"})
         EXPECT_NE(form->findChild<QAction *>(QString::fromLatin1(action)), nullptr) << action;
     EXPECT_TRUE(device.quietFor(50)); // no search at start
+}
+
+// The buttons' pictures: Download's arrow is Upload's turned over, the arrow is solid
+// at its head and shaft and clear beside the shaft, and the IP question's tick and cross
+// are pictures of their own.
+TEST_F(TerravaWindow, ButtonGlyphsShowWhichWayTheConfigurationGoes)
+{
+    const QImage up = form->Upload->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage down = form->Download->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(up.size(), QSize(32, 32));
+    // Turned over, up to the smoothing of the edges.
+    const QImage turned = up.mirrored(false, true);
+    int differing = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            differing += (qAlpha(turned.pixel(x, y)) >= 128) != (qAlpha(down.pixel(x, y)) >= 128);
+    EXPECT_LE(differing, 4);
+    EXPECT_NE(up, down);
+    EXPECT_GT(qAlpha(up.pixel(16, 6)), 200);   // head
+    EXPECT_GT(qAlpha(up.pixel(16, 26)), 200);  // shaft
+    EXPECT_EQ(qAlpha(up.pixel(3, 26)), 0);     // beside the shaft
+    EXPECT_EQ(qAlpha(up.pixel(3, 3)), 0);      // beside the head
+
+    terrava::TForm2 question;
+    const QImage yes = question.BitBtn1->icon().pixmap(16, 16).toImage();
+    const QImage no = question.BitBtn2->icon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(yes.isNull());
+    EXPECT_NE(yes, no);
+    EXPECT_NE(yes, up.scaled(16, 16));
 }
 
 TEST_F(TerravaWindow, SearchListsAnswersInArrivalOrderWithTheStatedAddress)
