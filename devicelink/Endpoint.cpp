@@ -106,9 +106,14 @@ QHostAddress Endpoint::resolve(const QString &destination) const
 {
     if (destination == QLatin1String(kBroadcastText))
         return m_settings.broadcastAddress;
+    // A transfer sends a thousand blocks a second to one line's address.
+    if (!m_lastDestination.isNull() && destination == m_lastDestination)
+        return m_lastResolved;
     const auto address = quv::parseDottedQuad(destination);
     if (!address)
         throw quv::Error(QStringLiteral("Ungültige Zieladresse '%1'").arg(destination));
+    m_lastDestination = destination;
+    m_lastResolved = *address;
     return *address;
 }
 
@@ -126,7 +131,8 @@ void Endpoint::sendKeyword(const QString &destination, QByteArrayView keyword)
 
 void Endpoint::sendPacket(const QString &destination, const uchar *buffer, int count)
 {
-    send(destination, QByteArray(reinterpret_cast<const char *>(buffer), count));
+    // The datagram is written before send returns: no copy of the buffer is needed.
+    send(destination, QByteArray::fromRawData(reinterpret_cast<const char *>(buffer), count));
 }
 
 } // namespace devicelink

@@ -56,6 +56,9 @@ private:
     void send(const QString &destination, const QByteArray &payload);
 
     LinkSettings m_settings;
+    // The last destination text read, and its address.
+    mutable QString m_lastDestination;
+    mutable QHostAddress m_lastResolved;
     QUdpSocket *m_socket = nullptr;
     Handler m_handler;
     bool m_draining = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -27,16 +28,25 @@ public:
     void close();
 
     bool isRunning() const { return m_timer.isActive(); }
-    int interval() const { return m_timer.interval(); }
-    int remainingTime() const { return m_timer.remainingTime(); }
-    // For tests that cannot wait whole seconds.
-    void setInterval(int ms) { m_timer.setInterval(ms); }
+    int interval() const { return m_intervalMs; }
+    // Milliseconds until the expiry, -1 when the timer is stopped.
+    int remainingTime() const;
+    // For tests that cannot wait whole seconds. A running timer starts again with it.
+    void setInterval(int ms);
 
 Q_SIGNALS:
     void expired();
 
 private:
+    void arm();
+    void timerFired();
+
+    // restart() comes with every datagram, a thousand times a second during a transfer:
+    // it only moves the deadline. The system timer stays armed for the earlier deadline
+    // and, when it fires before the present one, is armed again for the time left.
     QTimer m_timer;
+    QDeadlineTimer m_deadline;
+    int m_intervalMs;
     bool m_awaiting = false;
 };
 

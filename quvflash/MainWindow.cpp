@@ -191,30 +191,30 @@ void TForm1::IdUDPServer1UDPRead(const QByteArray &datagram, const QHostAddress 
         if (devicelink::replyMatches(buffer, devicelink::kUpdSearchResponse, sender, selected))
             DeviceList->addItem(devicelink::deviceEntry(buffer));
         if (devicelink::replyMatches(buffer, devicelink::kUpdUploadAck, sender, selected))
-            acknowledgement();
+            acknowledgement(selected);
         if (devicelink::replyMatches(buffer, devicelink::kUpdUploadReady, sender, selected))
-            readyReply();
+            readyReply(selected);
     }
     UDPTimeOUT.restart();
 }
 
-void TForm1::readyReply()
+void TForm1::readyReply(const QString &selected)
 {
     m_transfer.requireFirmware();
     const int position = ProgressBar1->value();
-    const int count = m_transfer.ready(selectedAddress());
+    const int count = m_transfer.ready(selected);
     // A new maximum would reset a position above it; it drops to the maximum instead.
     ProgressBar1->setMaximum(count);
     ProgressBar1->setValue(std::min(position, count));
 }
 
-void TForm1::acknowledgement()
+void TForm1::acknowledgement(const QString &selected)
 {
     m_transfer.requireFirmware();
     if (!m_transfer.isUnderWay())
         return;
     ProgressBar1->setPositionLazily(m_transfer.acknowledgedBlock());
-    if (m_transfer.advance(selectedAddress())) {
+    if (m_transfer.advance(selected)) {
         UDPTimeOUT.setAwaitingReply(false);
         m_dialogs.information(this, quv::applicationTitle(), kSuccess);
     }

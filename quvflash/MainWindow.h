@@ -57,8 +57,9 @@ private:
     void IdUDPServer1UDPRead(const QByteArray &datagram, const QHostAddress &sender);
     void UDPTimeOUTTimer();
 
-    void acknowledgement();
-    void readyReply();
+    // Both act for the line selected when the reply came.
+    void acknowledgement(const QString &selected);
+    void readyReply(const QString &selected);
     void applyUpdateRule();
     QString selectedAddress() const;
     void placeOnScreen();

@@ -1,8 +1,10 @@
 #include "Cp1252.h"
+#include "DeviceListView.h"
 #include "DottedQuad.h"
 #include "Handler.h"
 #include "WindowPlacement.h"
 
+#include <QListWidget>
 #include <gtest/gtest.h>
 
 TEST(ErrorBoxText, AddsFullStopOnlyAfterCharactersThatSortAfterDot)
@@ -82,4 +84,31 @@ TEST(WindowPlacement, MovesOnlyWhatWouldStandOutsideTheScreen)
     };
     for (const Case &c : cases)
         EXPECT_EQ(quv::placeWithin(c.frame, c.area), c.expected) << c.frame.x() << "," << c.frame.y();
+}
+
+// The selected line's address, however the selection came about: by the current line,
+// cleared while the current line stays, or set on another line than the current one.
+TEST(DeviceListView, SelectedAddressFollowsTheSelectionNotTheCurrentLine)
+{
+    QListWidget list;
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const char *line : {"192.168.001.250 Saal", "010.000.000.007 Foyer", "127.000.000.001"})
+        list.addItem(QString::fromLatin1(line));
+    EXPECT_EQ(quv::selectedDeviceAddress(list), QString());
+    EXPECT_FALSE(quv::hasSelectedLine(list));
+
+    list.setCurrentRow(1);
+    EXPECT_EQ(quv::selectedDeviceAddress(list), QStringLiteral("010.000.000.007"));
+    EXPECT_TRUE(quv::hasSelectedLine(list));
+
+    list.clearSelection(); // the current line stays, unselected
+    ASSERT_EQ(list.currentRow(), 1);
+    EXPECT_EQ(quv::selectedDeviceAddress(list), QString());
+
+    list.item(2)->setSelected(true); // selected without becoming current
+    ASSERT_EQ(list.currentRow(), 1);
+    EXPECT_EQ(quv::selectedDeviceAddress(list), QStringLiteral("127.000.000.001"));
+
+    list.clear();
+    EXPECT_EQ(quv::selectedDeviceAddress(list), QString());
 }
