@@ -74,13 +74,16 @@ inner_flash() {
   "$build/flash_responder" "$work/port" 120 >"$work/responder.out" 2>&1 &
   pids+=($!)
   wait_for_file "$work/port" || { echo "bench: the answerer did not start" >&2; return 1; }
-  local tftp_args=()
-  if [ "$(id -u)" = 0 ] && command -v in.tftpd >/dev/null && command -v atftp >/dev/null; then
+  local tftp_args=() tftpd atftp_bin
+  tftpd="$(command -v in.tftpd || echo "$build/tftp/usr/sbin/in.tftpd")"
+  atftp_bin="$(command -v atftp || echo "$build/tftp/usr/bin/atftp")"
+  if [ "$(id -u)" = 0 ] && [ -x "$tftpd" ] && [ -x "$atftp_bin" ]; then
     # tftpd-hpa drops its privileges to the user given; in a user namespace it cannot.
-    in.tftpd -L -4 -u root -a 127.0.0.1:6969 -s "$work" &
+    LD_LIBRARY_PATH="$build/tftp/usr/lib/x86_64-linux-gnu${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+      "$tftpd" -L -4 -u root -a 127.0.0.1:6969 -s "$work" &
     pids+=($!)
     sleep 0.3
-    tftp_args=(--tftp-port 6969 --atftp "$(command -v atftp)")
+    tftp_args=(--tftp-port 6969 --atftp "$atftp_bin")
   else
     echo "NOTE|TFTP peer row left out: needs atftp and tftpd-hpa installed and real root (tftpd-hpa cannot drop privileges in a user namespace)"
   fi
@@ -205,6 +208,18 @@ mkdir -p "$build"
 cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUV_BUILD_TESTS=OFF >"$build/bench-configure.log" 2>&1 \
   || { cat "$build/bench-configure.log" >&2; exit 1; }
 cmake --build "$build" -j "${QUV_BENCH_JOBS:-1}" >"$build/bench-build.log" 2>&1 || { tail -n 40 "$build/bench-build.log" >&2; exit 1; }
+
+# The TFTP peer: where atftp and tftpd-hpa are not installed, their Debian packages are
+# unpacked into the build folder and run from there, so that no TFTP service is set up
+# on this machine (installing tftpd-hpa would start one on port 69).
+if wanted flash && [ "$(id -u)" = 0 ] && ! { command -v in.tftpd && command -v atftp; } >/dev/null 2>&1 \
+   && [ ! -x "$build/tftp/usr/sbin/in.tftpd" ] && command -v apt-get >/dev/null; then
+  echo "bench: unpacking atftp and tftpd-hpa into $build/tftp for the TFTP peer row"
+  ( mkdir -p "$build/tftp/debs" && cd "$build/tftp/debs" \
+    && timeout 120 apt-get download -q atftp tftpd-hpa libwrap0 >/dev/null 2>&1 \
+    && for deb in ./*.deb; do dpkg-deb -x "$deb" "$build/tftp"; done ) \
+    || echo "bench: could not fetch atftp and tftpd-hpa; the TFTP row is left out" >&2
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quv-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT

@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -107,10 +108,19 @@ double timedRun(const std::vector<std::string> &args)
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return -1.0;
+    // A program that does not end within 20 s (a TFTP client without its server retries
+    // for long) is ended by its PID and the run counts as failed.
     int status = 0;
-    waitpid(pid, &status, 0);
+    pid_t reaped = 0;
+    while ((reaped = waitpid(pid, &status, WNOHANG)) == 0 && bench::monotonicSeconds() - t0 < 20.0)
+        usleep(50);
     const double t1 = bench::monotonicSeconds();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t1 - t0 : -1.0;
+    if (reaped == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1.0;
+    }
+    return reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t1 - t0 : -1.0;
 }
 
 void tellResponderToQuit(quint16 port)
