@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 
 namespace terrava {
@@ -48,6 +49,23 @@ QLabel *caption(QWidget *parent, const QString &text, int x, int y, const QStrin
         label->setObjectName(name);
     label->move(x, y);
     label->adjustSize();
+    return label;
+}
+
+// A row caption left of the first column: the layout leaves it 78 pixels, drawn for a
+// narrower 8-point font than most desktops have. A caption that would run under the
+// first column's control is set closer, down to 80 % of its letter spacing.
+QLabel *rowCaption(QWidget *parent, const QString &text, int y)
+{
+    constexpr int room = kColumnX[0] - kCaptionX - 2;
+    QLabel *label = caption(parent, text, kCaptionX, y);
+    if (label->width() > room) {
+        QFont font = label->font();
+        font.setLetterSpacing(QFont::PercentageSpacing, std::max(80, 100 * room / label->width()));
+        label->setFont(font);
+        label->adjustSize();
+        label->resize(std::min(label->width(), room), label->height());
+    }
     return label;
 }
 
@@ -162,15 +180,15 @@ void TForm1::buildGrid(QWidget *client)
     for (int c = 0; c < 5; ++c)
         caption(client, heads[c], kColumnX[c], 24);
 
-    caption(client, QStringLiteral("Automatik"), kCaptionX, 48);
-    caption(client, QStringLiteral("Priorität-Master"), kCaptionX, 88);
-    caption(client, QStringLiteral("Lautstärke"), kCaptionX, 120);
-    caption(client, QStringLiteral("Pegel"), kCaptionX, 160);
-    caption(client, QStringLiteral("Schalten"), kCaptionX, 200);
-    caption(client, QStringLiteral("Dimmen"), kCaptionX, 328);
-    caption(client, QStringLiteral("Wert"), kCaptionX, 456);
-    caption(client, QStringLiteral("Status 1 Bit"), kCaptionX, 584);
-    caption(client, QStringLiteral("Status 1 Byte"), kCaptionX, 616);
+    rowCaption(client, QStringLiteral("Automatik"), 48);
+    rowCaption(client, QStringLiteral("Priorität-Master"), 88);
+    rowCaption(client, QStringLiteral("Lautstärke"), 120);
+    rowCaption(client, QStringLiteral("Pegel"), 160);
+    rowCaption(client, QStringLiteral("Schalten"), 200);
+    rowCaption(client, QStringLiteral("Dimmen"), 328);
+    rowCaption(client, QStringLiteral("Wert"), 456);
+    rowCaption(client, QStringLiteral("Status 1 Bit"), 584);
+    rowCaption(client, QStringLiteral("Status 1 Byte"), 616);
 
     auto numberField = [&](const QString &name, int x, int y) {
         auto *field = new MaskedEdit(FieldKind::Number, &m_dialogs, client);

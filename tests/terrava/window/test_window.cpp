@@ -95,6 +95,23 @@ TEST_F(TerravaWindow, ButtonGlyphsShowWhichWayTheConfigurationGoes)
     EXPECT_NE(yes, up.scaled(16, 16));
 }
 
+// The row captions stand left of the first column whatever the desktop's font, with
+// their whole text: "Priorität-Master" is the widest.
+TEST_F(TerravaWindow, RowCaptionsEndBeforeTheFirstColumn)
+{
+    QStringList captions;
+    for (const QLabel *label : form->centralWidget()->findChildren<QLabel *>()) {
+        if (label->x() != 16)
+            continue;
+        captions << label->text();
+        EXPECT_LT(label->geometry().right(), 96) << label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width() + 1)
+            << label->text().toStdString();
+    }
+    EXPECT_TRUE(captions.contains(QStringLiteral("Priorität-Master")));
+    EXPECT_EQ(captions.size(), 9);
+}
+
 TEST_F(TerravaWindow, SearchListsAnswersInArrivalOrderWithTheStatedAddress)
 {
     form->DeviceList->addItem(QStringLiteral("old line"));
