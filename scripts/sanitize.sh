@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer + UndefinedBehaviorSanitizer (gcc, the
+# QUV_SANITIZE option) into build-asan/ and runs the unit and window tests there once.
+# The namespace tests (label e2e) are left out unless --with-e2e is given.
+#
+#   scripts/sanitize.sh [--with-e2e]
+#
+# Environment: QUV_ASAN_BUILD (build folder), QUV_SANITIZE_JOBS (build and test jobs,
+# default: the number of cores). Prints how long the build and the run took.
+# Exit status: ctest's (non-zero when a test failed or a sanitizer reported).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/.." && pwd)"
+build="${QUV_ASAN_BUILD:-$repo/build-asan}"
+jobs="${QUV_SANITIZE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+exclude=(-LE e2e)
+[ "${1:-}" = "--with-e2e" ] && exclude=()
+
+start=$(date +%s)
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUV_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+built=$(date +%s)
+
+export QT_QPA_PLATFORM=offscreen
+# Leaks count; a sanitizer report fails the test that caused it.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$repo/scripts/lsan.supp:print_suppressions=0"
+set +e
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "${exclude[@]}")
+rc=$?
+set -e
+done_=$(date +%s)
+echo "sanitize.sh: build $((built - start)) s, tests $((done_ - built)) s, $jobs jobs, ctest exit $rc"
+exit "$rc"
