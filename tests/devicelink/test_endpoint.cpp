@@ -141,6 +141,29 @@ TEST(Endpoint, KeepsReadingAfterBurstsLargerThanOneBatch)
     }
 }
 
+TEST(Endpoint, LongBurstLetsTheEventLoopTurnBetweenBatches)
+{
+    // A flood must not hold the window: what the first datagram's handler posts runs
+    // before the whole burst is handled.
+    Link link;
+    constexpr int kBurst = 1000;
+    for (int i = 0; i < kBurst; ++i)
+        link.toEndpoint("JUNK");
+    QThread::msleep(20);
+    int seenWhenLoopTurned = -1;
+    bool posted = false;
+    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &) {
+        link.seen.push_back(d);
+        if (!posted) {
+            posted = true;
+            QTimer::singleShot(0, [&] { seenWhenLoopTurned = int(link.seen.size()); });
+        }
+    });
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return int(link.seen.size()) == kBurst; }, 5000)) << link.seen.size();
+    EXPECT_GE(seenWhenLoopTurned, 1);
+    EXPECT_LT(seenWhenLoopTurned, kBurst);
+}
+
 TEST(Endpoint, EmptyDatagramReachesTheHandler)
 {
     Link link;
