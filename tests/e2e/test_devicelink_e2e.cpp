@@ -4,6 +4,7 @@
 #include "Keywords.h"
 #include "PacketHeader.h"
 #include "Pump.h"
+#include "SimFiles.h"
 #include "ReceiveBuffer.h"
 
 #include <QFile>
@@ -32,18 +33,8 @@ QString env(const char *name)
     return qEnvironmentVariable(name);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QJsonObject deviceState(const QString &address)
-{
-    return QJsonDocument::fromJson(readFile(env("QUVSIM_STATE_DIR") + QLatin1Char('/') + address
-                                            + QStringLiteral("/state.json")))
-        .object();
-}
+using quvtest::readFile;
+const auto deviceState = quvtest::simDeviceState;
 
 QString threeDigits(const QHostAddress &a)
 {
@@ -252,8 +243,7 @@ TEST_F(DeviceLinkE2E, DirectCommandsReachTheConsoleDefaultTarget)
 
     // The log names each command with its outcome.
     QStringList outcomes;
-    for (const QByteArray &line : readFile(env("QUVSIM_LOG")).split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject &o : quvtest::simLog()) {
         if (o.value(QStringLiteral("port")).toInt() == 5047 && o.value(QStringLiteral("device")).toString() == device.toString())
             outcomes << o.value(QStringLiteral("keyword")).toString() + QLatin1Char('=') + o.value(QStringLiteral("outcome")).toString();
     }

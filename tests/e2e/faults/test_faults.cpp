@@ -8,6 +8,7 @@
 
 #include "FakeDialogs.h"
 #include "Pump.h"
+#include "SimFiles.h"
 
 #include "ConfigImage.h"
 #include "Error.h"
@@ -69,21 +70,9 @@ QString env(const char *name)
     return qEnvironmentVariable(name);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString stateFile(const QString &device, const char *name)
-{
-    return env("QUVSIM_STATE_DIR") + QLatin1Char('/') + device + QLatin1Char('/') + QLatin1String(name);
-}
-
-QJsonObject deviceState(const QString &device)
-{
-    return QJsonDocument::fromJson(readFile(stateFile(device, "state.json"))).object();
-}
+using quvtest::readFile;
+const auto stateFile = quvtest::simStateFile;
+const auto deviceState = quvtest::simDeviceState;
 
 // One entry of quvsim's log: direction "in" or "out", a keyword, an outcome and what the
 // device made of it (the block a firmware packet carried, the faults of a reply).
@@ -98,8 +87,7 @@ struct Event {
 std::vector<Event> events(const QString &device)
 {
     std::vector<Event> out;
-    for (const QByteArray &line : readFile(env("QUVSIM_LOG")).split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject &o : quvtest::simLog()) {
         if (o.value(QStringLiteral("device")).toString() != device)
             continue;
         out.push_back({o.value(QStringLiteral("direction")).toString(), o.value(QStringLiteral("keyword")).toString(),

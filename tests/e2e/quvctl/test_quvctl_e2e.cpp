@@ -2,6 +2,7 @@
 // namespace: the quvctl program itself with its own defaults (port 5044, 255.255.255.255,
 // direct port 5047).
 #include "Pump.h"
+#include "SimFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,21 +45,9 @@ QString env(const char *name)
     return qEnvironmentVariable(name);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString statePath(const QString &device, const char *file)
-{
-    return env("QUVSIM_STATE_DIR") + QLatin1Char('/') + device + QLatin1Char('/') + QLatin1String(file);
-}
-
-QJsonObject deviceState(const QString &device)
-{
-    return QJsonDocument::fromJson(readFile(statePath(device, "state.json"))).object();
-}
+using quvtest::readFile;
+const auto statePath = quvtest::simStateFile;
+const auto deviceState = quvtest::simDeviceState;
 
 // Runs a helper program to its end; false (and a failure) when it does not succeed.
 bool sh(const QString &program, const QStringList &args)

@@ -8,6 +8,7 @@
 #include "MaskedEdit.h"
 #include "PercentGauge.h"
 #include "Pump.h"
+#include "SimFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -28,24 +29,14 @@ namespace {
 const QString kSaal = QStringLiteral("192.168.50.209");
 const QString kBuehne = QStringLiteral("192.168.1.250");
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString stateFile(const QString &device, const char *name)
-{
-    return qEnvironmentVariable("QUVSIM_STATE_DIR") + QLatin1Char('/') + device + QLatin1Char('/')
-        + QLatin1String(name);
-}
+using quvtest::readFile;
+const auto stateFile = quvtest::simStateFile;
 
 // The log lines quvsim wrote for datagrams that reached a device on a port.
 QList<QJsonObject> received(const QString &device, int port)
 {
     QList<QJsonObject> out;
-    for (const QByteArray &line : readFile(qEnvironmentVariable("QUVSIM_LOG")).split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject &o : quvtest::simLog()) {
         if (o.value(QStringLiteral("device")).toString() == device && o.value(QStringLiteral("port")).toInt() == port
             && o.value(QStringLiteral("direction")).toString() == QStringLiteral("in"))
             out << o;
