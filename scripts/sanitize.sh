@@ -22,8 +22,17 @@ cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 
 export QT_QPA_PLATFORM=offscreen
-# Leaks count; a sanitizer report fails the test that caused it.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+# Leaks count; a sanitizer report fails the test that caused it. LeakSanitizer stops the
+# threads with ptrace: where a sandbox forbids that, it cannot run at all, and the run goes
+# on without the leak check rather than fail every test.
+leaks=1
+probe="$build/tests/common/common_tests"
+if [ -x "$probe" ] && ! ASAN_OPTIONS=detect_leaks=1 "$probe" --gtest_filter='ErrorBoxText.*' >/dev/null 2>"$build/lsan-probe.txt" \
+   && grep -q "LeakSanitizer has encountered a fatal error" "$build/lsan-probe.txt"; then
+  echo "sanitize.sh: LeakSanitizer cannot run here; leaks are not checked in this run" >&2
+  leaks=0
+fi
+export ASAN_OPTIONS="detect_leaks=$leaks:abort_on_error=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$repo/scripts/lsan.supp:print_suppressions=0"
 set +e
