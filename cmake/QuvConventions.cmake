@@ -1,0 +1,11 @@
+# Conventions of every build of this tree (the product, and the fuzzers' own build).
+
+# Every byte and character conversion is written out where it happens.
+add_compile_definitions(
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_KEYWORDS
+  QT_NO_URL_CAST_FROM_STRING
+  QT_USE_QSTRINGBUILDER
+)

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Writes the small seed inputs of every fuzz target into fuzz/corpus/<target>/.
+
+Each seed is a valid example in the target's input format (see the comment at the top of
+each target): a search, an upload, a download, a firmware transfer, an image, a firmware
+file, field texts, device exchanges. Run it again after changing a format."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(bytes(data))
+
+
+def search_response(keyword, address, text1, text2):
+    b = bytearray(256)
+    b[0:len(keyword)] = keyword
+    b[20:24] = bytes(address)
+    b[24:24 + len(text1)] = text1
+    b[69:69 + len(text2)] = text2
+    return bytes(b[:69 + len(text2) + 1])
+
+
+def default_image(address=(127, 0, 0, 1), name=b"4_fold_Quv"):
+    img = bytearray(218)
+    img[1:5] = bytes(address)
+    img[5:9] = bytes((255, 255, 255, 0))
+    img[9:13] = bytes((192, 168, 1, 1))
+    img[13:17] = bytes((224, 0, 23, 12))
+    img[17:17 + len(name)] = name
+    for ch in range(4):
+        struct.pack_into("<H", img, 61 + 2 * ch, 117)
+    for ch in range(5):
+        struct.pack_into("<H", img, 69 + 2 * ch, 20)
+    struct.pack_into("<H", img, 79, 0xFFFF)
+    struct.pack_into("<H", img, 81, 0x0A03)
+    img[217] = 20
+    return bytes(img)
+
+
+# --- window targets: ops 0 datagram, 1 keyword, 2 gate, 3 add line, 4 select, 5 expiry, 6 click
+def op_datagram(sender, data):
+    return bytes([0, sender]) + struct.pack("<H", len(data)) + data
+
+
+def op_keyword(sender, index, tail=b""):
+    return bytes([1, sender, index, len(tail)]) + tail
+
+
+def op_line(index, text=b""):
+    return bytes([3, index, len(text)]) + text
+
+
+def op_select(row_plus_one):
+    return bytes([4, row_plus_one])
+
+
+# terrava keywords: 0 search response, 1 upload ack, 2 upload ready, 3 download ack
+T = "fuzz_terrava_datagram"
+write(T, "search", b"\x01" + op_datagram(0, search_response(b"QUV_SEARCH_RESPONSE", (127, 0, 0, 2), b"Saal", b"V2.10"))
+      + op_datagram(4, search_response(b"QUV_SEARCH_RESPONSE", (192, 168, 1, 250), b"K\xfcche", b"")))
+write(T, "upload", b"\x01" + op_line(0, b"Saal V1") + op_select(1) + bytes([6, 1, 1])
+      + op_keyword(0, 2) + op_keyword(0, 1, b"extra") + bytes([5]))
+write(T, "download", b"\x01" + op_line(0) + op_select(1) + bytes([6, 2])
+      + op_datagram(0, b"QUV_DOWNLOAD_ACK" + default_image()))
+write(T, "foreign", b"\x01" + op_line(1) + op_select(1)
+      + op_datagram(4, b"QUV_DOWNLOAD_ACK" + bytes(range(218))) + op_keyword(0, 3, bytes(range(60))))
+write(T, "closed", b"\x00" + op_keyword(0, 0, b"x" * 10) + op_datagram(0, b"") + op_datagram(2, b"\xff" * 300))
+
+# quvflash keywords: 0 search response, 1 upload ack, 2 upload ready; firmware index byte 0:
+# 0 none, 1 one block, 2 three blocks, 3 two blocks (last one short), 4 255 blocks, 5 no firmware
+Q = "fuzz_quvflash_datagram"
+transfer3 = b"\x02" + op_line(0) + op_select(1) + bytes([6, 1]) + op_keyword(0, 2) + op_keyword(0, 1) * 3 + bytes([5])
+write(Q, "transfer3", transfer3)
+write(Q, "transfer1", b"\x01" + op_line(0) + op_select(1) + bytes([6, 1]) + op_keyword(0, 2) + op_keyword(0, 1) + bytes([5]))
+write(Q, "duplicate", b"\x03" + op_line(0) + op_select(1) + bytes([6, 1]) + op_keyword(0, 2) + op_keyword(0, 1)
+      + op_keyword(0, 1) + op_keyword(0, 1))
+write(Q, "restart", b"\x02" + op_line(0) + op_select(1) + bytes([6, 1]) + op_keyword(0, 2) + op_keyword(0, 1)
+      + op_keyword(0, 2) + op_keyword(0, 1) + bytes([6, 2, 1]) + op_keyword(0, 1))
+write(Q, "search", b"\x00" + bytes([6, 0]) + op_datagram(0, search_response(b"UPD_SEARCH_RESPONSE", (127, 0, 0, 1), b"Box", b"V1"))
+      + op_select(1) + op_keyword(5, 2) + bytes([5]))
+write(Q, "big", b"\x04" + op_line(3) + op_select(1) + bytes([6, 1]) + op_keyword(3, 2) + op_keyword(3, 1) * 20)
+
+# configuration images
+C = "fuzz_config_image"
+write(C, "startup", default_image((192, 168, 1, 250)))
+write(C, "zero", bytes(218))
+write(C, "ones", b"\xff" * 218)
+write(C, "pattern", bytes((i * 7 + 3) & 0xFF for i in range(218)))
+
+# firmware files
+F = "fuzz_firmware_file"
+head = b"\x04\x17\x00\x00\x04\x03\x02\x01\x00\x00\x00\x00"
+write(F, "one_block", head + bytes(i & 0xFF for i in range(1024)))
+write(F, "short_last", head + b"\x11" * (1024 + 600))
+write(F, "header_only", head)
+write(F, "other_order", b"\x00\x00\x17\x04\x01\x02\x03\x04" + bytes(4 + 1024))
+write(F, "big", b"S" + head + struct.pack("<I", 255 * 1024) + b"\xa5\x5a")
+write(F, "too_big", b"S" + head + struct.pack("<I", 255 * 1024 + 513) + b"\x01")
+
+# field texts: mode byte, then values and text
+D = "fuzz_field_codecs"
+for i, text in enumerate([b"192.168.001.250", b"15.15.255", b" -17", b"01.2.003", b"2147483648", b"_1.2.__3"]):
+    write(D, "text%d" % i, bytes([0]) + text)
+write(D, "utf8", bytes([1]) + "Küche €".encode("utf-8"))
+write(D, "utf16", bytes([2]) + "\ud800x".encode("utf-16-le", "surrogatepass"))
+
+# the device stand-in: ops 0 datagram, 1 keyword, 2 block, 3 upload, 4 command, 5 console
+S = "fuzz_quvsim_device"
+def sim_keyword(index, tail=b""):
+    return bytes([1, index, len(tail)]) + tail
+def sim_block(number, count, fill):
+    return bytes([2, number, count, 0, fill, 2])
+write(S, "search", b"\x00" + sim_keyword(0) + sim_keyword(5))
+write(S, "upload", b"\x00" + sim_keyword(1) + bytes([3, 1, 1, 0]) + default_image() + sim_keyword(3) + sim_keyword(4))
+write(S, "firmware", b"\x00" + sim_keyword(6) + sim_block(1, 2, 0x11) + sim_block(2, 2, 0x22) + sim_keyword(8))
+write(S, "faults", b"\x01" + sim_keyword(6) + sim_block(1, 1, 0x33) + sim_keyword(8) + sim_keyword(4))
+write(S, "commands", b"\x00" + bytes([4, 15]) + b"CH1:SetLevel:17" + bytes([4, 9]) + b"CH5:Dim:1"
+      + bytes([5, 3, 0]) + bytes([5, 200, 2, 255]))
