@@ -15,14 +15,14 @@ void messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
     box.exec();
 }
 
-QString runFileDialog(QWidget *parent, const FileDialogSpec &spec, QFileDialog::AcceptMode mode)
+QString runFileDialog(QWidget *parent, const FileDialogSpec &request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     // The open dialog takes a name that does not exist too; opening it then reports the error.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(spec.filter);
-    dialog.setDefaultSuffix(spec.defaultSuffix);
+    dialog.setNameFilter(request.filter);
+    dialog.setDefaultSuffix(request.defaultSuffix);
     // An existing file is replaced without a question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -47,14 +47,14 @@ int QtDialogs::execModal(QDialog &dialog)
     return dialog.exec();
 }
 
-QString QtDialogs::openFileName(QWidget *parent, const FileDialogSpec &spec)
+QString QtDialogs::openFileName(QWidget *parent, const FileDialogSpec &request)
 {
-    return runFileDialog(parent, spec, QFileDialog::AcceptOpen);
+    return runFileDialog(parent, request, QFileDialog::AcceptOpen);
 }
 
-QString QtDialogs::saveFileName(QWidget *parent, const FileDialogSpec &spec)
+QString QtDialogs::saveFileName(QWidget *parent, const FileDialogSpec &request)
 {
-    return runFileDialog(parent, spec, QFileDialog::AcceptSave);
+    return runFileDialog(parent, request, QFileDialog::AcceptSave);
 }
 
 void QtDialogs::beep()

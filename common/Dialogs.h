@@ -27,8 +27,8 @@ public:
     // Runs an application dialog (the IP question, the Info box) modally; returns its result code.
     virtual int execModal(QDialog &dialog) = 0;
     // Empty when the user cancelled.
-    virtual QString openFileName(QWidget *parent, const FileDialogSpec &spec) = 0;
-    virtual QString saveFileName(QWidget *parent, const FileDialogSpec &spec) = 0;
+    virtual QString openFileName(QWidget *parent, const FileDialogSpec &request) = 0;
+    virtual QString saveFileName(QWidget *parent, const FileDialogSpec &request) = 0;
     virtual void beep() = 0;
 };
 
@@ -37,8 +37,8 @@ public:
     void error(QWidget *parent, const QString &caption, const QString &text) override;
     void information(QWidget *parent, const QString &caption, const QString &text) override;
     int execModal(QDialog &dialog) override;
-    QString openFileName(QWidget *parent, const FileDialogSpec &spec) override;
-    QString saveFileName(QWidget *parent, const FileDialogSpec &spec) override;
+    QString openFileName(QWidget *parent, const FileDialogSpec &request) override;
+    QString saveFileName(QWidget *parent, const FileDialogSpec &request) override;
     void beep() override;
 };
 

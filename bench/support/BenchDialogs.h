@@ -22,8 +22,8 @@ public:
     void error(QWidget *parent, const QString &caption, const QString &text) override;
     void information(QWidget *parent, const QString &caption, const QString &text) override;
     int execModal(QDialog &dialog) override;
-    QString openFileName(QWidget *parent, const quv::FileDialogSpec &spec) override;
-    QString saveFileName(QWidget *parent, const quv::FileDialogSpec &spec) override;
+    QString openFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
+    QString saveFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
     void beep() override {}
 };
 

@@ -29,9 +29,9 @@ int FakeDialogs::execModal(QDialog &dialog)
     return answer;
 }
 
-QString FakeDialogs::openFileName(QWidget *, const quv::FileDialogSpec &spec)
+QString FakeDialogs::openFileName(QWidget *, const quv::FileDialogSpec &request)
 {
-    fileSpecs.push_back(spec);
+    fileSpecs.push_back(request);
     if (openNames.empty())
         return QString();
     QString name = openNames.front();
@@ -39,9 +39,9 @@ QString FakeDialogs::openFileName(QWidget *, const quv::FileDialogSpec &spec)
     return name;
 }
 
-QString FakeDialogs::saveFileName(QWidget *, const quv::FileDialogSpec &spec)
+QString FakeDialogs::saveFileName(QWidget *, const quv::FileDialogSpec &request)
 {
-    fileSpecs.push_back(spec);
+    fileSpecs.push_back(request);
     if (saveNames.empty())
         return QString();
     QString name = saveNames.front();
