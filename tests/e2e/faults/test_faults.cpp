@@ -454,8 +454,8 @@ TEST_F(UpdaterFaults, ReadyReplyFromAnotherAddressOnlyRestartsTheTimer)
     EXPECT_EQ(deviceState(kOtherSender).value(QStringLiteral("firmwareUpdates")).toInt(), 0);
 }
 
-// A search response too large for the listener (9000 bytes) is never seen; one of
-// exactly 8192 bytes is listed.
+// A search response too large for the listener (9000 bytes) is never seen; the other
+// devices' answers to the same search are listed.
 TEST_F(UpdaterFaults, OversizedSearchResponseIsDropped)
 {
     const QStringList listed = listedAddresses(*form->DeviceList);

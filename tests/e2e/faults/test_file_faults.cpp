@@ -61,6 +61,14 @@ devicelink::LinkSettings loopback(const quvtest::FakePeer &peer)
     return devicelink::LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost)};
 }
 
+// Exactly one box, naming the path and saying it cannot be opened.
+void expectOneOpenFailure(const quvtest::FakeDialogs &dialogs, const QString &path)
+{
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QDir::toNativeSeparators(path) + kOpenFailed))
+        << dialogs.boxes[0].text.toStdString();
+}
+
 } // namespace
 
 // The configuration window reports the path and the reason and keeps its fields.
@@ -75,9 +83,7 @@ TEST(ConfigurationFileFaults, FileThatCannotBeOpenedChangesNothing)
         dialogs.boxes.clear();
         dialogs.openNames = {c.path};
         form.ffnen1->trigger();
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QDir::toNativeSeparators(c.path) + kOpenFailed))
-            << dialogs.boxes[0].text.toStdString();
+        expectOneOpenFailure(dialogs, c.path);
         EXPECT_TRUE(form.CurrentImage == terrava::ConfigImage());
         EXPECT_EQ(form.DeviceName->text(), QStringLiteral("4_fold_Quv"));
     }
@@ -99,9 +105,7 @@ TEST(FirmwareFileFaults, FileThatCannotBeOpenedKeepsTheLoadedFirmware)
         dialogs.boxes.clear();
         dialogs.openNames = {c.path};
         form.OpenFile->click();
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QDir::toNativeSeparators(c.path) + kOpenFailed))
-            << dialogs.boxes[0].text.toStdString();
+        expectOneOpenFailure(dialogs, c.path);
         EXPECT_TRUE(form.firmware().isLoaded());
         EXPECT_EQ(form.firmware().blockCount(), 2);
     }
