@@ -67,6 +67,23 @@ TEST(Endpoint, KeywordsAndPacketsLeaveByteExactFromTheBoundPort)
     EXPECT_EQ(r.data, QByteArray("QUV_SEARCH_REQUEST"));
 }
 
+TEST(Endpoint, EachSendGoesToTheAddressItNames)
+{
+    // Two devices on one port at two loopback addresses, sent to in turn: a send follows
+    // the text it is given, however often the one before it named another.
+    FakePeer first(QHostAddress(QStringLiteral("127.0.0.1")));
+    FakePeer second(QHostAddress(QStringLiteral("127.0.0.2")), first.port());
+    Endpoint endpoint{LinkSettings{0, first.port(), QHostAddress(QHostAddress::LocalHost)}};
+    endpoint.open();
+    const QString names[] = {QStringLiteral("127.000.000.001"), QStringLiteral("127.000.000.002"),
+                             QStringLiteral("127.000.000.002"), QStringLiteral("127.000.000.001")};
+    for (const QString &name : names)
+        endpoint.sendKeyword(name, devicelink::kUpdStart);
+    EXPECT_EQ(first.collect(200).size(), 2u);
+    EXPECT_EQ(second.collect(200).size(), 2u);
+    EXPECT_THROW(endpoint.sendKeyword(QStringLiteral("127.000.000.0x1"), devicelink::kUpdStart), quv::Error);
+}
+
 TEST(Endpoint, DropsOversizedDatagramsAndGoesOnAfterHandlerErrors)
 {
     Link link;
