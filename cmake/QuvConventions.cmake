@@ -9,3 +9,8 @@ add_compile_definitions(
   QT_NO_URL_CAST_FROM_STRING
   QT_USE_QSTRINGBUILDER
 )
+
+# Every include names its header by its path from the repository root
+# ("devicelink/Endpoint.h"), so two headers of one name can never be confused.
+get_filename_component(QUV_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+include_directories(${QUV_SOURCE_ROOT})

@@ -1,6 +1,6 @@
-#include "UdpSend.h"
+#include "common/UdpSend.h"
 
-#include "Error.h"
+#include "common/Error.h"
 
 #include <QUdpSocket>
 #include <cerrno>

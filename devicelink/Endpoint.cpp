@@ -1,9 +1,8 @@
-#include "Endpoint.h"
+#include "devicelink/Endpoint.h"
 
-#include "DottedQuad.h"
-#include "Error.h"
-#include "Keywords.h"
-#include "UdpSend.h"
+#include "common/Error.h"
+#include "devicelink/Keywords.h"
+#include "common/UdpSend.h"
 
 #include <QNetworkProxy>
 #include <QTimer>
@@ -102,37 +101,28 @@ void Endpoint::drain()
         m_draining = false;
 }
 
-QHostAddress Endpoint::resolve(const QString &destination) const
+void Endpoint::send(const QHostAddress &to, const QByteArray &payload)
 {
-    if (destination == QLatin1String(kBroadcastText))
-        return m_settings.broadcastAddress;
-    // A transfer sends a thousand blocks a second to one line's address.
-    if (!m_lastDestination.isNull() && destination == m_lastDestination)
-        return m_lastResolved;
-    const auto address = quv::parseDottedQuad(destination);
-    if (!address)
-        throw quv::Error(QStringLiteral("Ungültige Zieladresse '%1'").arg(destination));
-    m_lastDestination = destination;
-    m_lastResolved = *address;
-    return *address;
-}
-
-void Endpoint::send(const QString &destination, const QByteArray &payload)
-{
-    const QHostAddress to = resolve(destination);
+    if (to.protocol() != QAbstractSocket::IPv4Protocol)
+        throw quv::Error(QStringLiteral("Ungültige Zieladresse '%1'").arg(to.toString()));
     open();
     quv::sendDatagram(*m_socket, payload, to, m_settings.devicePort);
 }
 
-void Endpoint::sendKeyword(const QString &destination, QByteArrayView keyword)
+void Endpoint::sendKeyword(const QHostAddress &to, QByteArrayView keyword)
 {
-    send(destination, keyword.toByteArray());
+    send(to, keyword.toByteArray());
 }
 
-void Endpoint::sendPacket(const QString &destination, const uchar *buffer, int count)
+void Endpoint::sendPacket(const QHostAddress &to, const uchar *buffer, int count)
 {
     // The datagram is written before send returns: no copy of the buffer is needed.
-    send(destination, QByteArray::fromRawData(reinterpret_cast<const char *>(buffer), count));
+    send(to, QByteArray::fromRawData(reinterpret_cast<const char *>(buffer), count));
+}
+
+void Endpoint::broadcastKeyword(QByteArrayView keyword)
+{
+    send(m_settings.broadcastAddress, keyword.toByteArray());
 }
 
 } // namespace devicelink

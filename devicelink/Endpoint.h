@@ -40,25 +40,23 @@ public:
     bool isOpen() const;
     void close();
     quint16 localPort() const;
-    const LinkSettings &settings() const { return m_settings; }
 
     // An error raised by the handler ends that datagram's handling silently.
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
-    // Both send from the endpoint's socket to the destination's device port, opening the
-    // endpoint first if it is not open. "255.255.255.255" is the broadcast address.
-    void sendKeyword(const QString &destination, QByteArrayView keyword);
-    void sendPacket(const QString &destination, const uchar *buffer, int count);
+    // All three send from the endpoint's socket to the device port, opening the endpoint
+    // first if it is not open. A destination that is no IPv4 address (none selected)
+    // raises "Ungültige Zieladresse".
+    void sendKeyword(const QHostAddress &to, QByteArrayView keyword);
+    void sendPacket(const QHostAddress &to, const uchar *buffer, int count);
+    // The keyword to the broadcast address (255.255.255.255 unless a test says otherwise).
+    void broadcastKeyword(QByteArrayView keyword);
 
 private:
     void drain();
-    QHostAddress resolve(const QString &destination) const;
-    void send(const QString &destination, const QByteArray &payload);
+    void send(const QHostAddress &to, const QByteArray &payload);
 
     LinkSettings m_settings;
-    // The last destination text read, and its address.
-    mutable QString m_lastDestination;
-    mutable QHostAddress m_lastResolved;
     QUdpSocket *m_socket = nullptr;
     Handler m_handler;
     bool m_draining = false;

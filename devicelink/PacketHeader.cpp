@@ -1,4 +1,4 @@
-#include "PacketHeader.h"
+#include "devicelink/PacketHeader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,7 @@
-#include "ReceiveBuffer.h"
+#include "devicelink/ReceiveBuffer.h"
 
-#include "Cp1252.h"
-#include "DottedQuad.h"
-#include "Keywords.h"
+#include "common/Cp1252.h"
+#include "devicelink/Keywords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,41 +32,23 @@ QString ReceiveBuffer::textAt(int offset) const
     return quv::fromCp1252(reinterpret_cast<const char *>(begin), zero - begin);
 }
 
-bool isFromSelectedDevice(const QHostAddress &sender, const QString &selectedAddressText)
+bool isFromSelectedDevice(const QHostAddress &sender, const QHostAddress &selected)
 {
-    if (selectedAddressText.isEmpty())
-        return false;
-    const auto selected = quv::parseDottedQuad(selectedAddressText);
-    if (!selected)
-        return false;
-    bool ok = false;
-    const quint32 senderV4 = sender.toIPv4Address(&ok);
-    return ok && senderV4 == selected->toIPv4Address();
+    bool selectedOk = false;
+    const quint32 selectedV4 = selected.toIPv4Address(&selectedOk);
+    bool senderOk = false;
+    const quint32 senderV4 = sender.toIPv4Address(&senderOk);
+    return selectedOk && senderOk && senderV4 == selectedV4;
 }
 
 bool replyMatches(const ReceiveBuffer &buffer, QByteArrayView keyword, const QHostAddress &sender,
-                  const QString &selectedAddressText)
+                  const QHostAddress &selected)
 {
     if (!buffer.startsWith(keyword))
         return false;
     if (keyword == kQuvSearchResponse || keyword == kUpdSearchResponse)
         return true;
-    return isFromSelectedDevice(sender, selectedAddressText);
-}
-
-QString deviceEntry(const ReceiveBuffer &response)
-{
-    QString line;
-    line.reserve(64);
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0)
-            line += QLatin1Char('.');
-        line += QStringLiteral("%1").arg(int(response.at(20 + i)), 3, 10, QLatin1Char('0'));
-    }
-    line += response.textAt(24);
-    line += QLatin1Char(' ');
-    line += response.textAt(69);
-    return line;
+    return isFromSelectedDevice(sender, selected);
 }
 
 } // namespace devicelink

@@ -31,17 +31,12 @@ private:
 };
 
 // Sender rule: a reply other than a search response counts only when it comes from the
-// address of the line selected at this moment. An empty or unreadable selection never
-// matches.
-bool isFromSelectedDevice(const QHostAddress &sender, const QString &selectedAddressText);
+// device selected at this moment. No selection (a null address) never matches.
+bool isFromSelectedDevice(const QHostAddress &sender, const QHostAddress &selected);
 
 // A reply keyword that matched by its bytes and, unless it is a search response, by the
 // sender rule.
 bool replyMatches(const ReceiveBuffer &buffer, QByteArrayView keyword, const QHostAddress &sender,
-                  const QString &selectedAddressText);
-
-// One device-list line from a search response: the four address bytes at 20..23 as
-// "%.3d" groups joined by ".", the first text (from 24), one blank, the second text (from 69).
-QString deviceEntry(const ReceiveBuffer &response);
+                  const QHostAddress &selected);
 
 } // namespace devicelink

@@ -1,4 +1,4 @@
-#include "ReplyGate.h"
+#include "devicelink/ReplyGate.h"
 
 #include <algorithm>
 

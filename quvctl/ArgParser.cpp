@@ -1,6 +1,6 @@
-#include "ArgParser.h"
+#include "quvctl/ArgParser.h"
 
-#include "Failure.h"
+#include "quvctl/Failure.h"
 
 namespace quvctl {
 

@@ -1,19 +1,23 @@
-#include "Commands.h"
+#include "quvctl/Commands.h"
 
-#include "ArgParser.h"
-#include "CommandSender.h"
-#include "ConfigExchange.h"
-#include "ConfigFile.h"
-#include "ConfigText.h"
-#include "DeviceAddress.h"
-#include "DirectCommand.h"
-#include "DottedQuad.h"
-#include "Failure.h"
-#include "FirmwareFile.h"
-#include "Flash.h"
-#include "Keywords.h"
-#include "Search.h"
-#include "WindowValues.h"
+#include "common/DottedQuad.h"
+#include "devicelink/Discovery.h"
+#include "devicelink/Keywords.h"
+#include "quvctl/ArgParser.h"
+#include "quvctl/CommandLink.h"
+#include "quvctl/ConfigFile.h"
+#include "quvctl/ConfigText.h"
+#include "quvctl/DeviceAddress.h"
+#include "quvctl/Failure.h"
+#include "quvctl/Search.h"
+#include "quvdirect/core/CommandSender.h"
+#include "quvdirect/core/DirectCommand.h"
+#include "quvflash/core/FirmwareFile.h"
+#include "quvflash/core/UpdateSession.h"
+#include "terrava/core/ConfigExchange.h"
+#include "terrava/core/WindowValues.h"
+
+#include <QElapsedTimer>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,8 +27,8 @@ namespace quvctl {
 
 namespace {
 
-constexpr int kConfigIntervalMs = 2000;   // the configuration program's gate
-constexpr int kFirmwareIntervalMs = 4000; // the updater's gate
+constexpr int kConfigIntervalMs = devicelink::kReplyGateMs;    // the configuration program's gate
+constexpr int kFirmwareIntervalMs = devicelink::kUpdateGateMs; // the updater's gate
 constexpr int kMaxIntervalMs = 600000;
 
 const QString kExitCodes = QStringLiteral(
@@ -243,6 +247,56 @@ void note(Console &console, const QString &text)
     console.err << QStringLiteral("Hinweis: ") << text << QLatin1Char('\n');
 }
 
+struct Download {
+    terrava::ConfigImage image;
+    qsizetype replyLength = 0; // bytes of the reply; missing image bytes read as zero
+};
+
+// "QUV_DOWNLOAD_REQ" and the image of the reply "QUV_DOWNLOAD_ACK"; a device Failure naming
+// the reply that did not come in time.
+Download downloadFrom(CommandLink &command, terrava::ConfigExchange &exchange, const DeviceAddress &device)
+{
+    std::optional<Download> received;
+    const auto connection = QObject::connect(&exchange, &terrava::ConfigExchange::imageReceived,
+                                             [&](const terrava::ConfigImage &image, qsizetype length) {
+                                                 received = Download{image, length};
+                                             });
+    command.setDevice(device.address);
+    command.sending([&] { exchange.download(device.address); });
+    const bool done = command.waitUntil([&] { return received.has_value(); });
+    QObject::disconnect(connection);
+    if (!done)
+        throw Failure(ExitDevice, command.noAnswer(devicelink::kQuvDownloadAck));
+    return *received;
+}
+
+// The upload handshake; done once "QUV_START" has left. The IP question is answered by
+// --change-ip: without it nothing is sent.
+void uploadTo(CommandLink &command, terrava::ConfigExchange &exchange, const DeviceAddress &device,
+              const terrava::ConfigImage &image, const terrava::WindowValues &fields, bool changeIp)
+{
+    bool ready = false;
+    bool started = false;
+    const auto readyConnection =
+        QObject::connect(&exchange, &terrava::ConfigExchange::packetSent, [&] { ready = true; });
+    const auto startConnection =
+        QObject::connect(&exchange, &terrava::ConfigExchange::startSent, [&] { started = true; });
+    command.setDevice(device.address);
+    bool sent = false;
+    command.sending([&] {
+        sent = exchange.upload(image, device.address, fields.ipAddress, fields.dhcp, [changeIp] { return changeIp; });
+    });
+    if (!sent)
+        throw Failure(ExitUsage, QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus), das "
+                                                "Gerät ist %2. Mit --change-ip bestätigen; es wurde nichts gesendet.")
+                                     .arg(fields.ipAddress, device.text));
+    const bool done = command.waitUntil([&] { return started; });
+    QObject::disconnect(readyConnection);
+    QObject::disconnect(startConnection);
+    if (!done)
+        throw Failure(ExitDevice, command.noAnswer(ready ? devicelink::kQuvUploadAck : devicelink::kQuvUploadReady));
+}
+
 int search(const QStringList &rest, Console &console, const InterfaceSource &interfaceSource)
 {
     const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption,
@@ -253,23 +307,32 @@ int search(const QStringList &rest, Console &console, const InterfaceSource &int
     const LinkOptions options = linkOptions(args, kConfigIntervalMs);
     const bool allInterfaces = args.has(QStringLiteral("--all-interfaces"));
 
-    Search search(options);
-    search.open();
+    CommandLink command(options);
+    devicelink::Discovery discovery(command.link(), devicelink::kQuvSearchRequest, devicelink::kQuvSearchResponse);
+    command.open();
     std::vector<SearchInterface> interfaces;
     if (allInterfaces) {
         interfaces = interfaceSource();
         if (interfaces.empty())
             note(console, QStringLiteral("keine aktive IPv4-Schnittstelle mit Broadcast-Adresse gefunden"));
     }
-    QStringList unsent;
-    const std::vector<SearchAnswer> answers = search.run(interfaces, unsent);
-    for (const QString &line : unsent)
-        note(console, QStringLiteral("Suche nicht gesendet über ") + line);
+    command.sending([&] { discovery.search(); });
+    // A directed broadcast that cannot be sent is reported and the search goes on.
+    for (const SearchInterface &iface : interfaces) {
+        try {
+            discovery.searchAlso(iface.broadcast);
+        } catch (const quv::Error &e) {
+            note(console, QStringLiteral("Suche nicht gesendet über %1 (%2): %3")
+                              .arg(iface.name, iface.broadcast.toString(), e.text()));
+        }
+    }
+    command.waitUntil([] { return false; });
+    const std::vector<SearchAnswer> answers = listAnswers(discovery.responses(), interfaces);
 
     if (args.has(QStringLiteral("--json"))) {
         QJsonArray list;
         for (const SearchAnswer &a : answers) {
-            QJsonObject o{{QStringLiteral("address"), parseDeviceAddress(a.addressText).address.toString()},
+            QJsonObject o{{QStringLiteral("address"), a.address.toString()},
                           {QStringLiteral("addressText"), a.addressText},
                           {QStringLiteral("text1"), a.text1},
                           {QStringLiteral("text2"), a.text2},
@@ -305,15 +368,16 @@ int get(const QStringList &rest, Console &console)
     const QString output = requireOutput(args, usage);
     const LinkOptions options = linkOptions(args, kConfigIntervalMs);
 
-    ConfigExchange exchange(options);
-    exchange.open();
+    CommandLink command(options);
+    terrava::ConfigExchange exchange(command.link());
+    command.open();
     Download download;
     try {
-        download = exchange.download(device);
+        download = downloadFrom(command, exchange, device);
     } catch (const Failure &f) {
         throw forDevice(device, f);
     }
-    if (download.replyLength < ConfigExchange::kFullReplyLength)
+    if (download.replyLength < terrava::ConfigExchange::kFullReplyLength)
         note(console, QStringLiteral("die Antwort hatte nur %1 Bytes; die fehlenden Bytes der Konfiguration sind 0")
                           .arg(download.replyLength));
     writeFileSafely(output, download.image.toByteArray());
@@ -346,16 +410,16 @@ int put(const QStringList &rest, Console &console)
         note(console, QStringLiteral("gesendet wird die Konfiguration, wie das Fenster sie aus %1 schreibt; "
                                      "sie weicht von der Datei ab bei %2")
                           .arg(fileName, describeOffsets(differingOffsets(fileImage, image))));
-    if (fields.ipAddress != device.text && !fields.dhcp && !args.has(QStringLiteral("--change-ip")))
-        throw Failure(ExitUsage, QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus), das "
-                                                "Gerät ist %2. Mit --change-ip bestätigen; es wurde nichts gesendet.")
-                                     .arg(fields.ipAddress, device.text));
 
-    ConfigExchange exchange(options);
-    exchange.open();
+    // The port is bound by the first send, after the IP question: a refused change sends
+    // nothing and is reported as such even where the port is taken.
+    CommandLink command(options);
+    terrava::ConfigExchange exchange(command.link());
     try {
-        exchange.upload(device, image);
+        uploadTo(command, exchange, device, image, fields, args.has(QStringLiteral("--change-ip")));
     } catch (const Failure &f) {
+        if (f.code() == ExitUsage)
+            throw;
         throw forDevice(device, f);
     }
     console.out << QStringLiteral("%1: Konfiguration aus %2 gesendet\n").arg(device.text, fileName);
@@ -364,7 +428,7 @@ int put(const QStringList &rest, Console &console)
 
     Download download;
     try {
-        download = exchange.download(device);
+        download = downloadFrom(command, exchange, device);
     } catch (const Failure &f) {
         throw forDevice(device, Failure(f.code(), QStringLiteral("Prüfung: ") + f.text()));
     }
@@ -453,6 +517,63 @@ QString seconds(qint64 ms)
     return QString::number(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
+struct FlashResult {
+    bool ok = false;
+    QString text; // "Update erfolgreich", or "Update fehlgeschlagen: " and why
+    int blocks = 0;
+    qint64 elapsedMs = 0;
+};
+
+// The update of one device on the shared link. It fails when its gate closes (one interval
+// without a datagram) before "UPD_START" has left.
+FlashResult flashOne(CommandLink &command, quvflash::UpdateSession &session, const DeviceAddress &device,
+                     const std::function<void(int acknowledged, int count)> &progress)
+{
+    const QString success = QStringLiteral("Update erfolgreich");
+    const QString failure = QStringLiteral("Update fehlgeschlagen: ");
+    QElapsedTimer clock;
+    clock.start();
+    FlashResult result;
+    bool done = false;
+    bool underWay = false;
+    const QList<QMetaObject::Connection> connections{
+        QObject::connect(&session, &quvflash::UpdateSession::transferStarted,
+                         [&](int count) {
+                             result.blocks = count;
+                             underWay = true;
+                             progress(0, count);
+                         }),
+        QObject::connect(&session, &quvflash::UpdateSession::blockAcknowledged,
+                         [&](int block) { progress(block, result.blocks); }),
+        QObject::connect(&session, &quvflash::UpdateSession::succeeded, [&] { done = true; }),
+    };
+    command.setDevice(device.address);
+    // Each device is an exchange of its own: its wait starts with a full interval, whatever
+    // the datagrams of the one before left on the timer.
+    command.link().gate().close();
+    try {
+        command.sending([&] { session.start(device.address); });
+        if (command.waitUntil([&] { return done; })) {
+            result.ok = true;
+            result.text = success;
+        } else if (!underWay) {
+            result.text = failure + command.noAnswer(devicelink::kUpdUploadReady);
+        } else {
+            result.text = failure
+                + command.noAnswer(devicelink::kUpdUploadAck, QStringLiteral("für Block %1 von %2")
+                                                                   .arg(session.acknowledgedBlock())
+                                                                   .arg(result.blocks));
+        }
+    } catch (const quv::Error &e) {
+        result.text = failure + e.text();
+    }
+    session.abandon();
+    for (const QMetaObject::Connection &c : connections)
+        QObject::disconnect(c);
+    result.elapsedMs = clock.elapsed();
+    return result;
+}
+
 int flash(const QStringList &rest, Console &console)
 {
     const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption,
@@ -476,22 +597,21 @@ int flash(const QStringList &rest, Console &console)
     if (loaded.kind == quvflash::FirmwareFile::LoadResult::ReadFailed)
         throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, loaded.errorText));
 
-    Flash flash(options, firmware);
-    flash.open();
+    CommandLink command(options);
+    quvflash::UpdateSession session(command.link(), firmware);
+    command.open();
     const bool drawProgress = console.progress && !args.has(QStringLiteral("--no-progress"));
     int failed = 0;
     for (const DeviceAddress &device : devices) {
         qsizetype drawn = 0;
-        Flash::Progress progress;
-        if (drawProgress) {
-            progress = [&](int acknowledged, int count) {
-                const QString bar = progressBar(device.text, acknowledged, count);
-                drawn = bar.size();
-                console.err << bar;
-                console.err.flush();
-            };
-        }
-        const FlashResult result = flash.flash(device, progress);
+        const FlashResult result = flashOne(command, session, device, [&](int acknowledged, int count) {
+            if (!drawProgress)
+                return;
+            const QString bar = progressBar(device.text, acknowledged, count);
+            drawn = bar.size();
+            console.err << bar;
+            console.err.flush();
+        });
         if (drawn > 0) {
             console.err << QLatin1Char('\r') << QString(drawn, QLatin1Char(' ')) << QLatin1Char('\r');
             console.err.flush();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Console.h"
-#include "Search.h"
+#include "quvctl/Console.h"
+#include "quvctl/Search.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "ConfigFile.h"
+#include "quvctl/ConfigFile.h"
 
-#include "Failure.h"
-#include "FileErrors.h"
+#include "quvctl/Failure.h"
+#include "common/FileErrors.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigImage.h"
+#include "terrava/core/ConfigImage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "ConfigText.h"
+#include "quvctl/ConfigText.h"
 
-#include "AddressCodecs.h"
-#include "Failure.h"
-#include "FieldRules.h"
+#include "terrava/core/AddressCodecs.h"
+#include "quvctl/Failure.h"
+#include "terrava/core/FieldRules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

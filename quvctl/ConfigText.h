@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigImage.h"
-#include "WindowValues.h"
+#include "terrava/core/ConfigImage.h"
+#include "terrava/core/WindowValues.h"
 
 #include <QByteArray>
 #include <QList>

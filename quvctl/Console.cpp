@@ -1,4 +1,4 @@
-#include "Console.h"
+#include "quvctl/Console.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>

@@ -1,8 +1,8 @@
-#include "DeviceAddress.h"
+#include "quvctl/DeviceAddress.h"
 
-#include "AddressCodecs.h"
-#include "DottedQuad.h"
-#include "Failure.h"
+#include "terrava/core/AddressCodecs.h"
+#include "common/DottedQuad.h"
+#include "quvctl/Failure.h"
 
 namespace quvctl {
 

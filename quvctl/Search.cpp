@@ -1,9 +1,7 @@
-#include "Search.h"
-
-#include "Error.h"
-#include "Keywords.h"
+#include "quvctl/Search.h"
 
 #include <QNetworkInterface>
+#include <algorithm>
 
 namespace quvctl {
 
@@ -26,56 +24,41 @@ std::vector<SearchInterface> broadcastInterfaces()
     return out;
 }
 
-std::vector<SearchAnswer> Search::run(const std::vector<SearchInterface> &interfaces, QStringList &notes)
+std::vector<SearchAnswer> listAnswers(const std::vector<devicelink::SearchResponse> &responses,
+                                      const std::vector<SearchInterface> &interfaces)
 {
-    m_interfaces = interfaces;
-    m_merge = !interfaces.empty();
-    m_answers.clear();
-    gate().request();
-    sendKeyword(QLatin1String(devicelink::kBroadcastText), devicelink::kQuvSearchRequest);
-    for (const SearchInterface &iface : interfaces) {
-        const QString to = iface.broadcast.toString();
-        try {
-            sendKeyword(to, devicelink::kQuvSearchRequest);
-        } catch (const quv::Error &e) {
-            notes.append(QStringLiteral("%1 (%2): %3").arg(iface.name, to, e.text()));
+    std::vector<SearchAnswer> answers;
+    for (const devicelink::SearchResponse &response : responses) {
+        SearchAnswer answer;
+        answer.entry = response.line();
+        answer.address = response.address;
+        answer.addressText = devicelink::deviceAddressText(response.address);
+        answer.text1 = response.text1;
+        answer.text2 = response.text2;
+        answer.sender = response.sender;
+        if (interfaces.empty()) {
+            answers.push_back(answer);
+            continue;
         }
-    }
-    runUntilDone();
-    return m_answers;
-}
-
-void Search::handleReply(const devicelink::ReceiveBuffer &buffer, const QByteArray &, const QHostAddress &sender)
-{
-    if (!devicelink::replyMatches(buffer, devicelink::kQuvSearchResponse, sender, QString()))
-        return;
-    SearchAnswer answer;
-    answer.entry = devicelink::deviceEntry(buffer);
-    answer.addressText = answer.entry.left(15);
-    answer.text1 = buffer.textAt(24);
-    answer.text2 = buffer.textAt(69);
-    answer.sender = sender;
-    if (!m_merge) {
-        m_answers.push_back(answer);
-        return;
-    }
-    QString arrivedOn;
-    for (const SearchInterface &iface : m_interfaces) {
-        if (sender.isInSubnet(iface.address, iface.prefixLength)) {
-            arrivedOn = iface.name;
-            break;
+        QString arrivedOn;
+        for (const SearchInterface &iface : interfaces) {
+            if (response.sender.isInSubnet(iface.address, iface.prefixLength)) {
+                arrivedOn = iface.name;
+                break;
+            }
         }
-    }
-    for (SearchAnswer &known : m_answers) {
-        if (known.addressText == answer.addressText) {
-            if (!arrivedOn.isEmpty() && !known.interfaces.contains(arrivedOn))
-                known.interfaces.append(arrivedOn);
-            return;
+        auto known = std::find_if(answers.begin(), answers.end(),
+                                  [&](const SearchAnswer &a) { return a.addressText == answer.addressText; });
+        if (known != answers.end()) {
+            if (!arrivedOn.isEmpty() && !known->interfaces.contains(arrivedOn))
+                known->interfaces.append(arrivedOn);
+            continue;
         }
+        if (!arrivedOn.isEmpty())
+            answer.interfaces.append(arrivedOn);
+        answers.push_back(answer);
     }
-    if (!arrivedOn.isEmpty())
-        answer.interfaces.append(arrivedOn);
-    m_answers.push_back(answer);
+    return answers;
 }
 
 } // namespace quvctl

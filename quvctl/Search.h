@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GatedLink.h"
+#include "devicelink/SearchResponse.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -23,34 +23,18 @@ std::vector<SearchInterface> broadcastInterfaces();
 // One search response as the device list reads it.
 struct SearchAnswer {
     QString entry;       // the device-list line
-    QString addressText; // its first 15 characters: the address the device states
+    QHostAddress address; // the address the device states
+    QString addressText;  // the same in the list's form: the line's first 15 characters
     QString text1;
     QString text2;
     QHostAddress sender;
     QStringList interfaces; // with interfaces: those whose subnet holds the sender
 };
 
-// The configuration program's search: "QUV_SEARCH_REQUEST" to the broadcast address (and
-// to each interface's directed broadcast address), every "QUV_SEARCH_RESPONSE" listed until
-// the gate closes one interval after the last datagram.
-class Search : public GatedLink {
-public:
-    explicit Search(const LinkOptions &options) : GatedLink(options) {}
-
-    // Without interfaces every answer is one line, in the order of arrival, as in the
-    // window. With interfaces a device is listed once (by the address it states), with
-    // every interface its answers came on. A directed broadcast that cannot be sent is
-    // reported in notes and the search goes on.
-    std::vector<SearchAnswer> run(const std::vector<SearchInterface> &interfaces, QStringList &notes);
-
-protected:
-    void handleReply(const devicelink::ReceiveBuffer &buffer, const QByteArray &datagram,
-                     const QHostAddress &sender) override;
-
-private:
-    std::vector<SearchInterface> m_interfaces;
-    bool m_merge = false;
-    std::vector<SearchAnswer> m_answers;
-};
+// The search's answers as quvctl lists them. Without interfaces every answer is one line,
+// in the order of arrival, as in the window. With interfaces a device is listed once (by
+// the address it states), with every interface whose subnet holds a sender of its answers.
+std::vector<SearchAnswer> listAnswers(const std::vector<devicelink::SearchResponse> &responses,
+                                      const std::vector<SearchInterface> &interfaces);
 
 } // namespace quvctl

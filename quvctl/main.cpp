@@ -1,5 +1,5 @@
-#include "Commands.h"
-#include "Console.h"
+#include "quvctl/Commands.h"
+#include "quvctl/Console.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,5 +1,5 @@
-#include "ConsoleForm.h"
-#include "Dialogs.h"
+#include "quvdirect/ui/ConsoleWindow.h"
+#include "common/ui/Dialogs.h"
 
 #include <QApplication>
 
@@ -7,7 +7,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     quv::QtDialogs dialogs;
-    quvdirect::TForm1 form(dialogs);
+    quvdirect::ConsoleWindow form(dialogs);
     form.show();
     return app.exec();
 }

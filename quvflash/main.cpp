@@ -1,6 +1,6 @@
-#include "Dialogs.h"
-#include "Handler.h"
-#include "MainWindow.h"
+#include "common/ui/Dialogs.h"
+#include "common/ui/Handler.h"
+#include "quvflash/ui/UpdaterWindow.h"
 
 #include <QApplication>
 
@@ -9,7 +9,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     quv::setApplicationTitle(QStringLiteral("Update-Tool f. Terrava"));
     quv::QtDialogs dialogs;
-    quvflash::TForm1 form(dialogs);
+    quvflash::UpdaterWindow form(dialogs);
     form.show();
     return app.exec();
 }

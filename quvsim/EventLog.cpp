@@ -1,4 +1,4 @@
-#include "EventLog.h"
+#include "quvsim/EventLog.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "Faults.h"
+#include "quvsim/Faults.h"
 
-#include "DottedQuad.h"
-#include "Keywords.h"
+#include "common/DottedQuad.h"
+#include "devicelink/Keywords.h"
 
 #include <algorithm>
 

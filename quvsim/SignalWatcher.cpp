@@ -1,4 +1,4 @@
-#include "SignalWatcher.h"
+#include "quvsim/SignalWatcher.h"
 
 #include <QSocketNotifier>
 

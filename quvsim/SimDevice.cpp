@@ -1,7 +1,7 @@
-#include "SimDevice.h"
+#include "quvsim/SimDevice.h"
 
-#include "Keywords.h"
-#include "PacketHeader.h"
+#include "devicelink/Keywords.h"
+#include "devicelink/PacketHeader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DirectCommand.h"
-#include "Faults.h"
+#include "quvsim/DirectCommandParser.h"
+#include "quvsim/Faults.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
-#include "SimOptions.h"
+#include "quvsim/SimOptions.h"
 
-#include "Cp1252.h"
-#include "DottedQuad.h"
+#include "common/Cp1252.h"
+#include "common/DottedQuad.h"
 
 #include <QCommandLineParser>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Faults.h"
-#include "SimDevice.h"
+#include "quvsim/Faults.h"
+#include "quvsim/SimDevice.h"
 
 #include <QString>
 #include <QStringList>

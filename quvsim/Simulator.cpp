@@ -1,7 +1,7 @@
-#include "Simulator.h"
+#include "quvsim/Simulator.h"
 
-#include "Keywords.h"
-#include "StateDump.h"
+#include "devicelink/Keywords.h"
+#include "quvsim/StateDump.h"
 
 #include <QNetworkDatagram>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EventLog.h"
-#include "SimDevice.h"
-#include "SimOptions.h"
+#include "quvsim/EventLog.h"
+#include "quvsim/SimDevice.h"
+#include "quvsim/SimOptions.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "StateDump.h"
+#include "quvsim/StateDump.h"
 
-#include "SimDevice.h"
+#include "quvsim/SimDevice.h"
 
-#include "Cp1252.h"
+#include "common/Cp1252.h"
 
 #include <QDir>
 #include <QJsonArray>

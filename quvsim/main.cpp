@@ -1,9 +1,9 @@
 // quvsim: plays Quv4 devices on the network for tests, demos and users who want to see
 // how a tool behaves against one or a thousand devices, with faults on request.
-#include "EventLog.h"
-#include "SignalWatcher.h"
-#include "SimOptions.h"
-#include "Simulator.h"
+#include "quvsim/EventLog.h"
+#include "quvsim/SignalWatcher.h"
+#include "quvsim/SimOptions.h"
+#include "quvsim/Simulator.h"
 
 #include <QCoreApplication>
 #include <QFile>

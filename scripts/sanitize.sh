@@ -17,7 +17,9 @@ exclude=(-LE e2e)
 [ "${1:-}" = "--with-e2e" ] && exclude=()
 
 start=$(date +%s)
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUV_SANITIZE=ON >/dev/null
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+(cd "$repo" && cmake --preset linux-asan -B "$build" "${launcher[@]}" >/dev/null)
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 

@@ -1,7 +1,7 @@
-#include "Dialogs.h"
-#include "Error.h"
-#include "Handler.h"
-#include "Main.h"
+#include "common/ui/Dialogs.h"
+#include "common/Error.h"
+#include "common/ui/Handler.h"
+#include "terrava/ui/ConfigWindow.h"
 
 #include <QApplication>
 #include <memory>
@@ -11,9 +11,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
     quv::QtDialogs dialogs;
-    std::unique_ptr<terrava::TForm1> form;
+    std::unique_ptr<terrava::ConfigWindow> form;
     try {
-        form = std::make_unique<terrava::TForm1>(dialogs);
+        form = std::make_unique<terrava::ConfigWindow>(dialogs);
     } catch (const quv::Error &e) {
         // The port is taken: the start ends with the error box.
         quv::showErrorBox(dialogs, nullptr, e.text());

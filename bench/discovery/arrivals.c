@@ -1,4 +1,4 @@
-#include "arrivals.h"
+#include "bench/discovery/arrivals.h"
 
 #include <arpa/inet.h>
 #include <linux/if_ether.h>

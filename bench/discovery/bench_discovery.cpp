@@ -5,14 +5,15 @@
 // burst. A packet socket on the tool's interface gives when each answer arrived.
 //
 //   bench_discovery --devices N [--rounds R] [--interface quvtool] [--baseline 0|1]
-#include "BenchDialogs.h"
-#include "Rows.h"
-#include "Stats.h"
-#include "arrivals.h"
-#include "discovery_baseline.h"
+#include "bench/support/BenchDialogs.h"
+#include "bench/support/Rows.h"
+#include "bench/support/Stats.h"
+#include "bench/discovery/arrivals.h"
+#include "bench/discovery/discovery_baseline.h"
+#include "tests/support/Widgets.h"
 
-#include "Endpoint.h"
-#include "Main.h"
+#include "devicelink/Endpoint.h"
+#include "terrava/ui/ConfigWindow.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -144,14 +145,14 @@ int main(int argc, char **argv)
     }
 
     bench::BenchDialogs dialogs;
-    terrava::TForm1 form(dialogs);
+    terrava::ConfigWindow form(dialogs);
     form.show();
     QCoreApplication::processEvents();
     const int granted = grantedReceiveBuffer(kDevicePort);
 
     int rows = 0;
     double lastRow = 0;
-    QObject::connect(form.DeviceList->model(), &QAbstractItemModel::rowsInserted, &form,
+    QObject::connect(quvtest::child<QListWidget>(form, "deviceList")->model(), &QAbstractItemModel::rowsInserted, &form,
                      [&](const QModelIndex &, int first, int last) {
                          rows += last - first + 1;
                          lastRow = bench::realtimeSeconds();
@@ -179,9 +180,9 @@ int main(int argc, char **argv)
         });
         watch.start(50);
         total.start();
-        form.Seek->click();
+        quvtest::child<QPushButton>(form, "searchButton")->click();
         loop.exec();
-        r.listed = form.DeviceList->count();
+        r.listed = quvtest::child<QListWidget>(form, "deviceList")->count();
         r.lastListed = lastRow;
         r.arrived = arrivals_collect(recorder, kDevicePort, "QUV_SEARCH_RESPONSE", &r.firstArrival, &r.lastArrival);
         r.dropped = udpReceiveBufferErrors() - before;
@@ -217,7 +218,7 @@ int main(int argc, char **argv)
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    const int beforeWindowMs = terrava::TForm1::kReplyTimeoutMs + 600;
+    const int beforeWindowMs = terrava::ConfigWindow::kReplyTimeoutMs + 600;
     const int beforeBaselineMs = 500;
 
     std::vector<Round> tool, base;

@@ -1,4 +1,4 @@
-#include "discovery_baseline.h"
+#include "bench/discovery/discovery_baseline.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -6,13 +6,14 @@
 //
 //   bench_flash --port P [--runs N] [--work DIR]
 //               [--tftp-port T --atftp PATH]   (a tftpd serving DIR on 127.0.0.1:T)
-#include "BenchDialogs.h"
-#include "Rows.h"
-#include "Stats.h"
-#include "firmware_pattern.h"
-#include "flash_baseline.h"
+#include "bench/support/BenchDialogs.h"
+#include "bench/support/Rows.h"
+#include "bench/support/Stats.h"
+#include "bench/flash/firmware_pattern.h"
+#include "bench/flash/flash_baseline.h"
+#include "tests/support/Widgets.h"
 
-#include "MainWindow.h"
+#include "quvflash/ui/UpdaterWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -166,7 +167,7 @@ int main(int argc, char **argv)
     link.port = 0;
     link.devicePort = o.port;
     link.broadcastAddress = QHostAddress(QHostAddress::LocalHost);
-    quvflash::TForm1 form(dialogs, link);
+    quvflash::UpdaterWindow form(dialogs, link);
     form.show();
 
     // The window's own search at start lists the answerer.
@@ -174,20 +175,20 @@ int main(int argc, char **argv)
         QEventLoop listed;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &listed, [&] {
-            if (form.DeviceList->count() > 0)
+            if (quvtest::child<QListWidget>(form, "deviceList")->count() > 0)
                 listed.quit();
         });
         poll.start(10);
         QTimer::singleShot(3000, &listed, &QEventLoop::quit);
         listed.exec();
     }
-    if (form.DeviceList->count() == 0) {
+    if (quvtest::child<QListWidget>(form, "deviceList")->count() == 0) {
         std::fprintf(stderr, "bench_flash: the answerer was not listed\n");
         return 1;
     }
-    form.DeviceList->setCurrentRow(0);
-    form.OpenFile->click();
-    if (!form.Update->isEnabled() || !dialogs.errors.isEmpty()) {
+    quvtest::child<QListWidget>(form, "deviceList")->setCurrentRow(0);
+    quvtest::child<QPushButton>(form, "fileButton")->click();
+    if (!quvtest::child<QPushButton>(form, "updateButton")->isEnabled() || !dialogs.errors.isEmpty()) {
         std::fprintf(stderr, "bench_flash: the firmware did not load (%s)\n", qPrintable(dialogs.errors.join(u';')));
         return 1;
     }
@@ -209,7 +210,7 @@ int main(int argc, char **argv)
         QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
         guard.start(kTransferLimitMs);
         const double t0 = bench::monotonicSeconds();
-        form.Update->click();
+        quvtest::child<QPushButton>(form, "updateButton")->click();
         if (!succeeded)
             loop.exec();
         return succeeded ? finished - t0 : -1.0;

@@ -1,6 +1,6 @@
-#include "flash_baseline.h"
+#include "bench/flash/flash_baseline.h"
 
-#include "firmware_pattern.h"
+#include "bench/flash/firmware_pattern.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

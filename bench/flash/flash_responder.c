@@ -8,7 +8,7 @@
  * Usage: flash_responder PORTFILE [IDLE_SECONDS]
  * It writes its port to PORTFILE once bound and ends by itself after IDLE_SECONDS
  * (default 60) without a datagram. */
-#include "firmware_pattern.h"
+#include "bench/flash/firmware_pattern.h"
 
 #include <arpa/inet.h>
 #include <errno.h>

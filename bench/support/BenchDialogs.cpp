@@ -1,4 +1,4 @@
-#include "BenchDialogs.h"
+#include "bench/support/BenchDialogs.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "Rows.h"
+#include "bench/support/Rows.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "Stats.h"
+#include "bench/support/Stats.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,12 +4,12 @@
 // step's four level commands from a plain socket.
 //
 //   bench_sweep [--seconds S]
-#include "BenchDialogs.h"
-#include "Rows.h"
-#include "Stats.h"
-#include "sweep_peer.h"
+#include "bench/support/BenchDialogs.h"
+#include "bench/support/Rows.h"
+#include "bench/support/Stats.h"
+#include "bench/sweep/sweep_peer.h"
 
-#include "ConsoleForm.h"
+#include "quvdirect/ui/ConsoleWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
     bench::BenchDialogs dialogs;
     Analysis tool;
     {
-        quvdirect::TForm1 form(dialogs, sweep_peer_port(toolPeer));
+        quvdirect::ConsoleWindow form(dialogs, sweep_peer_port(toolPeer));
         form.show();
         runFor(200);
         form.Edit1->setText(QStringLiteral("127.0.0.1"));

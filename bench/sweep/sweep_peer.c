@@ -1,4 +1,4 @@
-#include "sweep_peer.h"
+#include "bench/sweep/sweep_peer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "FuzzApp.h"
+#include "fuzz/support/FuzzApp.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Endpoint.h"
+#include "devicelink/Endpoint.h"
 
 #include <QString>
 #include <cstdio>

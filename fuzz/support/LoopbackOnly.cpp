@@ -1,4 +1,4 @@
-#include "LoopbackOnly.h"
+#include "fuzz/support/LoopbackOnly.h"
 
 #include <arpa/inet.h>
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ByteReader.h"
-#include "Cp1252.h"
+#include "fuzz/support/ByteReader.h"
+#include "common/Cp1252.h"
 
 #include <QByteArray>
 #include <QHostAddress>

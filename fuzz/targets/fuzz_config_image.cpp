@@ -2,13 +2,14 @@
 // decoding never fails; what the window then shows encodes again, to the image that the
 // fields' rules predict byte by byte; and a second cycle changes nothing. Run through the
 // model and through the real window (UpdateData, CreateImage).
-#include "FakeDialogs.h"
-#include "FuzzApp.h"
+#include "tests/support/FakeDialogs.h"
+#include "fuzz/support/FuzzApp.h"
+#include "tests/support/Widgets.h"
 
-#include "ConfigImage.h"
-#include "Error.h"
-#include "Main.h"
-#include "WindowValues.h"
+#include "terrava/core/ConfigImage.h"
+#include "common/Error.h"
+#include "terrava/ui/ConfigWindow.h"
+#include "terrava/core/WindowValues.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ using terrava::ConfigImage;
 namespace {
 
 quvtest::FakeDialogs *dialogs = nullptr;
-terrava::TForm1 *form = nullptr;
+terrava::ConfigWindow *form = nullptr;
 
 // What one decode and encode does to an image, field by field.
 ConfigImage normalized(const ConfigImage &in)
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     ensureApplication();
     dialogs = new quvtest::FakeDialogs;
-    form = new terrava::TForm1(*dialogs, loopbackLink());
+    form = new terrava::ConfigWindow(*dialogs, loopbackLink());
     settle();
     return 0;
 }
@@ -82,16 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                hex(second).constData());
 
     // The window: shown by UpdateData, read back by CreateImage.
-    form->CurrentImage = image;
-    form->UpdateData();
-    FUZZ_CHECK(form->CurrentImage == image, "UpdateData changed the image");
+    form->setCurrentImage(image);
+    form->fieldsFromImage();
+    FUZZ_CHECK(form->setCurrentImage(= image, "UpdateData changed the image"));
     try {
-        form->CreateImage();
+        form->imageFromFields();
     } catch (const quv::Error &e) {
         FUZZ_CHECK(false, "the window does not encode what it shows: %s", e.what());
     }
-    FUZZ_CHECK(form->CurrentImage == expected, "window encodes\n  %s\nnot\n  %s", hex(form->CurrentImage).constData(),
-               hex(expected).constData());
+    FUZZ_CHECK(form->setCurrentImage(= expected, "window encodes\n  %s\nnot\n  %s", hex(form->currentImage()).constData(),
+               hex(expected).constData()));
     FUZZ_CHECK(dialogs->boxes.empty(), "a box was shown");
     settle();
     return 0;

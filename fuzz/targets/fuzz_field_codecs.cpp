@@ -6,13 +6,13 @@
 // Input: byte 0 chooses how the rest becomes a text (bit 0-1: Latin-1, UTF-8, UTF-16
 // units, lone surrogates included); bytes 1-12 also give the values for the round trips
 // and the cursor positions of the typing rules.
-#include "ByteReader.h"
-#include "FuzzApp.h"
+#include "fuzz/support/ByteReader.h"
+#include "fuzz/support/FuzzApp.h"
 
-#include "AddressCodecs.h"
-#include "Cp1252.h"
-#include "FieldRules.h"
-#include "WindowValues.h"
+#include "terrava/core/AddressCodecs.h"
+#include "common/Cp1252.h"
+#include "terrava/core/FieldRules.h"
+#include "terrava/core/WindowValues.h"
 
 #include <algorithm>
 #include <limits>

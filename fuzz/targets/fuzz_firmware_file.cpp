@@ -6,11 +6,11 @@
 // Input: the file's bytes; or, when it begins with "S" and has 17 bytes or more, a
 // large file made from it: 12 header bytes, a 32-bit payload length (up to 300,000),
 // and the rest of the input repeated as payload.
-#include "ByteReader.h"
-#include "FuzzApp.h"
+#include "fuzz/support/ByteReader.h"
+#include "fuzz/support/FuzzApp.h"
 
-#include "Error.h"
-#include "FirmwareFile.h"
+#include "common/Error.h"
+#include "quvflash/core/FirmwareFile.h"
 
 #include <QFile>
 #include <cmath>

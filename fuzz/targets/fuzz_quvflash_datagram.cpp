@@ -10,17 +10,18 @@
 //   4 select:    row + 1 (0 clears the selection)
 //   5 expiry of the inactivity timer
 //   6 click:     Search / Update / open firmware (then its index)
-#include "ByteReader.h"
-#include "FakeDialogs.h"
-#include "FuzzApp.h"
-#include "LoopbackOnly.h"
-#include "WindowOracle.h"
+#include "fuzz/support/ByteReader.h"
+#include "tests/support/FakeDialogs.h"
+#include "fuzz/support/FuzzApp.h"
+#include "fuzz/support/LoopbackOnly.h"
+#include "fuzz/targets/WindowOracle.h"
+#include "tests/support/Widgets.h"
 
-#include "Error.h"
-#include "FirmwareFile.h"
-#include "MainWindow.h"
-#include "PacketHeader.h"
-#include "PercentGauge.h"
+#include "common/Error.h"
+#include "quvflash/core/FirmwareFile.h"
+#include "quvflash/ui/UpdaterWindow.h"
+#include "devicelink/PacketHeader.h"
+#include "quvflash/ui/PercentGauge.h"
 
 #include <QFile>
 #include <QListWidget>
@@ -34,7 +35,7 @@ namespace {
 // The handler is private to the window; the endpoint calls it through the function the
 // window gives it. Naming the member in an explicit instantiation is allowed whatever its
 // access, so the fuzzer calls the very same function without changing the window.
-using ReadFn = void (quvflash::TForm1::*)(const QByteArray &, const QHostAddress &);
+using ReadFn = void (quvflash::UpdaterWindow::*)(const QByteArray &, const QHostAddress &);
 template<ReadFn Fn, typename Tag>
 struct Expose {
     friend ReadFn handlerOf(Tag) { return Fn; }
@@ -42,7 +43,7 @@ struct Expose {
 struct ReadTag {
     friend ReadFn handlerOf(ReadTag);
 };
-template struct Expose<&quvflash::TForm1::IdUDPServer1UDPRead, ReadTag>;
+template struct Expose<&quvflash::UpdaterWindow::IdUDPServer1UDPRead, ReadTag>;
 
 const QByteArray kKeywords[] = {
     "UPD_SEARCH_RESPONSE", "UPD_UPLOAD_ACK", "UPD_UPLOAD_READY", "UPD_SEARCH_REQUEST", "QUV_UPLOAD_ACK",
@@ -56,7 +57,7 @@ constexpr int kFirmwareCount = int(sizeof kFirmware / sizeof kFirmware[0]);
 
 struct Harness {
     quvtest::FakeDialogs dialogs;
-    std::unique_ptr<quvflash::TForm1> form;
+    std::unique_ptr<quvflash::UpdaterWindow> form;
     quint16 devicePort = 0;
     QString files[kFirmwareCount];
     QByteArray contents[kFirmwareCount];
@@ -84,7 +85,7 @@ std::optional<quint32> selectedV4()
 
 bool selectable(int row)
 {
-    const auto v4 = lineV4(h->form->DeviceList->item(row)->text());
+    const auto v4 = lineV4(h->quvtest::child<QListWidget>(*form, "deviceList")->item(row)->text());
     return !v4 || isLoopbackV4(*v4);
 }
 
@@ -116,13 +117,13 @@ void checkBlock(const SentDatagram &d, int expectedNumber)
 
 void datagram(const QByteArray &bytes, const QHostAddress &sender)
 {
-    quvflash::TForm1 &f = *h->form;
+    quvflash::UpdaterWindow &f = *h->form;
     const bool awaiting = f.gate().AwaitingReply();
-    const int lines = f.DeviceList->count();
+    const int lines = quvtest::child<QListWidget>(f, "deviceList")->count();
     const auto selected = selectedV4();
     const auto from = senderV4(sender);
     const bool loaded = f.firmware().isLoaded();
-    const bool underWay = f.transfer().isUnderWay();
+    const bool underWay = f.session().isUnderWay();
     auto matches = [&](const char *keyword, bool anySender) {
         return awaiting && bytes.startsWith(QByteArray(keyword))
             && (anySender || (selected && from && *selected == *from));
@@ -144,13 +145,13 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
 
     FUZZ_CHECK(raised || f.gate().isRunning(), "a handled datagram did not restart the timer");
     FUZZ_CHECK(!raised || ((ack || ready) && !loaded), "handling raised with firmware loaded or for no reply");
-    FUZZ_CHECK(f.DeviceList->count() == lines + (search ? 1 : 0), "device list %d lines, %d before", f.DeviceList->count(),
+    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == lines + (search ? 1 : 0), "device list %d lines, %d before", quvtest::child<QListWidget>(f, "deviceList")->count(),
                lines);
     if (search)
-        FUZZ_CHECK(f.DeviceList->item(lines)->text() == expectedDeviceLine(bytes), "device line '%s'",
-                   qPrintable(f.DeviceList->item(lines)->text()));
-    FUZZ_CHECK(f.ProgressBar1->value() >= 0 && f.ProgressBar1->value() <= f.ProgressBar1->maximum(),
-               "gauge %d of %d", f.ProgressBar1->value(), f.ProgressBar1->maximum());
+        FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->item(lines)->text() == expectedDeviceLine(bytes), "device line '%s'",
+                   qPrintable(quvtest::child<QListWidget>(f, "deviceList")->item(lines)->text()));
+    FUZZ_CHECK(quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->value() >= 0 && quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->value() <= quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->maximum(),
+               "gauge %d of %d", quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->value(), quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->maximum());
     for (const SentDatagram &d : sent)
         FUZZ_CHECK(selected && d.ipv4 == *selected && d.port == h->devicePort, "sent to %08x:%u", d.ipv4, d.port);
 
@@ -179,9 +180,9 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
                    f.firmware().blockCount());
         FUZZ_CHECK(newBoxes == 1 && h->dialogs.boxes.back().text == QStringLiteral("Update erfolgreich"),
                    "no success box after UPD_START");
-        FUZZ_CHECK(!f.gate().AwaitingReply() && f.transfer().QuietTimeout() && !f.transfer().isUnderWay(),
+        FUZZ_CHECK(!f.gate().AwaitingReply() && f.session().QuietTimeout() && !f.session().isUnderWay(),
                    "completed transfer left the gate or the quiet flag wrong");
-        FUZZ_CHECK(f.ProgressBar1->value() == f.ProgressBar1->maximum(), "gauge not full after the last block");
+        FUZZ_CHECK(quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->value() == quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->maximum(), "gauge not full after the last block");
     } else {
         FUZZ_CHECK(newBoxes == 0, "box in the middle of a transfer");
         checkBlock(sent[0], h->lastBlock + 1);
@@ -190,12 +191,12 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
 
 void search()
 {
-    quvflash::TForm1 &f = *h->form;
+    quvflash::UpdaterWindow &f = *h->form;
     f.SearchClick();
     const auto sent = takeSent();
     FUZZ_CHECK(sent.size() == 1 && sent[0].data == "UPD_SEARCH_REQUEST" && sent[0].ipv4 == 0x7F000001,
                "search request not broadcast");
-    FUZZ_CHECK(f.DeviceList->count() == 0 && f.gate().AwaitingReply() && f.transfer().QuietTimeout(),
+    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == 0 && f.gate().AwaitingReply() && f.session().QuietTimeout(),
                "search did not start afresh");
 }
 
@@ -214,7 +215,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     }
     const devicelink::LinkSettings link = loopbackLink();
     h->devicePort = link.devicePort;
-    h->form = std::make_unique<quvflash::TForm1>(h->dialogs, link);
+    h->form = std::make_unique<quvflash::UpdaterWindow>(h->dialogs, link);
     takeSent();
     settle();
     return 0;
@@ -222,14 +223,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    quvflash::TForm1 &f = *h->form;
+    quvflash::UpdaterWindow &f = *h->form;
     // Every input starts from the same window: a search whose timeout has passed,
     // nothing selected, the gauge at 0 %, the chosen firmware loaded.
     h->dialogs.boxes.clear();
     search();
     Q_EMIT f.gate().expired();
-    f.ProgressBar1->setRange(0, 100);
-    f.ProgressBar1->setValue(0);
+    quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->setRange(0, 100);
+    quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->setValue(0);
     h->lastBlock = 0;
     ByteReader in(data, size);
     const int first = in.u8() % kFirmwareCount;
@@ -257,25 +258,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             addLine(*f.DeviceList, in);
             break;
         case 4: {
-            const int row = int(in.u8()) % (f.DeviceList->count() + 1) - 1;
+            const int row = int(in.u8()) % (quvtest::child<QListWidget>(f, "deviceList")->count() + 1) - 1;
             if (row >= 0 && selectable(row))
-                f.DeviceList->setCurrentRow(row);
+                quvtest::child<QListWidget>(f, "deviceList")->setCurrentRow(row);
             else
-                f.DeviceList->clearSelection();
-            FUZZ_CHECK(f.Update->isEnabled() == (row >= 0 && selectable(row) && f.firmware().isLoaded()),
+                quvtest::child<QListWidget>(f, "deviceList")->clearSelection();
+            FUZZ_CHECK(quvtest::child<QPushButton>(f, "updateButton")->isEnabled() == (row >= 0 && selectable(row) && f.firmware().isLoaded()),
                        "Update button does not follow selection and firmware");
             break;
         }
         case 5: {
             const bool awaiting = f.gate().AwaitingReply();
-            const bool quiet = f.transfer().QuietTimeout();
+            const bool quiet = f.session().QuietTimeout();
             const size_t boxes = h->dialogs.boxes.size();
             Q_EMIT f.gate().expired();
             const bool failure = h->dialogs.boxes.size() == boxes + 1
                 && h->dialogs.boxes.back().text == QStringLiteral("Update fehlgeschlagen");
             FUZZ_CHECK(failure == (awaiting && !quiet) && h->dialogs.boxes.size() <= boxes + 1,
                        "expiry: failure box %d, awaiting %d, quiet %d", failure, awaiting, quiet);
-            FUZZ_CHECK(!f.gate().AwaitingReply() && !f.gate().isRunning() && !f.transfer().QuietTimeout(),
+            FUZZ_CHECK(!f.gate().AwaitingReply() && !f.gate().isRunning() && !f.session().QuietTimeout(),
                        "expiry left the gate open or the quiet flag set");
             break;
         }
@@ -284,10 +285,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (which == 0) {
                 search();
             } else if (which == 1) {
-                if (f.Update->isEnabled() && selectedV4()) {
+                if (quvtest::child<QPushButton>(f, "updateButton")->isEnabled() && selectedV4()) {
                     f.UpdateClick();
                     const auto sent = takeSent();
-                    FUZZ_CHECK(sent.size() == 1 && sent[0].data == "UPD_PREPAR" && !f.transfer().isUnderWay(),
+                    FUZZ_CHECK(sent.size() == 1 && sent[0].data == "UPD_PREPAR" && !f.session().isUnderWay(),
                                "Update did not send UPD_PREPAR");
                 }
             } else {

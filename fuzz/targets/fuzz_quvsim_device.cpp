@@ -10,17 +10,17 @@
 //   3 upload:     number, count, length field choice, then the 218 image bytes
 //   4 command:    length, bytes (direct port)
 //   5 console:    a text the console writes (fixed command or level)
-#include "ByteReader.h"
-#include "FuzzApp.h"
+#include "fuzz/support/ByteReader.h"
+#include "fuzz/support/FuzzApp.h"
 
-#include "../../quvsim/DirectCommand.h"
-#include "Faults.h"
-#include "Keywords.h"
-#include "PacketHeader.h"
-#include "SimDevice.h"
+#include "quvsim/DirectCommandParser.h"
+#include "quvsim/Faults.h"
+#include "devicelink/Keywords.h"
+#include "devicelink/PacketHeader.h"
+#include "quvsim/SimDevice.h"
 
 // The console's command texts, to compare with what the device takes.
-#include "../../quvdirect/DirectCommand.h"
+#include "quvdirect/core/DirectCommand.h"
 
 using namespace quvfuzz;
 

@@ -9,19 +9,20 @@
 //   4 select:    row + 1 (0 clears the selection)
 //   5 expiry of the inactivity timer
 //   6 click:     Suchen / Upload (then the IP question's answer) / Download / DHCP
-#include "ByteReader.h"
-#include "FakeDialogs.h"
-#include "FuzzApp.h"
-#include "LoopbackOnly.h"
-#include "WindowOracle.h"
+#include "fuzz/support/ByteReader.h"
+#include "tests/support/FakeDialogs.h"
+#include "fuzz/support/FuzzApp.h"
+#include "fuzz/support/LoopbackOnly.h"
+#include "fuzz/targets/WindowOracle.h"
+#include "tests/support/Widgets.h"
 
-#include "ConfigImage.h"
-#include "Dialogs.h"
-#include "Error.h"
-#include "Handler.h"
-#include "Main.h"
-#include "MaskedEdit.h"
-#include "WindowValues.h"
+#include "terrava/core/ConfigImage.h"
+#include "common/ui/Dialogs.h"
+#include "common/Error.h"
+#include "common/ui/Handler.h"
+#include "terrava/ui/ConfigWindow.h"
+#include "terrava/ui/MaskedEdit.h"
+#include "terrava/core/WindowValues.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -39,7 +40,7 @@ const QByteArray kKeywords[] = {
 
 struct Harness {
     quvtest::FakeDialogs dialogs;
-    std::unique_ptr<terrava::TForm1> form;
+    std::unique_ptr<terrava::ConfigWindow> form;
     terrava::ConfigImage startImage;
     quint16 devicePort = 0;
     // The fields or the image may differ from the start: restore them before the next input.
@@ -48,7 +49,7 @@ struct Harness {
 Harness *h = nullptr;
 
 // Everything the window shows of a configuration, as the fields read it back.
-QStringList shown(const terrava::TForm1 &f)
+QStringList shown(const terrava::ConfigWindow &f)
 {
     QStringList s;
     for (int c = 0; c < 4; ++c)
@@ -58,9 +59,9 @@ QStringList shown(const terrava::TForm1 &f)
         s << l->fieldText();
     for (auto *g : f.GroupFields)
         s << g->fieldText();
-    s << f.Release->fieldText() << QString::number(f.DHCP->isChecked()) << QString::number(f.IP_Address->isHidden())
-      << f.IP_Address->fieldText() << f.Subnet->fieldText() << f.Gateway->fieldText() << f.KNXAddr->fieldText()
-      << f.DeviceName->text();
+    s << f.Release->fieldText() << QString::number(quvtest::child<QCheckBox>(f, "DHCP")->isChecked()) << QString::number(quvtest::child<terrava::MaskedEdit>(f, "IP_Address")->isHidden())
+      << quvtest::child<terrava::MaskedEdit>(f, "IP_Address")->fieldText() << quvtest::child<terrava::MaskedEdit>(f, "Subnet")->fieldText() << quvtest::child<terrava::MaskedEdit>(f, "Gateway")->fieldText() << f.KNXAddr->fieldText()
+      << quvtest::child<QLineEdit>(f, "DeviceName")->text();
     return s;
 }
 
@@ -86,16 +87,16 @@ std::optional<quint32> selectedV4()
 // A line may be selected when no reply could make the window send anywhere but loopback.
 bool selectable(int row)
 {
-    const auto v4 = lineV4(h->form->DeviceList->item(row)->text());
+    const auto v4 = lineV4(h->quvtest::child<QListWidget>(*form, "deviceList")->item(row)->text());
     return !v4 || isLoopbackV4(*v4);
 }
 
 void datagram(const QByteArray &bytes, const QHostAddress &sender)
 {
-    terrava::TForm1 &f = *h->form;
-    const bool awaiting = f.AwaitingReply();
-    const int lines = f.DeviceList->count();
-    const terrava::ConfigImage image = f.CurrentImage;
+    terrava::ConfigWindow &f = *h->form;
+    const bool awaiting = f.link().gate().AwaitingReply();
+    const int lines = quvtest::child<QListWidget>(f, "deviceList")->count();
+    const terrava::ConfigImage image = f.currentImage();
     const QStringList before = shown(f);
     const auto selected = selectedV4();
     const auto from = senderV4(sender);
@@ -110,7 +111,7 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
     const bool ready = matches("QUV_UPLOAD_READY", false);
     const bool download = matches("QUV_DOWNLOAD_ACK", false);
 
-    f.UDPTimeOut.stop();
+    f.link().gate().stop();
     takeSent();
     const size_t boxes = h->dialogs.boxes.size();
     bool raised = false;
@@ -121,17 +122,17 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
     }
     const std::vector<SentDatagram> sent = takeSent();
 
-    FUZZ_CHECK(f.AwaitingReply() == awaiting, "a datagram changed AwaitingReply");
-    FUZZ_CHECK(raised || f.UDPTimeOut.isRunning(), "a handled datagram did not restart the timer");
+    FUZZ_CHECK(f.link().gate().AwaitingReply() == awaiting, "a datagram changed AwaitingReply");
+    FUZZ_CHECK(raised || f.link().gate().isRunning(), "a handled datagram did not restart the timer");
     FUZZ_CHECK(h->dialogs.boxes.size() == boxes, "a datagram showed a box");
     FUZZ_CHECK(!raised || !search, "a search response raised an error");
 
     if (search) {
-        FUZZ_CHECK(f.DeviceList->count() == lines + 1, "search response not listed");
-        const QString line = f.DeviceList->item(lines)->text();
+        FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == lines + 1, "search response not listed");
+        const QString line = quvtest::child<QListWidget>(f, "deviceList")->item(lines)->text();
         FUZZ_CHECK(line == expectedDeviceLine(bytes), "device line '%s'", qPrintable(line));
     } else {
-        FUZZ_CHECK(f.DeviceList->count() == lines, "a line appeared from no search response");
+        FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == lines, "a line appeared from no search response");
     }
 
     // Sends go to the selected device only, one per matching reply.
@@ -145,7 +146,7 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
             FUZZ_CHECK(d.data == "QUV_START", "answer to the acknowledgement: %s", d.data.toHex().constData());
         if (ready)
             FUZZ_CHECK(d.data.size() == 235
-                           && d.data == QByteArray(reinterpret_cast<const char *>(f.SendBuffer.data()), 235),
+                           && d.data == QByteArray(reinterpret_cast<const char *>(f.exchange().sendBuffer().data()), 235),
                        "upload packet of %lld bytes", qlonglong(d.data.size()));
     }
 
@@ -154,18 +155,18 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
     if (download && !raised) {
         // The image is taken whole and shown; what the window shows encodes again.
         const terrava::ConfigImage expectedImage(reinterpret_cast<const uchar *>(buffer.constData()) + 16);
-        FUZZ_CHECK(f.CurrentImage == expectedImage, "download reply not taken as the image");
+        FUZZ_CHECK(f.setCurrentImage(= expectedImage, "download reply not taken as the image"));
         const terrava::WindowValues values = terrava::throughFields(terrava::decodeImage(expectedImage));
         FUZZ_CHECK(shown(f) == shown(values), "window does not show the downloaded image");
         try {
-            f.CreateImage();
+            f.imageFromFields();
         } catch (const quv::Error &e) {
             FUZZ_CHECK(false, "downloaded image does not encode again: %s", e.what());
         }
-        FUZZ_CHECK(f.CurrentImage == terrava::encodeImage(values), "encoding the window differs from the model");
-        f.CurrentImage = expectedImage;
+        FUZZ_CHECK(f.setCurrentImage(= terrava::encodeImage(values), "encoding the window differs from the model"));
+        f.setCurrentImage(expectedImage);
     } else if (!download) {
-        FUZZ_CHECK(f.CurrentImage == image, "the image changed without a download reply");
+        FUZZ_CHECK(f.setCurrentImage(= image, "the image changed without a download reply"));
         FUZZ_CHECK(shown(f) == before, "the window changed without a download reply");
     }
 }
@@ -178,31 +179,31 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     h = new Harness;
     const devicelink::LinkSettings link = loopbackLink();
     h->devicePort = link.devicePort;
-    h->form = std::make_unique<terrava::TForm1>(h->dialogs, link);
-    h->form->CreateImage();
-    h->startImage = h->form->CurrentImage;
+    h->form = std::make_unique<terrava::ConfigWindow>(h->dialogs, link);
+    h->form->imageFromFields();
+    h->startImage = h->form->currentImage();
     settle();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    terrava::TForm1 &f = *h->form;
+    terrava::ConfigWindow &f = *h->form;
     // Every input starts from the same window.
     h->dialogs.boxes.clear();
     h->dialogs.modalAnswers.clear();
-    f.UDPTimeOut.close();
-    f.DeviceList->clear();
-    f.SendBuffer.fill(0);
+    f.link().gate().close();
+    quvtest::child<QListWidget>(f, "deviceList")->clear();
+    f.exchange().sendBuffer().fill(0);
     if (h->changed) {
-        f.CurrentImage = h->startImage;
-        f.UpdateData();
+        f.setCurrentImage(h->startImage);
+        f.fieldsFromImage();
         h->changed = false;
     }
     takeSent();
 
     ByteReader in(data, size);
-    f.UDPTimeOut.setAwaitingReply(in.u8() & 1);
+    f.link().gate().setAwaitingReply(in.u8() & 1);
     for (int ops = 0; ops < 64 && !in.atEnd(); ++ops) {
         switch (in.u8() % 7) {
         case 0: {
@@ -216,22 +217,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         case 2:
-            f.UDPTimeOut.setAwaitingReply(in.u8() & 1);
+            f.link().gate().setAwaitingReply(in.u8() & 1);
             break;
         case 3:
             addLine(*f.DeviceList, in);
             break;
         case 4: {
-            const int row = int(in.u8()) % (f.DeviceList->count() + 1) - 1;
+            const int row = int(in.u8()) % (quvtest::child<QListWidget>(f, "deviceList")->count() + 1) - 1;
             if (row >= 0 && selectable(row))
-                f.DeviceList->setCurrentRow(row);
+                quvtest::child<QListWidget>(f, "deviceList")->setCurrentRow(row);
             else
-                f.DeviceList->clearSelection();
+                quvtest::child<QListWidget>(f, "deviceList")->clearSelection();
             break;
         }
         case 5:
             f.UDPTimeOutTimer();
-            FUZZ_CHECK(!f.AwaitingReply() && !f.UDPTimeOut.isRunning(), "expiry left the gate open");
+            FUZZ_CHECK(!f.link().gate().AwaitingReply() && !f.link().gate().isRunning(), "expiry left the gate open");
             break;
         case 6: {
             h->changed = true;
@@ -242,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 switch (which) {
                 case 0:
                     f.SeekClick();
-                    FUZZ_CHECK(f.DeviceList->count() == 0 && f.AwaitingReply(), "search did not start afresh");
+                    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == 0 && f.link().gate().AwaitingReply(), "search did not start afresh");
                     break;
                 case 1:
                     f.UploadClick();
@@ -251,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     f.DownloadClick();
                     break;
                 default:
-                    f.DHCP->toggle();
+                    quvtest::child<QCheckBox>(f, "DHCP")->toggle();
                     break;
                 }
             });

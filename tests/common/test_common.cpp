@@ -1,8 +1,8 @@
-#include "Cp1252.h"
-#include "DeviceListView.h"
-#include "DottedQuad.h"
-#include "Handler.h"
-#include "WindowPlacement.h"
+#include "common/Cp1252.h"
+#include "common/ui/DeviceListView.h"
+#include "common/DottedQuad.h"
+#include "common/ui/Handler.h"
+#include "common/ui/WindowPlacement.h"
 
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -92,23 +92,25 @@ TEST(DeviceListView, SelectedAddressFollowsTheSelectionNotTheCurrentLine)
 {
     QListWidget list;
     list.setSelectionMode(QAbstractItemView::SingleSelection);
-    for (const char *line : {"192.168.001.250 Saal", "010.000.000.007 Foyer", "127.000.000.001"})
-        list.addItem(QString::fromLatin1(line));
-    EXPECT_EQ(quv::selectedDeviceAddress(list), QString());
+    // The line's text is only shown: the address each line keeps is what counts.
+    quv::appendDeviceLine(list, QStringLiteral("192.168.001.250 Saal"), QHostAddress(QStringLiteral("192.168.1.250")));
+    quv::appendDeviceLine(list, QStringLiteral("010.000.000.007 Foyer"), QHostAddress(QStringLiteral("10.0.0.7")));
+    quv::appendDeviceLine(list, QStringLiteral("999.999.999.999"), QHostAddress(QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(quv::selectedDeviceAddress(list).isNull());
     EXPECT_FALSE(quv::hasSelectedLine(list));
 
     list.setCurrentRow(1);
-    EXPECT_EQ(quv::selectedDeviceAddress(list), QStringLiteral("010.000.000.007"));
+    EXPECT_EQ(quv::selectedDeviceAddress(list), QHostAddress(QStringLiteral("10.0.0.7")));
     EXPECT_TRUE(quv::hasSelectedLine(list));
 
     list.clearSelection(); // the current line stays, unselected
     ASSERT_EQ(list.currentRow(), 1);
-    EXPECT_EQ(quv::selectedDeviceAddress(list), QString());
+    EXPECT_TRUE(quv::selectedDeviceAddress(list).isNull());
 
     list.item(2)->setSelected(true); // selected without becoming current
     ASSERT_EQ(list.currentRow(), 1);
-    EXPECT_EQ(quv::selectedDeviceAddress(list), QStringLiteral("127.000.000.001"));
+    EXPECT_EQ(quv::selectedDeviceAddress(list), QHostAddress(QStringLiteral("127.0.0.1")));
 
     list.clear();
-    EXPECT_EQ(quv::selectedDeviceAddress(list), QString());
+    EXPECT_TRUE(quv::selectedDeviceAddress(list).isNull());
 }

@@ -1,8 +1,8 @@
-#include "Endpoint.h"
-#include "Error.h"
-#include "FakePeer.h"
-#include "Keywords.h"
-#include "Pump.h"
+#include "devicelink/Endpoint.h"
+#include "common/Error.h"
+#include "tests/support/FakePeer.h"
+#include "devicelink/Keywords.h"
+#include "tests/support/Pump.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -44,25 +44,25 @@ TEST(Endpoint, SecondEndpointOnSamePortFailsWithGermanText)
     }
     EXPECT_FALSE(second.isOpen());
     // A send on the unbound endpoint tries to open it again and reports the same.
-    EXPECT_THROW(second.sendKeyword(QStringLiteral("127.0.0.1"), devicelink::kUpdPrepare), quv::Error);
+    EXPECT_THROW(second.sendKeyword(QHostAddress(QHostAddress::LocalHost), devicelink::kUpdPrepare), quv::Error);
 }
 
 TEST(Endpoint, KeywordsAndPacketsLeaveByteExactFromTheBoundPort)
 {
     Link link;
-    link.endpoint.sendKeyword(QStringLiteral("127.000.000.001"), devicelink::kQuvPrepare);
+    link.endpoint.sendKeyword(QHostAddress(QHostAddress::LocalHost), devicelink::kQuvPrepare);
     Received r;
     ASSERT_TRUE(link.peer.waitFor(r));
     EXPECT_EQ(r.data, QByteArray("QUV_PREPAR"));
     EXPECT_EQ(r.senderPort, link.endpoint.localPort());
 
     const uchar buffer[8] = {1, 2, 3, 0, 5, 6, 7, 8};
-    link.endpoint.sendPacket(QStringLiteral("127.0.0.1"), buffer, 5);
+    link.endpoint.sendPacket(QHostAddress(QHostAddress::LocalHost), buffer, 5);
     ASSERT_TRUE(link.peer.waitFor(r));
     EXPECT_EQ(r.data, QByteArray("\x01\x02\x03\x00\x05", 5));
 
-    // The limited broadcast text goes to the endpoint's broadcast address.
-    link.endpoint.sendKeyword(QStringLiteral("255.255.255.255"), devicelink::kQuvSearchRequest);
+    // A broadcast goes to the endpoint's broadcast address (here loopback).
+    link.endpoint.broadcastKeyword(devicelink::kQuvSearchRequest);
     ASSERT_TRUE(link.peer.waitFor(r));
     EXPECT_EQ(r.data, QByteArray("QUV_SEARCH_REQUEST"));
 }
@@ -70,18 +70,19 @@ TEST(Endpoint, KeywordsAndPacketsLeaveByteExactFromTheBoundPort)
 TEST(Endpoint, EachSendGoesToTheAddressItNames)
 {
     // Two devices on one port at two loopback addresses, sent to in turn: a send follows
-    // the text it is given, however often the one before it named another.
+    // the address it is given, however often the one before it named another.
     FakePeer first(QHostAddress(QStringLiteral("127.0.0.1")));
     FakePeer second(QHostAddress(QStringLiteral("127.0.0.2")), first.port());
     Endpoint endpoint{LinkSettings{0, first.port(), QHostAddress(QHostAddress::LocalHost)}};
     endpoint.open();
-    const QString names[] = {QStringLiteral("127.000.000.001"), QStringLiteral("127.000.000.002"),
-                             QStringLiteral("127.000.000.002"), QStringLiteral("127.000.000.001")};
-    for (const QString &name : names)
-        endpoint.sendKeyword(name, devicelink::kUpdStart);
+    const QHostAddress one(QStringLiteral("127.0.0.1"));
+    const QHostAddress two(QStringLiteral("127.0.0.2"));
+    for (const QHostAddress &to : {one, two, two, one})
+        endpoint.sendKeyword(to, devicelink::kUpdStart);
     EXPECT_EQ(first.collect(200).size(), 2u);
     EXPECT_EQ(second.collect(200).size(), 2u);
-    EXPECT_THROW(endpoint.sendKeyword(QStringLiteral("127.000.000.0x1"), devicelink::kUpdStart), quv::Error);
+    // No line selected: a null address is refused, not sent anywhere.
+    EXPECT_THROW(endpoint.sendKeyword(QHostAddress(), devicelink::kUpdStart), quv::Error);
 }
 
 TEST(Endpoint, DropsOversizedDatagramsAndGoesOnAfterHandlerErrors)

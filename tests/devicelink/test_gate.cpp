@@ -1,5 +1,5 @@
-#include "Pump.h"
-#include "ReplyGate.h"
+#include "tests/support/Pump.h"
+#include "devicelink/ReplyGate.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
-#include "Keywords.h"
-#include "PacketHeader.h"
-#include "ReceiveBuffer.h"
+#include "devicelink/Keywords.h"
+#include "devicelink/PacketHeader.h"
+#include "devicelink/ReceiveBuffer.h"
+#include "devicelink/SearchResponse.h"
 
 #include <gtest/gtest.h>
 
@@ -116,12 +117,23 @@ TEST(DeviceEntry, FormatsAddressAndTexts)
         {tenOhOhSeven, "010.000.000.007 "},
         {umlaut, "192.168.001.250\xC3\x84 "},
     };
+    const QHostAddress sender(QStringLiteral("10.9.8.7"));
+    auto lineOf = [&](const QByteArray &response) { return SearchResponse::read(ReceiveBuffer(response), sender).line(); };
     for (const Case &c : cases)
-        EXPECT_EQ(deviceEntry(ReceiveBuffer(c.response)), QString::fromUtf8(c.line));
+        EXPECT_EQ(lineOf(c.response), QString::fromUtf8(c.line));
 
-    const QString line = deviceEntry(ReceiveBuffer(longer));
+    const QString line = lineOf(longer);
     EXPECT_EQ(line, QStringLiteral("192.168.001.250Halle ") + QString(187, QLatin1Char('B')));
-    EXPECT_EQ(deviceEntry(ReceiveBuffer(unterminated)), line);
+    EXPECT_EQ(lineOf(unterminated), line);
+
+    // The stated address is a value of its own, apart from the sender's.
+    const SearchResponse response = SearchResponse::read(ReceiveBuffer(full), sender);
+    EXPECT_EQ(response.address, QHostAddress(QStringLiteral("192.168.1.250")));
+    EXPECT_EQ(response.sender, sender);
+    EXPECT_EQ(response.text1, QStringLiteral("Halle"));
+    EXPECT_EQ(response.text2, QStringLiteral("V1.2"));
+    EXPECT_EQ(deviceAddressText(QHostAddress(QStringLiteral("10.0.0.7"))), QStringLiteral("010.000.000.007"));
+    EXPECT_EQ(deviceAddressText(QHostAddress()), QString());
 }
 
 TEST(SenderRule, ReplyCountsOnlyFromSelectedLine)
@@ -130,12 +142,12 @@ TEST(SenderRule, ReplyCountsOnlyFromSelectedLine)
     const ReceiveBuffer search(bytes("QUV_SEARCH_RESPONSE"));
     const QHostAddress device(QStringLiteral("10.0.0.7"));
     const QHostAddress other(QStringLiteral("10.0.0.8"));
-    const QString line = QStringLiteral("010.000.000.007");
+    const QHostAddress line(QStringLiteral("10.0.0.7"));
 
     EXPECT_TRUE(replyMatches(ack, kQuvDownloadAck, device, line));
     EXPECT_FALSE(replyMatches(ack, kQuvDownloadAck, other, line));
-    EXPECT_FALSE(replyMatches(ack, kQuvDownloadAck, device, QString())); // nothing selected
-    EXPECT_TRUE(replyMatches(search, kQuvSearchResponse, other, QString()));
+    EXPECT_FALSE(replyMatches(ack, kQuvDownloadAck, device, QHostAddress())); // nothing selected
+    EXPECT_TRUE(replyMatches(search, kQuvSearchResponse, other, QHostAddress()));
     EXPECT_TRUE(replyMatches(search, kQuvSearchResponse, other, line));
     EXPECT_FALSE(replyMatches(ack, kQuvSearchResponse, device, line));
     // The IPv4-mapped form of the selected address is the same sender.

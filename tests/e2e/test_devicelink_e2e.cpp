@@ -1,32 +1,27 @@
 // Runs inside the tool namespace of scripts/netns/run.sh, against quvsim in the device
-// namespace: the shared endpoint with its own defaults (port 5044, 255.255.255.255).
-#include "Endpoint.h"
-#include "Keywords.h"
-#include "PacketHeader.h"
-#include "Pump.h"
-#include "SimFiles.h"
-#include "ReceiveBuffer.h"
+// namespace: the core's exchanges with the tools' own defaults (port 5044, 255.255.255.255).
+#include "devicelink/DeviceLink.h"
+#include "devicelink/Discovery.h"
+#include "devicelink/Keywords.h"
+#include "quvdirect/core/CommandSender.h"
+#include "quvflash/core/FirmwareFile.h"
+#include "quvflash/core/UpdateSession.h"
+#include "terrava/core/ConfigExchange.h"
+#include "tests/quvflash/FirmwareFiles.h"
+#include "tests/support/Pump.h"
+#include "tests/support/SimFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QUdpSocket>
-#include <array>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <vector>
 
 using namespace devicelink;
 
 namespace {
-
-constexpr int kConfigImageSize = 218;
-
-struct Datagram {
-    QByteArray data;
-    QHostAddress sender;
-};
 
 QString env(const char *name)
 {
@@ -36,45 +31,9 @@ QString env(const char *name)
 using quvtest::readFile;
 const auto deviceState = quvtest::simDeviceState;
 
-QString threeDigits(const QHostAddress &a)
-{
-    const quint32 v = a.toIPv4Address();
-    return QString::asprintf("%03u.%03u.%03u.%03u", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-}
-
 class DeviceLinkE2E : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(env("QUVSIM_STATE_DIR").isEmpty()) << "run this through scripts/netns/run.sh";
-        endpoint.setHandler([this](const QByteArray &data, const QHostAddress &sender) {
-            received.push_back({data, sender});
-            if (onDatagram)
-                onDatagram(data, sender);
-        });
-        endpoint.open();
-    }
-
-    // Waits until a datagram beginning with the keyword has come, and returns it.
-    std::optional<Datagram> awaitReply(QByteArrayView keyword, int timeoutMs = 3000)
-    {
-        std::optional<Datagram> found;
-        quvtest::pumpUntil([&] {
-            for (auto it = received.begin(); it != received.end(); ++it) {
-                if (it->data.startsWith(keyword.toByteArray())) {
-                    found = *it;
-                    received.erase(it);
-                    return true;
-                }
-            }
-            return false;
-        }, timeoutMs);
-        return found;
-    }
-
-    Endpoint endpoint; // the tools' defaults: 0.0.0.0:5044, broadcast 255.255.255.255
-    std::vector<Datagram> received;
-    std::function<void(const QByteArray &, const QHostAddress &)> onDatagram;
+    void SetUp() override { ASSERT_FALSE(env("QUVSIM_STATE_DIR").isEmpty()) << "run this through scripts/netns/run.sh"; }
 };
 
 } // namespace
@@ -89,142 +48,110 @@ TEST_F(DeviceLinkE2E, EveryDeviceAnswersTheBroadcastSearch)
     } searches[] = {{kQuvSearchRequest, kQuvSearchResponse}, {kUpdSearchRequest, kUpdSearchResponse}};
     for (const auto &search : searches) {
         SCOPED_TRACE(search.request.toByteArray().constData());
-        received.clear();
-        endpoint.sendKeyword(QLatin1String(kBroadcastText), search.request);
-        QSet<QString> answered;
-        auto collect = [&] {
-            for (const Datagram &d : received) {
-                if (d.data.startsWith(search.response.toByteArray()))
-                    answered.insert(d.sender.toString());
-            }
-            received.erase(std::remove_if(received.begin(), received.end(),
-                                          [&](const Datagram &d) { return d.data.startsWith(search.response.toByteArray()); }),
-                           received.end());
-        };
-        std::vector<Datagram> responses;
-        quvtest::pumpUntil([&] {
-            for (const Datagram &d : received) {
-                if (d.data.startsWith(search.response.toByteArray()))
-                    responses.push_back(d);
-            }
-            collect();
-            return answered.size() >= devices.size();
-        }, 10000);
+        DeviceLink link(kReplyGateMs); // the tools' defaults: 0.0.0.0:5044, broadcast 255.255.255.255
+        Discovery discovery(link, search.request, search.response);
+        link.open();
+        discovery.search();
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return discovery.responses().size() >= size_t(devices.size()); }, 10000));
         quvtest::pumpFor(300); // a second answer from one device would show here
-        for (const Datagram &d : received) {
-            if (d.data.startsWith(search.response.toByteArray()))
-                responses.push_back(d);
-        }
-        collect();
-        EXPECT_EQ(answered, QSet<QString>(devices.begin(), devices.end()));
-        EXPECT_EQ(responses.size(), size_t(devices.size())) << "one answer per device";
 
-        for (const Datagram &d : responses) {
-            const ReceiveBuffer buffer(d.data);
-            const QJsonObject state = deviceState(d.sender.toString());
+        QSet<QString> answered;
+        for (const SearchResponse &r : discovery.responses())
+            answered.insert(r.sender.toString());
+        EXPECT_EQ(answered, QSet<QString>(devices.begin(), devices.end()));
+        EXPECT_EQ(discovery.responses().size(), size_t(devices.size())) << "one answer per device";
+
+        for (const SearchResponse &r : discovery.responses()) {
+            const QJsonObject state = deviceState(r.sender.toString());
             // The address in the response is the address it came from.
-            EXPECT_EQ(deviceEntry(buffer),
-                      threeDigits(d.sender) + state.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
-                          + state.value(QStringLiteral("version")).toString());
-            EXPECT_EQ(buffer.at(19), 0);
-            if (d.sender == QHostAddress(QStringLiteral("192.168.50.209"))) {
-                EXPECT_EQ(deviceEntry(buffer), QStringLiteral("192.168.050.209Saal V2.10"));
-            }
+            EXPECT_EQ(r.address, r.sender);
+            EXPECT_EQ(r.text1, state.value(QStringLiteral("name")).toString());
+            EXPECT_EQ(r.text2, state.value(QStringLiteral("version")).toString());
+            if (r.sender == QHostAddress(QStringLiteral("192.168.50.209")))
+                EXPECT_EQ(r.line(), QStringLiteral("192.168.050.209Saal V2.10"));
         }
     }
 }
 
 TEST_F(DeviceLinkE2E, UploadHandshakeThenDownloadGivesTheImageBack)
 {
-    const QString target = QStringLiteral("192.168.001.250");
-    endpoint.sendKeyword(target, kQuvDownloadRequest);
-    const auto first = awaitReply(kQuvDownloadAck);
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->sender, QHostAddress(QStringLiteral("192.168.1.250")));
-    ASSERT_EQ(first->data.size(), 16 + kConfigImageSize);
+    const QHostAddress device(QStringLiteral("192.168.1.250"));
+    DeviceLink link(kReplyGateMs);
+    link.setSelection([&] { return device; });
+    terrava::ConfigExchange exchange(link);
+    std::optional<terrava::ConfigImage> downloaded;
+    qsizetype replyLength = 0;
+    QObject::connect(&exchange, &terrava::ConfigExchange::imageReceived,
+                     [&](const terrava::ConfigImage &image, qsizetype length) {
+                         downloaded = image;
+                         replyLength = length;
+                     });
+    bool started = false;
+    QObject::connect(&exchange, &terrava::ConfigExchange::startSent, [&] { started = true; });
+    link.open();
+
+    exchange.download(device);
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return downloaded.has_value(); }, 3000));
+    EXPECT_EQ(replyLength, terrava::ConfigExchange::kFullReplyLength);
 
     // Change the image where the window would: levels, a group address, the pause.
-    std::array<uchar, kConfigImageSize> image{};
-    std::memcpy(image.data(), first->data.constData() + 16, kConfigImageSize);
+    QByteArray bytes = downloaded->toByteArray();
     for (int i = 69; i < 79; i += 2)
-        image[size_t(i)] = uchar(i);
-    image[81] = 0x0A;
-    image[82] = 0x01;
-    image[217] = 7;
+        bytes[i] = char(i);
+    bytes[81] = 0x0A;
+    bytes[82] = 0x01;
+    bytes[217] = 7;
+    const terrava::ConfigImage changed = terrava::ConfigImage::fromBytes(bytes);
+    // The device keeps its address: no question.
+    ASSERT_TRUE(exchange.upload(changed, device, QStringLiteral("192.168.001.250"), false, [] { return false; }));
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return started; }, 3000));
 
-    std::array<uchar, 256> sendBuffer{};
-    PacketHeader::make(kQuvUpload, 1, 1, kConfigImageSize).writeTo(sendBuffer.data());
-    std::memcpy(sendBuffer.data() + PacketHeader::kSize, image.data(), kConfigImageSize);
-    onDatagram = [&](const QByteArray &data, const QHostAddress &) {
-        if (data.startsWith(kQuvUploadReady.toByteArray()))
-            endpoint.sendPacket(target, sendBuffer.data(), PacketHeader::kSize + kConfigImageSize);
-        else if (data.startsWith(kQuvUploadAck.toByteArray()))
-            endpoint.sendKeyword(target, kQuvStart);
-    };
-    endpoint.sendKeyword(target, kQuvPrepare);
-    ASSERT_TRUE(awaitReply(kQuvUploadReady).has_value());
-    ASSERT_TRUE(awaitReply(kQuvUploadAck).has_value());
-    onDatagram = nullptr;
-
-    const QByteArray expected(reinterpret_cast<const char *>(image.data()), kConfigImageSize);
     const QString dump = env("QUVSIM_STATE_DIR") + QStringLiteral("/192.168.1.250/config.bin");
-    EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(dump) == expected; }, 5000))
-        << readFile(dump).toHex().constData();
+    EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(dump) == bytes; }, 5000)) << readFile(dump).toHex().constData();
 
-    endpoint.sendKeyword(target, kQuvDownloadRequest);
-    const auto second = awaitReply(kQuvDownloadAck);
-    ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->data.mid(16), expected);
+    downloaded.reset();
+    exchange.download(device);
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return downloaded.has_value(); }, 3000));
+    EXPECT_EQ(downloaded->toByteArray(), bytes);
 }
 
 TEST_F(DeviceLinkE2E, FirmwareBlocksArriveByteExact)
 {
-    const QString target = QStringLiteral("192.168.001.251");
-    constexpr int kBlocks = 3;
-    QByteArray payload(kBlocks * 1024, '\0');
-    for (int i = 0; i < payload.size(); ++i)
-        payload[i] = char((i * 131 + (i >> 10) * 17) & 0xFF);
+    const QHostAddress device(QStringLiteral("192.168.1.251"));
+    QTemporaryDir dir;
+    const QByteArray fileBytes = quvflashtest::firmwareBytes(3 * 1024 - 100);
+    quvflash::FirmwareFile firmware;
+    ASSERT_EQ(firmware.load(quvflashtest::writeFile(dir, QStringLiteral("three.fir"), fileBytes)).kind,
+              quvflash::FirmwareFile::LoadResult::Loaded);
 
-    std::array<uchar, 1051> sendBuffer{};
-    int block = 0;
-    bool started = false;
-    auto sendBlock = [&](int n) {
-        block = n;
-        PacketHeader::make(kUpdUpload, quint8(n), kBlocks, 1024).writeTo(sendBuffer.data());
-        std::memcpy(sendBuffer.data() + PacketHeader::kSize, payload.constData() + (n - 1) * 1024, 1024);
-        endpoint.sendPacket(target, sendBuffer.data(), PacketHeader::kSize + 1024);
-    };
-    onDatagram = [&](const QByteArray &data, const QHostAddress &) {
-        if (data.startsWith(kUpdUploadReady.toByteArray())) {
-            sendBlock(1);
-        } else if (data.startsWith(kUpdUploadAck.toByteArray())) {
-            if (block < kBlocks) {
-                sendBlock(block + 1);
-            } else {
-                endpoint.sendKeyword(target, kUpdStart);
-                started = true;
-            }
-        }
-    };
-    endpoint.sendKeyword(target, kUpdPrepare);
-    ASSERT_TRUE(quvtest::pumpUntil([&] { return started; }, 10000)) << "stopped after block " << block;
+    DeviceLink link(kUpdateGateMs);
+    link.setSelection([&] { return device; });
+    quvflash::UpdateSession session(link, firmware);
+    bool succeeded = false;
+    QObject::connect(&session, &quvflash::UpdateSession::succeeded, [&] { succeeded = true; });
+    link.open();
+    session.start(device);
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return succeeded; }, 10000)) << "stopped at block " << session.acknowledgedBlock();
 
+    // The payload, its last block filled up with 0xFF.
+    const QByteArray expected = fileBytes.mid(quvflash::FirmwareFile::kHeaderSize) + QByteArray(100, char(0xFF));
     const QString dump = env("QUVSIM_STATE_DIR") + QStringLiteral("/192.168.1.251/firmware.bin");
     EXPECT_TRUE(quvtest::pumpUntil([&] {
-        return readFile(dump) == payload
-            && deviceState(QStringLiteral("192.168.1.251")).value(QStringLiteral("firmwareUpdates")).toInt() == 1;
+        return readFile(dump) == expected
+            && deviceState(device.toString()).value(QStringLiteral("firmwareUpdates")).toInt() == 1;
     }, 5000));
 }
 
 TEST_F(DeviceLinkE2E, DirectCommandsReachTheConsoleDefaultTarget)
 {
-    // As the console sends them: an unbound socket, one command per datagram, port 5047.
-    QUdpSocket console;
+    // The console's own sender with its default target, one command per datagram to port
+    // 5047; two texts the device must refuse go the same way.
+    quvdirect::CommandSender console;
     const QHostAddress device(QStringLiteral("192.168.50.209"));
-    const QByteArray commands[] = {"CH3:SetLevel:7", "CH3:SwitchCh:On", "CH2:Automatik:On", "CH1:Prio:On",
-                                   "CH4:Dim:1", "CH5:SetLevel:255", "CH5:Dim:1", "CH1:SetLevel:007"};
-    for (const QByteArray &c : commands)
-        ASSERT_EQ(console.writeDatagram(c, device, 5047), c.size());
+    const char *commands[] = {"CH3:SetLevel:7", "CH3:SwitchCh:On", "CH2:Automatik:On", "CH1:Prio:On",
+                              "CH4:Dim:1",      "CH5:SetLevel:255", "CH5:Dim:1",       "CH1:SetLevel:007"};
+    for (const char *c : commands)
+        console.SendCommand(QString::fromLatin1(c));
 
     auto channel = [&](int n) {
         return deviceState(device.toString()).value(QStringLiteral("channels")).toArray().at(n - 1).toObject();

@@ -1,7 +1,7 @@
-#include "CliSupport.h"
+#include "tests/quvctl/CliSupport.h"
 
-#include "AddressCodecs.h"
-#include "WindowValues.h"
+#include "terrava/core/AddressCodecs.h"
+#include "terrava/core/WindowValues.h"
 
 #include <QFile>
 #include <QNetworkDatagram>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Commands.h"
-#include "ConfigImage.h"
+#include "quvctl/Commands.h"
+#include "terrava/core/ConfigImage.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,9 +1,9 @@
 // The command line itself: usage errors, help, the program's exit codes, the port rule
 // and the direct commands.
-#include "CliSupport.h"
+#include "tests/quvctl/CliSupport.h"
 
-#include "Failure.h"
-#include "Pump.h"
+#include "quvctl/Failure.h"
+#include "tests/support/Pump.h"
 
 #include <QFile>
 #include <QProcess>

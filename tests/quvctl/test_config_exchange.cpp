@@ -1,10 +1,10 @@
 // get and put against a scripted device on loopback: the handshake's datagrams, the
 // step that did not answer, the sender rule, the IP question and the check after upload.
-#include "CliSupport.h"
+#include "tests/quvctl/CliSupport.h"
 
-#include "ConfigImage.h"
-#include "Failure.h"
-#include "Pump.h"
+#include "terrava/core/ConfigImage.h"
+#include "quvctl/Failure.h"
+#include "tests/support/Pump.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // show, export and import: the window's texts, the JSON form and the encoder's rules.
-#include "CliSupport.h"
+#include "tests/quvctl/CliSupport.h"
 
-#include "ConfigImage.h"
-#include "ConfigText.h"
-#include "Failure.h"
-#include "WindowValues.h"
+#include "terrava/core/ConfigImage.h"
+#include "quvctl/ConfigText.h"
+#include "quvctl/Failure.h"
+#include "terrava/core/WindowValues.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,9 +1,11 @@
 // flash on loopback: the checks of the firmware file, the block packets, a batch that goes
 // on past a failing device, the result lines and the progress bar.
-#include "CliSupport.h"
+#include "tests/quvctl/CliSupport.h"
 
-#include "Failure.h"
-#include "Pump.h"
+#include "quvctl/Failure.h"
+#include "tests/support/Pump.h"
+
+#include "tests/quvflash/FirmwareFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +19,6 @@ QByteArray firmwareFile(qint64 payloadLength)
     for (qint64 i = 0; i < payloadLength; ++i)
         bytes.append(char((i * 7 + i / 1024) & 0xFF));
     return bytes;
-}
-
-QByteArray blockPacket(const QByteArray &file, int number, int count)
-{
-    QByteArray p("UPD_UPLOAD", 10);
-    p += char(0);
-    p += char(number);
-    p += char(count);
-    p += QByteArray("\x00\x04\x00\x00", 4);
-    return p + file.mid(12 + (number - 1) * 1024, 1024);
 }
 
 // Answers "UPD_PREPAR" and each block, up to the block after which it falls silent.
@@ -72,13 +64,13 @@ TEST(QuvctlFlash, ABatchGoesOnPastAFailingDeviceAndReportsEach)
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("127.000.000.003  Update erfolgreich"))) << lines[2].toStdString();
     EXPECT_EQ(lines[3], QStringLiteral("2 von 3 Geräten aktualisiert"));
 
-    const std::vector<QByteArray> whole{"UPD_PREPAR", blockPacket(file, 1, 3), blockPacket(file, 2, 3),
-                                        blockPacket(file, 3, 3), "UPD_START"};
+    const std::vector<QByteArray> whole{"UPD_PREPAR", quvflashtest::blockPacket(file, 1, 3), quvflashtest::blockPacket(file, 2, 3),
+                                        quvflashtest::blockPacket(file, 3, 3), "UPD_START"};
     quvtest::pumpUntil([&] { return last.device.received.size() >= whole.size(); });
     EXPECT_EQ(first.device.received, whole);
     EXPECT_EQ(last.device.received, whole);
     EXPECT_EQ(failing.device.received,
-              (std::vector<QByteArray>{"UPD_PREPAR", blockPacket(file, 1, 3), blockPacket(file, 2, 3)}));
+              (std::vector<QByteArray>{"UPD_PREPAR", quvflashtest::blockPacket(file, 1, 3), quvflashtest::blockPacket(file, 2, 3)}));
 
     // The bar: the gauge's whole percentages, drawn over itself and wiped before each line.
     EXPECT_TRUE(r.err.contains(QStringLiteral("\r127.000.000.001 [##########--------------------]  33 % (1/3)")))

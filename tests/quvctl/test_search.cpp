@@ -1,9 +1,9 @@
 // search on loopback: the window's list rules, the answers kept while the gate stays open,
 // and the merge by stated address when interfaces are searched too.
-#include "CliSupport.h"
+#include "tests/quvctl/CliSupport.h"
 
-#include "FakePeer.h"
-#include "Failure.h"
+#include "tests/support/FakePeer.h"
+#include "quvctl/Failure.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "CommandSender.h"
-#include "Error.h"
-#include "FakePeer.h"
-#include "UdpSend.h"
+#include "quvdirect/core/CommandSender.h"
+#include "common/Error.h"
+#include "tests/support/FakePeer.h"
+#include "common/UdpSend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "ConsoleForm.h"
-#include "WindowPlacement.h"
-#include "FakeDialogs.h"
-#include "FakePeer.h"
-#include "Handler.h"
-#include "Pump.h"
-#include "UdpSend.h"
+#include "quvdirect/ui/ConsoleWindow.h"
+#include "common/ui/WindowPlacement.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/FakePeer.h"
+#include "common/ui/Handler.h"
+#include "tests/support/Pump.h"
+#include "common/UdpSend.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using quvdirect::TForm1;
+using quvdirect::ConsoleWindow;
 using quvtest::FakeDialogs;
 using quvtest::FakePeer;
 using quvtest::Received;
@@ -29,52 +29,52 @@ struct ButtonCase {
     int left;
     int top;
     const char *text;
-    void (TForm1::*handler)();
+    void (ConsoleWindow::*handler)();
 };
 
 const ButtonCase Buttons[] = {
-    {"Lauter1", "Lauter", 480, 40, "CH1:Dim:1", &TForm1::Lauter1Click},
-    {"Leiser1", "Leiser", 568, 40, "CH1:Dim:2", &TForm1::Leiser1Click},
-    {"Stopp1", "Stopp", 656, 40, "CH1:Dim:0", &TForm1::Stopp1Click},
-    {"Ein", "Ein", 752, 40, "CH1:SwitchCh:On", &TForm1::EinClick},
-    {"Aus", "Aus", 840, 40, "CH1:SwitchCh:Off", &TForm1::AusClick},
-    {"Button18", "Auto Ein", 936, 40, "CH1:Automatik:On", &TForm1::Button18Click},
-    {"Button17", "Auto Aus", 1024, 40, "CH1:Automatik:Off", &TForm1::Button17Click},
-    {"Button19", "Prio Master", 1120, 40, "CH1:Prio:On", &TForm1::Button19Click},
-    {"Button20", "Prio Sub", 1208, 40, "CH1:Prio:Off", &TForm1::Button20Click},
-    {"Lauter2", "Lauter", 480, 80, "CH2:Dim:1", &TForm1::Lauter2Click},
-    {"Leiser2", "Leiser", 568, 80, "CH2:Dim:2", &TForm1::Leiser2Click},
-    {"Stopp2", "Stopp", 656, 80, "CH2:Dim:0", &TForm1::Stopp2Click},
-    {"Button9", "Ein", 752, 80, "CH2:SwitchCh:On", &TForm1::Button9Click},
-    {"Button10", "Aus", 840, 80, "CH2:SwitchCh:Off", &TForm1::Button10Click},
-    {"Button21", "Auto Ein", 936, 80, "CH2:Automatik:On", &TForm1::Button21Click},
-    {"Button22", "Auto Aus", 1024, 80, "CH2:Automatik:Off", &TForm1::Button22Click},
-    {"Button23", "Prio Master", 1120, 80, "CH2:Prio:On", &TForm1::Button23Click},
-    {"Button24", "Prio Sub", 1208, 80, "CH2:Prio:Off", &TForm1::Button24Click},
-    {"Button3", "Lauter", 480, 120, "CH3:Dim:1", &TForm1::Button3Click},
-    {"Button4", "Leiser", 568, 120, "CH3:Dim:2", &TForm1::Button4Click},
-    {"Button5", "Stopp", 656, 120, "CH3:Dim:0", &TForm1::Button5Click},
-    {"Button11", "Ein", 752, 120, "CH3:SwitchCh:On", &TForm1::Button11Click},
-    {"Button12", "Aus", 840, 120, "CH3:SwitchCh:Off", &TForm1::Button12Click},
-    {"Button25", "Auto Ein", 936, 120, "CH3:Automatik:On", &TForm1::Button25Click},
-    {"Button26", "Auto Aus", 1024, 120, "CH3:Automatik:Off", &TForm1::Button26Click},
-    {"Button27", "Prio Master", 1120, 120, "CH3:Prio:On", &TForm1::Button27Click},
-    {"Button28", "Prio Sub", 1208, 120, "CH3:Prio:Off", &TForm1::Button28Click},
-    {"Button6", "Lauter", 480, 160, "CH4:Dim:1", &TForm1::Button6Click},
-    {"Button7", "Leiser", 568, 160, "CH4:Dim:2", &TForm1::Button7Click},
-    {"Button8", "Stopp", 656, 160, "CH4:Dim:0", &TForm1::Button8Click},
-    {"Button13", "Ein", 752, 160, "CH4:SwitchCh:On", &TForm1::Button13Click},
-    {"Button14", "Aus", 840, 160, "CH4:SwitchCh:Off", &TForm1::Button14Click},
-    {"Button29", "Auto Ein", 936, 160, "CH4:Automatik:On", &TForm1::Button29Click},
-    {"Button30", "Auto Aus", 1024, 160, "CH4:Automatik:Off", &TForm1::Button30Click},
-    {"Button31", "Prio Master", 1120, 160, "CH4:Prio:On", &TForm1::Button31Click},
-    {"Button32", "Prio Sub", 1208, 160, "CH4:Prio:Off", &TForm1::Button32Click},
-    {"Button16", "Ein", 752, 200, "CH5:SwitchCh:On", &TForm1::Button16Click},
-    {"Button15", "Aus", 840, 200, "CH5:SwitchCh:Off", &TForm1::Button15Click},
-    {"Button33", "Auto Ein", 936, 200, "CH5:Automatik:On", &TForm1::Button33Click},
-    {"Button34", "Auto Aus", 1024, 200, "CH5:Automatik:Off", &TForm1::Button34Click},
-    {"Button35", "Prio Master", 1120, 200, "CH5:Prio:On", &TForm1::Button35Click},
-    {"Button36", "Prio Sub", 1208, 200, "CH5:Prio:Off", &TForm1::Button36Click},
+    {"Lauter1", "Lauter", 480, 40, "CH1:Dim:1", &ConsoleWindow::Lauter1Click},
+    {"Leiser1", "Leiser", 568, 40, "CH1:Dim:2", &ConsoleWindow::Leiser1Click},
+    {"Stopp1", "Stopp", 656, 40, "CH1:Dim:0", &ConsoleWindow::Stopp1Click},
+    {"Ein", "Ein", 752, 40, "CH1:SwitchCh:On", &ConsoleWindow::EinClick},
+    {"Aus", "Aus", 840, 40, "CH1:SwitchCh:Off", &ConsoleWindow::AusClick},
+    {"Button18", "Auto Ein", 936, 40, "CH1:Automatik:On", &ConsoleWindow::Button18Click},
+    {"Button17", "Auto Aus", 1024, 40, "CH1:Automatik:Off", &ConsoleWindow::Button17Click},
+    {"Button19", "Prio Master", 1120, 40, "CH1:Prio:On", &ConsoleWindow::Button19Click},
+    {"Button20", "Prio Sub", 1208, 40, "CH1:Prio:Off", &ConsoleWindow::Button20Click},
+    {"Lauter2", "Lauter", 480, 80, "CH2:Dim:1", &ConsoleWindow::Lauter2Click},
+    {"Leiser2", "Leiser", 568, 80, "CH2:Dim:2", &ConsoleWindow::Leiser2Click},
+    {"Stopp2", "Stopp", 656, 80, "CH2:Dim:0", &ConsoleWindow::Stopp2Click},
+    {"Button9", "Ein", 752, 80, "CH2:SwitchCh:On", &ConsoleWindow::Button9Click},
+    {"Button10", "Aus", 840, 80, "CH2:SwitchCh:Off", &ConsoleWindow::Button10Click},
+    {"Button21", "Auto Ein", 936, 80, "CH2:Automatik:On", &ConsoleWindow::Button21Click},
+    {"Button22", "Auto Aus", 1024, 80, "CH2:Automatik:Off", &ConsoleWindow::Button22Click},
+    {"Button23", "Prio Master", 1120, 80, "CH2:Prio:On", &ConsoleWindow::Button23Click},
+    {"Button24", "Prio Sub", 1208, 80, "CH2:Prio:Off", &ConsoleWindow::Button24Click},
+    {"Button3", "Lauter", 480, 120, "CH3:Dim:1", &ConsoleWindow::Button3Click},
+    {"Button4", "Leiser", 568, 120, "CH3:Dim:2", &ConsoleWindow::Button4Click},
+    {"Button5", "Stopp", 656, 120, "CH3:Dim:0", &ConsoleWindow::Button5Click},
+    {"Button11", "Ein", 752, 120, "CH3:SwitchCh:On", &ConsoleWindow::Button11Click},
+    {"Button12", "Aus", 840, 120, "CH3:SwitchCh:Off", &ConsoleWindow::Button12Click},
+    {"Button25", "Auto Ein", 936, 120, "CH3:Automatik:On", &ConsoleWindow::Button25Click},
+    {"Button26", "Auto Aus", 1024, 120, "CH3:Automatik:Off", &ConsoleWindow::Button26Click},
+    {"Button27", "Prio Master", 1120, 120, "CH3:Prio:On", &ConsoleWindow::Button27Click},
+    {"Button28", "Prio Sub", 1208, 120, "CH3:Prio:Off", &ConsoleWindow::Button28Click},
+    {"Button6", "Lauter", 480, 160, "CH4:Dim:1", &ConsoleWindow::Button6Click},
+    {"Button7", "Leiser", 568, 160, "CH4:Dim:2", &ConsoleWindow::Button7Click},
+    {"Button8", "Stopp", 656, 160, "CH4:Dim:0", &ConsoleWindow::Button8Click},
+    {"Button13", "Ein", 752, 160, "CH4:SwitchCh:On", &ConsoleWindow::Button13Click},
+    {"Button14", "Aus", 840, 160, "CH4:SwitchCh:Off", &ConsoleWindow::Button14Click},
+    {"Button29", "Auto Ein", 936, 160, "CH4:Automatik:On", &ConsoleWindow::Button29Click},
+    {"Button30", "Auto Aus", 1024, 160, "CH4:Automatik:Off", &ConsoleWindow::Button30Click},
+    {"Button31", "Prio Master", 1120, 160, "CH4:Prio:On", &ConsoleWindow::Button31Click},
+    {"Button32", "Prio Sub", 1208, 160, "CH4:Prio:Off", &ConsoleWindow::Button32Click},
+    {"Button16", "Ein", 752, 200, "CH5:SwitchCh:On", &ConsoleWindow::Button16Click},
+    {"Button15", "Aus", 840, 200, "CH5:SwitchCh:Off", &ConsoleWindow::Button15Click},
+    {"Button33", "Auto Ein", 936, 200, "CH5:Automatik:On", &ConsoleWindow::Button33Click},
+    {"Button34", "Auto Aus", 1024, 200, "CH5:Automatik:Off", &ConsoleWindow::Button34Click},
+    {"Button35", "Prio Master", 1120, 200, "CH5:Prio:On", &ConsoleWindow::Button35Click},
+    {"Button36", "Prio Sub", 1208, 200, "CH5:Prio:Off", &ConsoleWindow::Button36Click},
 };
 
 // A console whose commands go to a peer on loopback.
@@ -82,7 +82,7 @@ class ConsoleFormTest : public ::testing::Test {
 protected:
     FakePeer peer;
     FakeDialogs dialogs;
-    TForm1 form{dialogs, peer.port()};
+    ConsoleWindow form{dialogs, peer.port()};
 
     void SetUp() override { retarget("127.0.0.1"); }
 
@@ -115,7 +115,7 @@ protected:
 TEST(ConsoleFormStart, WindowAndControlsAsDesignedAndNothingSent)
 {
     FakeDialogs dialogs;
-    TForm1 form(dialogs); // the real port: nothing may be sent from here
+    ConsoleWindow form(dialogs); // the real port: nothing may be sent from here
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Quv4 - UDPDirect"));
     // At its designed place where the screen has room for it, else moved just inside.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();

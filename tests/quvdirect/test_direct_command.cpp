@@ -1,4 +1,4 @@
-#include "DirectCommand.h"
+#include "quvdirect/core/DirectCommand.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "SweepStep.h"
+#include "quvdirect/core/SweepStep.h"
 
 #include <gtest/gtest.h>
 

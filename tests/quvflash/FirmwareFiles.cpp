@@ -1,4 +1,4 @@
-#include "FirmwareFiles.h"
+#include "tests/quvflash/FirmwareFiles.h"
 
 #include <QFile>
 
@@ -15,6 +15,18 @@ QByteArray firmwareBytes(qint64 payloadLength, quint32 thirdWord)
     for (qint64 i = 0; i < payloadLength; ++i)
         bytes[12 + i] = char((i * 7 + i / 251) & 0xFF);
     return bytes;
+}
+
+QByteArray blockPacket(const QByteArray &file, int number, int count)
+{
+    QByteArray p("UPD_UPLOAD", 10);
+    p += char(0);
+    p += char(number);
+    p += char(count);
+    p += QByteArray("\x00\x04\x00\x00", 4);
+    QByteArray payload = file.mid(12 + (number - 1) * 1024, 1024);
+    payload += QByteArray(1024 - payload.size(), '\xFF');
+    return p + payload;
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)

@@ -1,7 +1,7 @@
-#include "FirmwareFile.h"
-#include "FirmwareFiles.h"
+#include "quvflash/core/FirmwareFile.h"
+#include "tests/quvflash/FirmwareFiles.h"
 
-#include "Error.h"
+#include "common/Error.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

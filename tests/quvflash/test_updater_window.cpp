@@ -1,11 +1,12 @@
-#include "FirmwareFiles.h"
-#include "MainWindow.h"
-#include "PercentGauge.h"
+#include "tests/quvflash/FirmwareFiles.h"
+#include "quvflash/ui/UpdaterWindow.h"
+#include "quvflash/ui/PercentGauge.h"
+#include "tests/support/Widgets.h"
 
-#include "FakeDialogs.h"
-#include "FakePeer.h"
-#include "Handler.h"
-#include "Pump.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/FakePeer.h"
+#include "common/ui/Handler.h"
+#include "tests/support/Pump.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using quvflash::TForm1;
+using quvflash::UpdaterWindow;
 using quvflashtest::firmwareBytes;
 using quvflashtest::writeFile;
 using quvtest::FakeDialogs;
@@ -46,13 +47,15 @@ protected:
     QTemporaryDir dir;
     FakeDialogs dialogs;
     FakePeer peer;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<UpdaterWindow> form;
     Received startupSearch;
 
     void SetUp() override
     {
         quv::setApplicationTitle(kTitle);
-        form = std::make_unique<TForm1>(dialogs, linkTo(peer));
+        form = std::make_unique<UpdaterWindow>(dialogs, linkTo(peer));
+        // The updater's gate closes four seconds after the last datagram.
+        ASSERT_EQ(form->gate().interval(), 4000);
         form->gate().setInterval(kLongInterval);
         ASSERT_NE(form->localPort(), 0);
         ASSERT_TRUE(peer.waitFor(startupSearch));
@@ -65,8 +68,8 @@ protected:
     {
         for (const quint8 d : hosts)
             send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 127, 0, 0, d, "Quv4", "Box"));
-        ASSERT_TRUE(quvtest::pumpUntil([&] { return form->DeviceList->count() == int(hosts.size()); }));
-        form->DeviceList->setCurrentRow(0);
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return quvtest::child<QListWidget>(*form, "deviceList")->count() == int(hosts.size()); }));
+        quvtest::child<QListWidget>(*form, "deviceList")->setCurrentRow(0);
     }
 
     // Shortens the gate and waits until it has closed.
@@ -79,7 +82,7 @@ protected:
     void openFile(const QString &path)
     {
         dialogs.openNames.push_back(path);
-        form->OpenFile->click();
+        quvtest::child<QPushButton>(*form, "fileButton")->click();
     }
 
     void openFirmware(qint64 payload, const QString &name = QStringLiteral("fw.fir"))
@@ -98,13 +101,13 @@ protected:
     // Update, then the ready reply; returns block 1.
     QByteArray startTransfer()
     {
-        form->Update->click();
+        quvtest::child<QPushButton>(*form, "updateButton")->click();
         EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
         send(peer, kReady);
         return next();
     }
 
-    QString gauge() const { return form->ProgressBar1->text(); }
+    QString gauge() const { return quvtest::child<quvflash::PercentGauge>(*form, "progressGauge")->text(); }
 };
 
 TEST_F(UpdaterWindowTest, WindowHasItsControlsInPlace)
@@ -115,11 +118,11 @@ TEST_F(UpdaterWindowTest, WindowHasItsControlsInPlace)
         QRect geometry;
         const char *caption;
     } controls[] = {
-        {"OpenFile", {7, 7, 60, 20}, "File"},
-        {"DeviceList", {72, 7, 377, 78}, nullptr},
-        {"Search", {7, 33, 60, 20}, "Search"},
-        {"Update", {7, 59, 60, 20}, "Update"},
-        {"ProgressBar1", {7, 91, 442, 16}, nullptr},
+        {"fileButton", {7, 7, 60, 20}, "File"},
+        {"deviceList", {72, 7, 377, 78}, nullptr},
+        {"searchButton", {7, 33, 60, 20}, "Search"},
+        {"updateButton", {7, 59, 60, 20}, "Update"},
+        {"progressGauge", {7, 91, 442, 16}, nullptr},
     };
     for (const auto &c : controls) {
         auto *w = form->findChild<QWidget *>(QLatin1String(c.name));
@@ -129,9 +132,9 @@ TEST_F(UpdaterWindowTest, WindowHasItsControlsInPlace)
             EXPECT_EQ(static_cast<QPushButton *>(w)->text(), QLatin1String(c.caption)) << c.name;
         }
     }
-    EXPECT_FALSE(form->Update->isEnabled());
-    EXPECT_EQ(form->ProgressBar1->value(), 0);
-    EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
+    EXPECT_EQ(quvtest::child<quvflash::PercentGauge>(*form, "progressGauge")->value(), 0);
+    EXPECT_EQ(quvtest::child<quvflash::PercentGauge>(*form, "progressGauge")->maximum(), 100);
 
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -139,10 +142,10 @@ TEST_F(UpdaterWindowTest, WindowHasItsControlsInPlace)
     EXPECT_EQ(form->frameGeometry().center(), form->screen()->availableGeometry().center());
 
     // Tab order, with Update enabled so that it takes the focus too.
-    form->Update->setEnabled(true);
-    form->OpenFile->setFocus();
-    for (QWidget *expected : {static_cast<QWidget *>(form->DeviceList), static_cast<QWidget *>(form->Search),
-                              static_cast<QWidget *>(form->Update), static_cast<QWidget *>(form->OpenFile)}) {
+    quvtest::child<QPushButton>(*form, "updateButton")->setEnabled(true);
+    quvtest::child<QPushButton>(*form, "fileButton")->setFocus();
+    for (QWidget *expected : {static_cast<QWidget *>(quvtest::child<QListWidget>(*form, "deviceList")), static_cast<QWidget *>(quvtest::child<QPushButton>(*form, "searchButton")),
+                              static_cast<QWidget *>(quvtest::child<QPushButton>(*form, "updateButton")), static_cast<QWidget *>(quvtest::child<QPushButton>(*form, "fileButton"))}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
     }
@@ -168,64 +171,64 @@ TEST_F(UpdaterWindowTest, StartupSearchBroadcastsAndListsEveryResponse)
     send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 192, 168, 1, 250, "Quv4", "Halle 2"));
     send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 10, 0, 0, 7, "", "Keller"));
     send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 10, 0, 0, 7, "", "Keller"));
-    ASSERT_TRUE(quvtest::pumpUntil([&] { return form->DeviceList->count() == 3; }));
-    EXPECT_EQ(form->DeviceList->item(0)->text(), QStringLiteral("192.168.001.250Quv4 Halle 2"));
-    EXPECT_EQ(form->DeviceList->item(1)->text(), QStringLiteral("010.000.000.007 Keller"));
-    EXPECT_EQ(form->DeviceList->item(2)->text(), QStringLiteral("010.000.000.007 Keller"));
-    EXPECT_FALSE(form->Update->isEnabled());
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return quvtest::child<QListWidget>(*form, "deviceList")->count() == 3; }));
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->item(0)->text(), QStringLiteral("192.168.001.250Quv4 Halle 2"));
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->item(1)->text(), QStringLiteral("010.000.000.007 Keller"));
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->item(2)->text(), QStringLiteral("010.000.000.007 Keller"));
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
 
     // The search ends silently; a late answer is not listed.
     ASSERT_TRUE(searchEnded());
     send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 10, 0, 0, 8, "late", ""));
     quvtest::pumpFor(100);
-    EXPECT_EQ(form->DeviceList->count(), 3);
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->count(), 3);
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(UpdaterWindowTest, UpdateNeedsSelectedLineAndLoadedFirmware)
 {
     listDevices({1, 2});
-    EXPECT_FALSE(form->Update->isEnabled()) << "line selected, no firmware";
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled()) << "line selected, no firmware";
     openFirmware(1024);
-    EXPECT_TRUE(form->Update->isEnabled()) << "firmware opened with a line selected";
+    EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled()) << "firmware opened with a line selected";
 
-    form->Search->click();
-    EXPECT_FALSE(form->Update->isEnabled()) << "search";
-    EXPECT_EQ(form->DeviceList->count(), 0);
+    quvtest::child<QPushButton>(*form, "searchButton")->click();
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled()) << "search";
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->count(), 0);
     EXPECT_TRUE(form->firmware().isLoaded());
     EXPECT_EQ(next(), QByteArray("UPD_SEARCH_REQUEST"));
     listDevices({1, 2});
-    form->DeviceList->clearSelection();
-    form->DeviceList->setCurrentItem(nullptr);
-    EXPECT_FALSE(form->Update->isEnabled());
+    quvtest::child<QListWidget>(*form, "deviceList")->clearSelection();
+    quvtest::child<QListWidget>(*form, "deviceList")->setCurrentItem(nullptr);
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
     // A click on a line, as the user makes it.
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    const QRect second = form->DeviceList->visualItemRect(form->DeviceList->item(1));
-    QTest::mouseClick(form->DeviceList->viewport(), Qt::LeftButton, {}, second.center());
-    EXPECT_TRUE(form->Update->isEnabled()) << "line clicked";
+    const QRect second = quvtest::child<QListWidget>(*form, "deviceList")->visualItemRect(quvtest::child<QListWidget>(*form, "deviceList")->item(1));
+    QTest::mouseClick(quvtest::child<QListWidget>(*form, "deviceList")->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled()) << "line clicked";
 
     openFirmware(100, QStringLiteral("bad.fir"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ZelmQuvUpdater - bad.fir"));
     EXPECT_FALSE(form->firmware().isLoaded());
-    EXPECT_FALSE(form->Update->isEnabled()) << "rejected file";
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled()) << "rejected file";
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, FakeDialogs::Box::Error);
     EXPECT_EQ(dialogs.boxes[0].caption, kTitle);
     EXPECT_EQ(dialogs.boxes[0].text, kInvalid);
 
     // Valid firmware without a selected line, then a line chosen by keyboard.
-    form->Search->click();
+    quvtest::child<QPushButton>(*form, "searchButton")->click();
     next();
     listDevices({3});
-    form->DeviceList->clearSelection();
-    form->DeviceList->setCurrentItem(nullptr);
+    quvtest::child<QListWidget>(*form, "deviceList")->clearSelection();
+    quvtest::child<QListWidget>(*form, "deviceList")->setCurrentItem(nullptr);
     openFirmware(1024);
-    EXPECT_FALSE(form->Update->isEnabled()) << "no line selected";
-    form->DeviceList->setFocus();
-    QTest::keyClick(form->DeviceList, Qt::Key_Down);
-    ASSERT_EQ(form->DeviceList->selectedItems().size(), 1);
-    EXPECT_TRUE(form->Update->isEnabled()) << "line selected by keyboard";
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled()) << "no line selected";
+    quvtest::child<QListWidget>(*form, "deviceList")->setFocus();
+    QTest::keyClick(quvtest::child<QListWidget>(*form, "deviceList"), Qt::Key_Down);
+    ASSERT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->selectedItems().size(), 1);
+    EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled()) << "line selected by keyboard";
 }
 
 TEST_F(UpdaterWindowTest, OpeningSetsCaptionAndCancelChangesNothing)
@@ -237,12 +240,12 @@ TEST_F(UpdaterWindowTest, OpeningSetsCaptionAndCancelChangesNothing)
     EXPECT_EQ(dialogs.fileSpecs[0].filter, QStringLiteral("Firmware (*.fir)"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ZelmQuvUpdater - update.fir"));
     ASSERT_TRUE(form->firmware().isLoaded());
-    EXPECT_TRUE(form->Update->isEnabled());
+    EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
 
-    form->OpenFile->click(); // cancelled
+    quvtest::child<QPushButton>(*form, "fileButton")->click(); // cancelled
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ZelmQuvUpdater - update.fir"));
     EXPECT_EQ(form->firmware().blockCount(), 2);
-    EXPECT_TRUE(form->Update->isEnabled());
+    EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
     EXPECT_TRUE(dialogs.boxes.empty());
 
     openFile(dir.filePath(QStringLiteral("missing.fir")));
@@ -251,7 +254,7 @@ TEST_F(UpdaterWindowTest, OpeningSetsCaptionAndCancelChangesNothing)
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht geöffnet werden.")));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ZelmQuvUpdater - missing.fir"));
     EXPECT_EQ(form->firmware().blockCount(), 2);
-    EXPECT_TRUE(form->Update->isEnabled());
+    EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
 }
 
 TEST_F(UpdaterWindowTest, PortTakenShowsErrorAndEachSendRetries)
@@ -261,7 +264,7 @@ TEST_F(UpdaterWindowTest, PortTakenShowsErrorAndEachSendRetries)
     const quint16 taken = blocker->localPort();
     FakeDialogs otherDialogs;
     FakePeer otherPeer;
-    TForm1 second(otherDialogs, linkTo(otherPeer, taken));
+    UpdaterWindow second(otherDialogs, linkTo(otherPeer, taken));
     const QString text = QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt.");
     ASSERT_EQ(otherDialogs.boxes.size(), 1u);
     EXPECT_EQ(otherDialogs.boxes[0].kind, FakeDialogs::Box::Error);
@@ -270,12 +273,12 @@ TEST_F(UpdaterWindowTest, PortTakenShowsErrorAndEachSendRetries)
     EXPECT_FALSE(second.gate().isRunning()) << "no start-up search";
     EXPECT_TRUE(otherPeer.quietFor(100));
 
-    second.Search->click();
+    quvtest::child<QPushButton>(second, "searchButton")->click();
     ASSERT_EQ(otherDialogs.boxes.size(), 2u);
     EXPECT_EQ(otherDialogs.boxes[1].text, text);
 
     blocker.reset();
-    second.Search->click();
+    quvtest::child<QPushButton>(second, "searchButton")->click();
     EXPECT_EQ(otherDialogs.boxes.size(), 2u);
     EXPECT_EQ(next(otherPeer), QByteArray("UPD_SEARCH_REQUEST"));
     EXPECT_EQ(second.localPort(), taken);
@@ -310,7 +313,7 @@ TEST_F(UpdaterWindowTest, OneBlockTransferSucceedsAndNoFailureFollows)
         EXPECT_EQ(gauge(), QStringLiteral("100%"));
         quvtest::pumpFor(3 * kInterval);
         EXPECT_EQ(dialogs.count(FakeDialogs::Box::Error, kFailure), 0);
-        EXPECT_TRUE(form->Update->isEnabled());
+        EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
     }
     EXPECT_TRUE(peer.quietFor(50));
 }
@@ -326,7 +329,7 @@ TEST_F(UpdaterWindowTest, ThreeBlocksMoveTheGaugeInWholePercent)
         EXPECT_EQ(block[11], char(n));
         EXPECT_EQ(block[12], 3);
         EXPECT_EQ(gauge(), QLatin1String(expected[n - 1])) << "before acknowledgement " << n;
-        EXPECT_TRUE(form->Update->isEnabled());
+        EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
         send(peer, kAck);
         block = next();
     }
@@ -337,8 +340,8 @@ TEST_F(UpdaterWindowTest, ThreeBlocksMoveTheGaugeInWholePercent)
     // A shorter firmware next: the gauge position drops to the new maximum, not to nothing.
     openFirmware(1024, QStringLiteral("one.fir"));
     startTransfer();
-    EXPECT_EQ(form->ProgressBar1->maximum(), 1);
-    EXPECT_EQ(form->ProgressBar1->value(), 1);
+    EXPECT_EQ(quvtest::child<quvflash::PercentGauge>(*form, "progressGauge")->maximum(), 1);
+    EXPECT_EQ(quvtest::child<quvflash::PercentGauge>(*form, "progressGauge")->value(), 1);
     EXPECT_EQ(gauge(), QStringLiteral("100%"));
 }
 
@@ -347,7 +350,7 @@ TEST_F(UpdaterWindowTest, DeviceThatNeverAnswersGivesOneFailure)
     listDevices({1});
     openFirmware(2048);
     ASSERT_TRUE(searchEnded());
-    form->Update->click();
+    quvtest::child<QPushButton>(*form, "updateButton")->click();
     EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
     EXPECT_TRUE(dialogs.boxes.empty());
     ASSERT_TRUE(quvtest::pumpUntil([&] { return !dialogs.boxes.empty(); }, 10 * kInterval));
@@ -358,7 +361,7 @@ TEST_F(UpdaterWindowTest, DeviceThatNeverAnswersGivesOneFailure)
     EXPECT_EQ(dialogs.boxes[0].text, kFailure);
     EXPECT_FALSE(form->gate().AwaitingReply());
     EXPECT_TRUE(form->firmware().isLoaded());
-    EXPECT_TRUE(form->Update->isEnabled());
+    EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
     EXPECT_TRUE(peer.quietFor(50)) << "nothing retried";
 }
 
@@ -367,7 +370,7 @@ TEST_F(UpdaterWindowTest, UpdateRightAfterASearchStillReportsADeviceThatNeverAns
     listDevices({1});
     openFirmware(2048);
     ASSERT_TRUE(form->gate().AwaitingReply()); // the search's gate is still open
-    form->Update->click();
+    quvtest::child<QPushButton>(*form, "updateButton")->click();
     EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
     ASSERT_TRUE(quvtest::pumpUntil([&] { return !dialogs.boxes.empty(); }, 10 * kInterval));
     quvtest::pumpFor(3 * kInterval);
@@ -387,7 +390,7 @@ TEST_F(UpdaterWindowTest, RepliesFollowTheSelectedLineOnly)
     EXPECT_TRUE(other.quietFor(0));
     EXPECT_EQ(gauge(), QStringLiteral("0%"));
 
-    form->DeviceList->setCurrentRow(1);
+    quvtest::child<QListWidget>(*form, "deviceList")->setCurrentRow(1);
     send(peer, kAck); // no longer the selected device
     EXPECT_TRUE(peer.quietFor(100));
     send(other, kAck);
@@ -404,7 +407,7 @@ TEST_F(UpdaterWindowTest, AcknowledgementBeforeReadyReplyDoesNothing)
 {
     listDevices({1});
     openFirmware(1024);
-    form->Search->click();
+    quvtest::child<QPushButton>(*form, "searchButton")->click();
     next();
     listDevices({1});
     send(peer, kAck);
@@ -416,7 +419,7 @@ TEST_F(UpdaterWindowTest, AcknowledgementBeforeReadyReplyDoesNothing)
     EXPECT_EQ(next(), QByteArray("UPD_START"));
     ASSERT_TRUE(quvtest::pumpUntil([&] { return dialogs.boxes.size() == 1; }));
 
-    form->Update->click();
+    quvtest::child<QPushButton>(*form, "updateButton")->click();
     EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
     send(peer, kAck);
     EXPECT_TRUE(peer.quietFor(150)) << "after UPD_PREPAR, before the ready reply";

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PacketHeader.h"
-#include "SimDevice.h"
+#include "devicelink/PacketHeader.h"
+#include "quvsim/SimDevice.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

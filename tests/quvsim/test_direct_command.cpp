@@ -1,5 +1,5 @@
-#include "DirectCommand.h"
-#include "SimDevice.h"
+#include "quvsim/DirectCommandParser.h"
+#include "quvsim/SimDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Faults.h"
-#include "SimDevice.h"
+#include "quvsim/Faults.h"
+#include "quvsim/SimDevice.h"
 
-#include "Keywords.h"
-#include "SimTestSupport.h"
+#include "devicelink/Keywords.h"
+#include "tests/quvsim/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 

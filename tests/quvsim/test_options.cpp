@@ -1,4 +1,4 @@
-#include "SimOptions.h"
+#include "quvsim/SimOptions.h"
 
 #include <gtest/gtest.h>
 

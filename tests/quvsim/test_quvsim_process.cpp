@@ -1,8 +1,9 @@
 // The simulator as a process, on loopback addresses only (127.0.0.2 and 127.0.0.3 are
 // local on Linux), with ports of its own so that it never meets a real tool.
-#include "Keywords.h"
-#include "Pump.h"
-#include "ReceiveBuffer.h"
+#include "devicelink/Keywords.h"
+#include "tests/support/Pump.h"
+#include "devicelink/ReceiveBuffer.h"
+#include "devicelink/SearchResponse.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,7 @@ TEST_F(QuvsimProcess, RepliesFromOwnAddressRecordsStateAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(receive(reply));
     EXPECT_EQ(reply.senderAddress(), kFirst);
     EXPECT_EQ(reply.senderPort(), port);
-    EXPECT_EQ(deviceEntry(ReceiveBuffer(reply.data())), QStringLiteral("127.000.000.002Alpha V1.00"));
+    EXPECT_EQ(devicelink::SearchResponse::read(ReceiveBuffer(reply.data()), QHostAddress()).line(), QStringLiteral("127.000.000.002Alpha V1.00"));
 
     // The answer-from fault: the first device's download reply leaves from the second.
     client.writeDatagram(kQuvDownloadRequest.toByteArray(), kFirst, port);

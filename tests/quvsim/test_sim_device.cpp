@@ -1,8 +1,9 @@
-#include "SimDevice.h"
+#include "quvsim/SimDevice.h"
 
-#include "Keywords.h"
-#include "ReceiveBuffer.h"
-#include "SimTestSupport.h"
+#include "devicelink/Keywords.h"
+#include "devicelink/ReceiveBuffer.h"
+#include "devicelink/SearchResponse.h"
+#include "tests/quvsim/SimTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(SimDeviceSearch, ResponsesFollowTheLayoutForBothTools)
         EXPECT_EQ(data.mid(24, 5), QByteArray("Saal", 5));
         EXPECT_EQ(data.mid(69), QByteArray("V2.1", 5));
         // What a tool makes of it.
-        EXPECT_EQ(deviceEntry(ReceiveBuffer(data)), QStringLiteral("192.168.050.209Saal V2.1"));
+        EXPECT_EQ(devicelink::SearchResponse::read(ReceiveBuffer(data), QHostAddress()).line(), QStringLiteral("192.168.050.209Saal V2.1"));
     }
 }
 

@@ -1,6 +1,6 @@
-#include "FakePeer.h"
+#include "tests/support/FakePeer.h"
 
-#include "Pump.h"
+#include "tests/support/Pump.h"
 
 #include <QNetworkDatagram>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Pump.h"
+#include "tests/support/Pump.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

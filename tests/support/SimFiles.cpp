@@ -1,4 +1,4 @@
-#include "SimFiles.h"
+#include "tests/support/SimFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>

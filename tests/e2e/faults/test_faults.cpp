@@ -4,18 +4,19 @@
 // port 5044 and the broadcast 255.255.255.255. The gate intervals are shortened so that
 // each case takes seconds; they stay long enough for a loaded machine, where a reply
 // may take some hundred milliseconds.
-#include "FirmwareFiles.h"
+#include "tests/quvflash/FirmwareFiles.h"
+#include "tests/support/Widgets.h"
 
-#include "FakeDialogs.h"
-#include "Pump.h"
-#include "SimFiles.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/Pump.h"
+#include "tests/support/SimFiles.h"
 
-#include "ConfigImage.h"
-#include "Error.h"
-#include "Main.h"
-#include "MainWindow.h"
-#include "MaskedEdit.h"
-#include "PercentGauge.h"
+#include "terrava/core/ConfigImage.h"
+#include "common/Error.h"
+#include "terrava/ui/ConfigWindow.h"
+#include "quvflash/ui/UpdaterWindow.h"
+#include "terrava/ui/MaskedEdit.h"
+#include "quvflash/ui/PercentGauge.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -327,14 +328,14 @@ class UpdaterFaults : public FaultsEnvironment {
 protected:
     static constexpr int kInterval = 1500;
     QTemporaryDir dir;
-    std::unique_ptr<quvflash::TForm1> form;
+    std::unique_ptr<quvflash::UpdaterWindow> form;
 
     void SetUp() override
     {
         FaultsEnvironment::SetUp();
-        form = std::make_unique<quvflash::TForm1>(dialogs); // opens port 5044 and searches
+        form = std::make_unique<quvflash::UpdaterWindow>(dialogs); // opens port 5044 and searches
         ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-        ASSERT_TRUE(quvtest::pumpUntil([&] { return listedAddresses(*form->DeviceList).contains(threeDigits(kClean)); },
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return listedAddresses(*quvtest::child<QListWidget>(*form, "deviceList")).contains(threeDigits(kClean)); },
                                        5000));
         form->gate().setInterval(kInterval);
         ASSERT_TRUE(quvtest::pumpUntil([&] { return !form->gate().isRunning(); }, 4 * kInterval));
@@ -345,7 +346,7 @@ protected:
     {
         const QByteArray bytes = quvflashtest::firmwareBytes(payload);
         dialogs.openNames = {quvflashtest::writeFile(dir, QStringLiteral("fw.fir"), bytes)};
-        form->OpenFile->click();
+        quvtest::child<QPushButton>(*form, "fileButton")->click();
         EXPECT_TRUE(form->firmware().isLoaded());
         return bytes;
     }
@@ -354,8 +355,8 @@ protected:
     void updateAndSettle()
     {
         const size_t boxes = dialogs.boxes.size();
-        ASSERT_TRUE(form->Update->isEnabled());
-        form->Update->click();
+        ASSERT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
+        quvtest::child<QPushButton>(*form, "updateButton")->click();
         ASSERT_TRUE(quvtest::pumpUntil([&] { return dialogs.boxes.size() > boxes; }, 10000)) << "no result shown";
         // A second box (a failure after a success, a failure reported twice) would show now.
         ASSERT_TRUE(quvtest::pumpUntil([&] { return !form->gate().isRunning(); }, 10000));
@@ -377,7 +378,7 @@ TEST_F(UpdaterFaults, LostReplyFailsOnceAndANewUpdateWorks)
         SCOPED_TRACE(c.what);
         dialogs.boxes.clear();
         const QByteArray firmware = openFirmware(3 * 1024);
-        ASSERT_TRUE(select(*form->DeviceList, c.device));
+        ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), c.device));
 
         updateAndSettle();
         ASSERT_EQ(dialogs.texts(), QStringList{kFailure});
@@ -387,7 +388,7 @@ TEST_F(UpdaterFaults, LostReplyFailsOnceAndANewUpdateWorks)
         EXPECT_EQ(logged(c.device, "in", "UPD_UPLOAD", "accepted"), c.blocksBeforeStall);
         EXPECT_EQ(logged(c.device, "in", "UPD_START"), 0);
         EXPECT_TRUE(form->firmware().isLoaded());
-        EXPECT_TRUE(form->Update->isEnabled());
+        EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
         EXPECT_EQ(deviceState(c.device).value(QStringLiteral("firmwareUpdates")).toInt(), 0);
 
         dialogs.boxes.clear();
@@ -407,11 +408,11 @@ TEST_F(UpdaterFaults, LostReplyFailsOnceAndANewUpdateWorks)
 TEST_F(UpdaterFaults, DuplicatedAcknowledgementSkipsAheadByOneBlock)
 {
     const QByteArray firmware = openFirmware(4 * 1024);
-    ASSERT_TRUE(select(*form->DeviceList, kDuplicateAck));
+    ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), kDuplicateAck));
     updateAndSettle();
     EXPECT_EQ(dialogs.texts(), QStringList{kSuccess});
-    EXPECT_EQ(form->ProgressBar1->value(), 4);
-    EXPECT_EQ(form->ProgressBar1->maximum(), 4);
+    EXPECT_EQ(quvtest::child<quvflash::PercentGauge>(*form, "progressGauge")->value(), 4);
+    EXPECT_EQ(quvtest::child<quvflash::PercentGauge>(*form, "progressGauge")->maximum(), 4);
     const QStringList expected = {
         QStringLiteral("in UPD_PREPAR accepted"),
         QStringLiteral("out UPD_UPLOAD_READY sent"),
@@ -437,10 +438,10 @@ TEST_F(UpdaterFaults, DuplicatedAcknowledgementSkipsAheadByOneBlock)
 TEST_F(UpdaterFaults, ReadyReplyFromAnotherAddressOnlyRestartsTheTimer)
 {
     openFirmware(1024);
-    ASSERT_TRUE(select(*form->DeviceList, kOtherSender));
+    ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), kOtherSender));
     QElapsedTimer clock;
     clock.start();
-    form->Update->click();
+    quvtest::child<QPushButton>(*form, "updateButton")->click();
     ASSERT_TRUE(quvtest::pumpUntil([&] { return !dialogs.boxes.empty(); }, 10000));
     const qint64 failedAfter = clock.elapsed();
     ASSERT_TRUE(quvtest::pumpUntil([&] { return !form->gate().isRunning(); }, 10000));
@@ -458,7 +459,7 @@ TEST_F(UpdaterFaults, ReadyReplyFromAnotherAddressOnlyRestartsTheTimer)
 // devices' answers to the same search are listed.
 TEST_F(UpdaterFaults, OversizedSearchResponseIsDropped)
 {
-    const QStringList listed = listedAddresses(*form->DeviceList);
+    const QStringList listed = listedAddresses(*quvtest::child<QListWidget>(*form, "deviceList"));
     EXPECT_FALSE(listed.contains(threeDigits(kOversizeSearch)));
     EXPECT_GE(logged(kOversizeSearch, "out", "UPD_SEARCH_RESPONSE", "sent"), 1) << "the device did answer";
     EXPECT_TRUE(listed.contains(threeDigits(kLostReady)));
@@ -470,8 +471,8 @@ TEST_F(UpdaterFaults, OversizedSearchResponseIsDropped)
 TEST_F(UpdaterFaults, FloodDuringATransferDoesNotDisturbIt)
 {
     const QByteArray firmware = openFirmware(20 * 1024);
-    ASSERT_TRUE(select(*form->DeviceList, kClean));
-    const int linesBefore = form->DeviceList->count();
+    ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), kClean));
+    const int linesBefore = quvtest::child<QListWidget>(*form, "deviceList")->count();
     const qint64 dropsBefore = endpointQueue().drops;
     Flood flood(10000);
     ASSERT_TRUE(quvtest::pumpUntil([&] { return flood.sent() >= 2000; }, 10000));
@@ -491,8 +492,8 @@ TEST_F(UpdaterFaults, FloodDuringATransferDoesNotDisturbIt)
     EXPECT_EQ(readFile(stateFile(kClean, "firmware.bin")), firmware.mid(12));
     // Junk search responses are listed while replies are awaited, and only the updater's:
     // some were, so the flood went on during the transfer.
-    EXPECT_GT(form->DeviceList->count(), linesBefore);
-    EXPECT_LE(form->DeviceList->count(), linesBefore + flood.searchResponses("UPD_SEARCH_RESPONSE"));
+    EXPECT_GT(quvtest::child<QListWidget>(*form, "deviceList")->count(), linesBefore);
+    EXPECT_LE(quvtest::child<QListWidget>(*form, "deviceList")->count(), linesBefore + flood.searchResponses("UPD_SEARCH_RESPONSE"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -501,21 +502,21 @@ TEST_F(UpdaterFaults, FloodDuringATransferDoesNotDisturbIt)
 class TerravaFaults : public FaultsEnvironment {
 protected:
     static constexpr int kInterval = 1000;
-    std::unique_ptr<terrava::TForm1> form;
+    std::unique_ptr<terrava::ConfigWindow> form;
 
     void SetUp() override
     {
         FaultsEnvironment::SetUp();
-        form = std::make_unique<terrava::TForm1>(dialogs); // binds port 5044
-        form->UDPTimeOut.setInterval(kInterval);
+        form = std::make_unique<terrava::ConfigWindow>(dialogs); // binds port 5044
+        form->link().gate().setInterval(kInterval);
         search();
     }
 
     void search()
     {
-        form->Seek->click();
-        ASSERT_TRUE(quvtest::pumpUntil([&] { return !form->UDPTimeOut.isRunning(); }, 10000));
-        ASSERT_TRUE(listedAddresses(*form->DeviceList).contains(threeDigits(kClean)));
+        quvtest::child<QPushButton>(*form, "searchButton")->click();
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return !form->link().gate().isRunning(); }, 10000));
+        ASSERT_TRUE(listedAddresses(*quvtest::child<QListWidget>(*form, "deviceList")).contains(threeDigits(kClean)));
     }
 
     // The button pressed, then the gate's close awaited; gives the milliseconds between.
@@ -525,7 +526,7 @@ protected:
         QElapsedTimer clock;
         clock.start();
         button->click();
-        EXPECT_TRUE(quvtest::pumpUntil([&] { return !form->UDPTimeOut.isRunning(); }, 10 * kInterval))
+        EXPECT_TRUE(quvtest::pumpUntil([&] { return !form->link().gate().isRunning(); }, 10 * kInterval))
             << "the gate did not close";
         return clock.elapsed();
     }
@@ -554,12 +555,12 @@ TEST_F(TerravaFaults, DownloadRepliesThatAreNotTakenLeaveTheWindowAsItWas)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(select(*form->DeviceList, c.device));
-        form->DeviceName->setText(QStringLiteral("unverändert"));
-        const qint64 closedAfter = press(form->Download);
+        ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), c.device));
+        quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("unverändert"));
+        const qint64 closedAfter = press(quvtest::child<QPushButton>(*form, "downloadButton"));
         EXPECT_EQ(logged(c.device, "out", "QUV_DOWNLOAD_ACK", "sent"), 1) << "the device did answer";
-        EXPECT_TRUE(form->CurrentImage == terrava::ConfigImage());
-        EXPECT_EQ(form->DeviceName->text(), QStringLiteral("unverändert"));
+        EXPECT_TRUE(form->currentImage() == terrava::ConfigImage());
+        EXPECT_EQ(quvtest::child<QLineEdit>(*form, "DeviceName")->text(), QStringLiteral("unverändert"));
         EXPECT_TRUE(dialogs.boxes.empty());
         if (c.restartsTheTimer) {
             EXPECT_GE(closedAfter, 500 + kInterval - 100) << "the reply did not restart the timer";
@@ -571,17 +572,17 @@ TEST_F(TerravaFaults, DownloadRepliesThatAreNotTakenLeaveTheWindowAsItWas)
 // the window shows that and can encode it again.
 TEST_F(TerravaFaults, TruncatedDownloadReplyReadsMissingBytesAsZero)
 {
-    ASSERT_TRUE(select(*form->DeviceList, kTruncated100));
-    press(form->Download);
+    ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), kTruncated100));
+    press(quvtest::child<QPushButton>(*form, "downloadButton"));
     const QByteArray config = readFile(stateFile(kTruncated100, "config.bin"));
     ASSERT_EQ(config.size(), terrava::ConfigImage::kSize);
     const QByteArray expected = config.left(100 - 16) + QByteArray(terrava::ConfigImage::kSize - 84, '\0');
-    EXPECT_EQ(form->CurrentImage.toByteArray(), expected);
-    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("4_fold_Quv"));
+    EXPECT_EQ(form->currentImage().toByteArray(), expected);
+    EXPECT_EQ(quvtest::child<QLineEdit>(*form, "DeviceName")->text(), QStringLiteral("4_fold_Quv"));
     EXPECT_EQ(field("Ch1Lev")->fieldText(), QStringLiteral("20")); // offset 69, before the cut
     EXPECT_EQ(field("Release")->fieldText(), QStringLiteral("0"));  // offset 217, past it
     EXPECT_EQ(field("Ch4Byt")->fieldText(), QStringLiteral("  . .   "));
-    EXPECT_NO_THROW(form->CreateImage());
+    EXPECT_NO_THROW(form->imageFromFields());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -589,15 +590,15 @@ TEST_F(TerravaFaults, TruncatedDownloadReplyReadsMissingBytesAsZero)
 // the next Upload carries it.
 TEST_F(TerravaFaults, LostUploadReadyLeavesTheDeviceUnchangedAndTheNextUploadWorks)
 {
-    ASSERT_TRUE(select(*form->DeviceList, kLostUploadReady));
+    ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), kLostUploadReady));
     field("IP_Address")->setFieldText(threeDigits(kLostUploadReady)); // no IP question
-    form->DeviceName->setText(QStringLiteral("Probe"));
-    press(form->Upload);
+    quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("Probe"));
+    press(quvtest::child<QPushButton>(*form, "uploadButton"));
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(deviceState(kLostUploadReady).value(QStringLiteral("configurationUploads")).toInt(), 0);
     EXPECT_EQ(logged(kLostUploadReady, "in", "QUV_UPLOAD"), 0);
 
-    press(form->Upload);
+    press(quvtest::child<QPushButton>(*form, "uploadButton"));
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(deviceState(kLostUploadReady).value(QStringLiteral("configurationUploads")).toInt(), 1);
     EXPECT_EQ(deviceState(kLostUploadReady).value(QStringLiteral("name")).toString(), QStringLiteral("Probe"));
@@ -606,7 +607,7 @@ TEST_F(TerravaFaults, LostUploadReadyLeavesTheDeviceUnchangedAndTheNextUploadWor
 // Search responses of 9000 bytes are dropped unseen; one of exactly 8192 bytes is listed.
 TEST_F(TerravaFaults, SearchResponsesAboveTheListenerLimitAreNotListed)
 {
-    const QStringList listed = listedAddresses(*form->DeviceList);
+    const QStringList listed = listedAddresses(*quvtest::child<QListWidget>(*form, "deviceList"));
     EXPECT_FALSE(listed.contains(threeDigits(kOversizeSearch)));
     EXPECT_GE(logged(kOversizeSearch, "out", "QUV_SEARCH_RESPONSE", "sent"), 1) << "the device did answer";
     EXPECT_TRUE(listed.contains(threeDigits(kLargestSearch)));
@@ -619,7 +620,7 @@ TEST_F(TerravaFaults, SearchResponsesAboveTheListenerLimitAreNotListed)
 // nothing else is, resident memory stays where it was, and a download right after works.
 TEST_F(TerravaFaults, FloodKeepsTheWindowResponsiveAndMemoryBounded)
 {
-    const int devices = form->DeviceList->count();
+    const int devices = quvtest::child<QListWidget>(*form, "deviceList")->count();
     struct Outcome {
         int sent = 0;
         int listedJunk = 0;
@@ -632,7 +633,7 @@ TEST_F(TerravaFaults, FloodKeepsTheWindowResponsiveAndMemoryBounded)
     };
     const auto floodDuringSearch = [&] {
         Outcome o;
-        form->Seek->click();
+        quvtest::child<QPushButton>(*form, "searchButton")->click();
         const qint64 dropsBefore = endpointQueue().drops;
         QElapsedTimer clock;
         clock.start();
@@ -644,10 +645,10 @@ TEST_F(TerravaFaults, FloodKeepsTheWindowResponsiveAndMemoryBounded)
         o.ticks = heartbeat.ticks();
         o.longestGapMs = heartbeat.longestGapMs();
         flood.wait();
-        EXPECT_TRUE(quvtest::pumpUntil([&] { return !form->UDPTimeOut.isRunning(); }, 10000));
+        EXPECT_TRUE(quvtest::pumpUntil([&] { return !form->link().gate().isRunning(); }, 10000));
         o.sent = flood.sent();
         o.junkResponses = flood.searchResponses("QUV_SEARCH_RESPONSE");
-        o.listedJunk = form->DeviceList->count() - devices;
+        o.listedJunk = quvtest::child<QListWidget>(*form, "deviceList")->count() - devices;
         o.drops = endpointQueue().drops - dropsBefore;
         std::printf("flood: %d datagrams in %lld ms, %d turns of the event loop, %d ticks, longest gap %lld ms, "
                     "queue up to %lld bytes, %lld dropped\n",
@@ -673,9 +674,9 @@ TEST_F(TerravaFaults, FloodKeepsTheWindowResponsiveAndMemoryBounded)
     EXPECT_TRUE(dialogs.boxes.empty());
 
     search();
-    ASSERT_TRUE(select(*form->DeviceList, kClean));
-    press(form->Download);
-    EXPECT_EQ(form->CurrentImage.toByteArray(), readFile(stateFile(kClean, "config.bin")));
+    ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), kClean));
+    press(quvtest::child<QPushButton>(*form, "downloadButton"));
+    EXPECT_EQ(form->currentImage().toByteArray(), readFile(stateFile(kClean, "config.bin")));
 }
 
 } // namespace

@@ -2,15 +2,16 @@
 // place of a file, and a firmware file whose length promises more than can be read.
 // The permission cases need a user without the power to override file modes; CTest runs
 // this program through as_unprivileged.sh, and as root they are skipped.
-#include "FirmwareFiles.h"
+#include "tests/quvflash/FirmwareFiles.h"
+#include "tests/support/Widgets.h"
 
-#include "FakeDialogs.h"
-#include "FakePeer.h"
-#include "Handler.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/FakePeer.h"
+#include "common/ui/Handler.h"
 
-#include "ConfigImage.h"
-#include "Main.h"
-#include "MainWindow.h"
+#include "terrava/core/ConfigImage.h"
+#include "terrava/ui/ConfigWindow.h"
+#include "quvflash/ui/UpdaterWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,16 +77,16 @@ TEST(ConfigurationFileFaults, FileThatCannotBeOpenedChangesNothing)
 {
     quvtest::FakeDialogs dialogs;
     quvtest::FakePeer device;
-    terrava::TForm1 form(dialogs, loopback(device));
+    terrava::ConfigWindow form(dialogs, loopback(device));
     QTemporaryDir dir;
     for (const Unopenable &c : unopenable(dir, QByteArray(terrava::ConfigImage::kSize, '\x07'), "quv")) {
         SCOPED_TRACE(c.what);
         dialogs.boxes.clear();
         dialogs.openNames = {c.path};
-        form.ffnen1->trigger();
+        quvtest::child<QAction>(form, "openAction")->trigger();
         expectOneOpenFailure(dialogs, c.path);
-        EXPECT_TRUE(form.CurrentImage == terrava::ConfigImage());
-        EXPECT_EQ(form.DeviceName->text(), QStringLiteral("4_fold_Quv"));
+        EXPECT_TRUE(form.currentImage() == terrava::ConfigImage());
+        EXPECT_EQ(quvtest::child<QLineEdit>(form, "DeviceName")->text(), QStringLiteral("4_fold_Quv"));
     }
 }
 
@@ -94,17 +95,17 @@ TEST(FirmwareFileFaults, FileThatCannotBeOpenedKeepsTheLoadedFirmware)
 {
     quvtest::FakeDialogs dialogs;
     quvtest::FakePeer device;
-    quvflash::TForm1 form(dialogs, loopback(device));
+    quvflash::UpdaterWindow form(dialogs, loopback(device));
     QTemporaryDir dir;
     const QByteArray firmware = quvflashtest::firmwareBytes(2048);
     dialogs.openNames = {quvflashtest::writeFile(dir, QStringLiteral("good.fir"), firmware)};
-    form.OpenFile->click();
+    quvtest::child<QPushButton>(form, "fileButton")->click();
     ASSERT_TRUE(form.firmware().isLoaded());
     for (const Unopenable &c : unopenable(dir, firmware, "fir")) {
         SCOPED_TRACE(c.what);
         dialogs.boxes.clear();
         dialogs.openNames = {c.path};
-        form.OpenFile->click();
+        quvtest::child<QPushButton>(form, "fileButton")->click();
         expectOneOpenFailure(dialogs, c.path);
         EXPECT_TRUE(form.firmware().isLoaded());
         EXPECT_EQ(form.firmware().blockCount(), 2);
@@ -122,17 +123,17 @@ TEST(FirmwareFileFaults, FileThatEndsBeforeItsLengthLoadsNothing)
         GTEST_SKIP() << "no file here whose length promises more than it holds";
     quvtest::FakeDialogs dialogs;
     quvtest::FakePeer device;
-    quvflash::TForm1 form(dialogs, loopback(device));
+    quvflash::UpdaterWindow form(dialogs, loopback(device));
     QTemporaryDir dir;
     dialogs.openNames = {quvflashtest::writeFile(dir, QStringLiteral("good.fir"), quvflashtest::firmwareBytes(1024)),
                          shortRead};
-    form.OpenFile->click();
+    quvtest::child<QPushButton>(form, "fileButton")->click();
     ASSERT_TRUE(form.firmware().isLoaded());
-    form.OpenFile->click();
+    quvtest::child<QPushButton>(form, "fileButton")->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Error);
     // The read error itself, not the verdict on contents that were never read whole.
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Stream-Lesefehler."));
     EXPECT_FALSE(form.firmware().isLoaded());
-    EXPECT_FALSE(form.Update->isEnabled());
+    EXPECT_FALSE(quvtest::child<QPushButton>(form, "updateButton")->isEnabled());
 }

@@ -1,8 +1,8 @@
 // Runs inside the tool namespace of scripts/netns/run.sh, against quvsim in the device
 // namespace: the quvctl program itself with its own defaults (port 5044, 255.255.255.255,
 // direct port 5047).
-#include "Pump.h"
-#include "SimFiles.h"
+#include "tests/support/Pump.h"
+#include "tests/support/SimFiles.h"
 
 #include <QDir>
 #include <QFile>

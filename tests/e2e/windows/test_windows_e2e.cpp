@@ -1,14 +1,15 @@
 // Runs inside the tool namespace of scripts/netns/run.sh: the real windows, built with
 // the programs' own settings, against the devices quvsim plays in the device namespace.
-#include "ConsoleForm.h"
-#include "Error.h"
-#include "FakeDialogs.h"
-#include "Main.h"
-#include "MainWindow.h"
-#include "MaskedEdit.h"
-#include "PercentGauge.h"
-#include "Pump.h"
-#include "SimFiles.h"
+#include "quvdirect/ui/ConsoleWindow.h"
+#include "common/Error.h"
+#include "tests/support/FakeDialogs.h"
+#include "terrava/ui/ConfigWindow.h"
+#include "quvflash/ui/UpdaterWindow.h"
+#include "terrava/ui/MaskedEdit.h"
+#include "quvflash/ui/PercentGauge.h"
+#include "tests/support/Pump.h"
+#include "tests/support/SimFiles.h"
+#include "tests/support/Widgets.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -74,44 +75,44 @@ using QuvdirectE2E = E2E;
 
 TEST_F(TerravaE2E, SearchUploadDownloadAndFilesAgainstSimulatedDevices)
 {
-    terrava::TForm1 form(dialogs);
-    form.Seek->click();
-    ASSERT_TRUE(pumpUntil([&] { return form.DeviceList->count() == 3; }, 5000)) << form.DeviceList->count();
-    ASSERT_TRUE(selectDevice(form.DeviceList, QStringLiteral("192.168.050.209")));
-    EXPECT_TRUE(form.DeviceList->currentItem()->text().startsWith(QStringLiteral("192.168.050.209Saal")));
+    terrava::ConfigWindow form(dialogs);
+    quvtest::child<QPushButton>(form, "searchButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return quvtest::child<QListWidget>(form, "deviceList")->count() == 3; }, 5000)) << quvtest::child<QListWidget>(form, "deviceList")->count();
+    ASSERT_TRUE(selectDevice(quvtest::child<QListWidget>(form, "deviceList"), QStringLiteral("192.168.050.209")));
+    EXPECT_TRUE(quvtest::child<QListWidget>(form, "deviceList")->currentItem()->text().startsWith(QStringLiteral("192.168.050.209Saal")));
 
     // Upload: the device ends up holding exactly the window's image.
     auto *ip = form.findChild<terrava::MaskedEdit *>(QStringLiteral("IP_Address"));
     ip->setFieldText(QStringLiteral("192.168.050.209"));
-    form.DeviceName->setText(QStringLiteral("Saal Nord"));
+    quvtest::child<QLineEdit>(form, "DeviceName")->setText(QStringLiteral("Saal Nord"));
     form.findChild<terrava::MaskedEdit *>(QStringLiteral("Ch2Sw3"))->setFieldText(QStringLiteral("3.4.56"));
-    form.Upload->click();
+    quvtest::child<QPushButton>(form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 0);
-    const QByteArray uploaded = form.CurrentImage.toByteArray();
+    const QByteArray uploaded = form.currentImage().toByteArray();
     ASSERT_TRUE(pumpUntil([&] { return readFile(stateFile(kSaal, "config.bin")) == uploaded; }, 5000));
 
     // Download into a window showing something else.
-    form.DeviceName->setText(QStringLiteral("anders"));
+    quvtest::child<QLineEdit>(form, "DeviceName")->setText(QStringLiteral("anders"));
     form.findChild<terrava::MaskedEdit *>(QStringLiteral("Ch2Sw3"))->setFieldText(QString());
-    form.Download->click();
-    ASSERT_TRUE(pumpUntil([&] { return form.DeviceName->text() == QStringLiteral("Saal Nord"); }, 5000));
+    quvtest::child<QPushButton>(form, "downloadButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return quvtest::child<QLineEdit>(form, "DeviceName")->text() == QStringLiteral("Saal Nord"); }, 5000));
     EXPECT_EQ(form.findChild<terrava::MaskedEdit *>(QStringLiteral("Ch2Sw3"))->fieldText(), QStringLiteral("03.4.056"));
-    EXPECT_EQ(form.CurrentImage.toByteArray(), uploaded);
+    EXPECT_EQ(form.currentImage().toByteArray(), uploaded);
 
     // Save and open round-trip the downloaded configuration.
     QTemporaryDir dir;
     dialogs.saveNames = {dir.filePath(QStringLiteral("saal"))};
-    form.Speichern1->trigger();
+    quvtest::child<QAction>(form, "saveAction")->trigger();
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("saal.quv"))), uploaded);
-    form.DeviceName->setText(QStringLiteral("weg"));
+    quvtest::child<QLineEdit>(form, "DeviceName")->setText(QStringLiteral("weg"));
     dialogs.openNames = {dir.filePath(QStringLiteral("saal.quv"))};
-    form.ffnen1->trigger();
-    EXPECT_EQ(form.DeviceName->text(), QStringLiteral("Saal Nord"));
+    quvtest::child<QAction>(form, "openAction")->trigger();
+    EXPECT_EQ(quvtest::child<QLineEdit>(form, "DeviceName")->text(), QStringLiteral("Saal Nord"));
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 
     // A second configuration program on the same computer finds the port taken.
     try {
-        terrava::TForm1 second(dialogs);
+        terrava::ConfigWindow second(dialogs);
         FAIL() << "a second program bound port 5044";
     } catch (const quv::Error &e) {
         EXPECT_EQ(e.text(), QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
@@ -134,24 +135,24 @@ TEST_F(QuvflashE2E, FindsDevicesAtStartAndCarries255BlocksByteExact)
         ASSERT_EQ(f.write(file), file.size());
     }
 
-    quvflash::TForm1 form(dialogs);
-    ASSERT_TRUE(pumpUntil([&] { return form.DeviceList->count() == 3; }, 5000)) << form.DeviceList->count();
+    quvflash::UpdaterWindow form(dialogs);
+    ASSERT_TRUE(pumpUntil([&] { return quvtest::child<QListWidget>(form, "deviceList")->count() == 3; }, 5000)) << quvtest::child<QListWidget>(form, "deviceList")->count();
     dialogs.openNames = {path};
-    form.OpenFile->click();
-    ASSERT_TRUE(selectDevice(form.DeviceList, QStringLiteral("192.168.001.250")));
-    ASSERT_TRUE(form.Update->isEnabled());
-    form.Update->click();
+    quvtest::child<QPushButton>(form, "fileButton")->click();
+    ASSERT_TRUE(selectDevice(quvtest::child<QListWidget>(form, "deviceList"), QStringLiteral("192.168.001.250")));
+    ASSERT_TRUE(quvtest::child<QPushButton>(form, "updateButton")->isEnabled());
+    quvtest::child<QPushButton>(form, "updateButton")->click();
     ASSERT_TRUE(pumpUntil([&] { return !dialogs.boxes.empty(); }, 30000));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Update erfolgreich"));
-    EXPECT_EQ(form.ProgressBar1->value(), 255);
-    EXPECT_EQ(form.ProgressBar1->maximum(), 255);
+    EXPECT_EQ(quvtest::child<quvflash::PercentGauge>(form, "progressGauge")->value(), 255);
+    EXPECT_EQ(quvtest::child<quvflash::PercentGauge>(form, "progressGauge")->maximum(), 255);
     ASSERT_TRUE(pumpUntil([&] { return readFile(stateFile(kBuehne, "firmware.bin")) == payload; }, 5000));
 }
 
 TEST_F(QuvdirectE2E, SendsToTheFactoryAddressUntilOpenRetargets)
 {
-    quvdirect::TForm1 form(dialogs);
+    quvdirect::ConsoleWindow form(dialogs);
     form.Ein->click();
     ASSERT_TRUE(pumpUntil([&] { return received(kSaal, 5047).size() == 1; }, 3000));
     EXPECT_EQ(received(kSaal, 5047).constFirst().value(QStringLiteral("keyword")).toString(), QStringLiteral("CH1:SwitchCh:On"));

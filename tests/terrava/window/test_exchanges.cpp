@@ -1,6 +1,7 @@
-#include "TerravaFixture.h"
+#include "tests/terrava/window/TerravaFixture.h"
+#include "tests/support/Widgets.h"
 
-#include "Handler.h"
+#include "common/ui/Handler.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ TEST_F(TerravaWindow, UploadHandshakeIsByteExact)
 {
     findAndSelectDevice();
     field("IP_Address")->setFieldText(QStringLiteral("127.000.000.001"));
-    form->Upload->click();
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 0); // same address: no question
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
 
@@ -44,7 +45,7 @@ TEST_F(TerravaWindow, UploadHandshakeIsByteExact)
     const QByteArray packet = nextDatagram();
     ASSERT_EQ(packet.size(), 235);
     EXPECT_EQ(packet.left(17), QByteArray("QUV_UPLOAD\0\x01\x01\xDA\0\0\0", 17));
-    EXPECT_EQ(packet.mid(17), form->CurrentImage.toByteArray());
+    EXPECT_EQ(packet.mid(17), form->currentImage().toByteArray());
     // What went out is what the window shows: the encoder's own image of it.
     EXPECT_EQ(uchar(packet[17 + 1]), 127);
     EXPECT_EQ(packet.mid(17 + 17, 10), QByteArray("4_fold_Quv"));
@@ -63,33 +64,33 @@ TEST_F(TerravaWindow, IpQuestionDecidesWhetherTheUploadGoesOut)
     findAndSelectDevice(); // selected: 127.000.000.001; the field shows 192.168.001.250
 
     dialogs.modalAnswers = {quv::MrNo};
-    form->Upload->click();
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 1);
     EXPECT_EQ(dialogs.lastModalTitle, QStringLiteral("IP-Adresse"));
     EXPECT_TRUE(device.quietFor(100));
     // The packet is prepared all the same; the gate stays as the search left it.
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(form->SendBuffer.data()), 10), QByteArray("QUV_UPLOAD"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(form->exchange().sendBuffer().data()), 10), QByteArray("QUV_UPLOAD"));
 
     dialogs.modalAnswers = {quv::MrCancel}; // closed by its frame
-    form->Upload->click();
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 2);
     EXPECT_TRUE(device.quietFor(100));
 
     dialogs.modalAnswers = {quv::MrYes};
-    form->Upload->click();
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 3);
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
 
     // Addresses differ but DHCP is ticked: no question.
-    form->DHCP->setChecked(true);
-    form->Upload->click();
+    quvtest::child<QCheckBox>(*form, "DHCP")->setChecked(true);
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 3);
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
 
     // Blanks instead of leading zeros are a different text: the question comes.
-    form->DHCP->setChecked(false);
+    quvtest::child<QCheckBox>(*form, "DHCP")->setChecked(false);
     field("IP_Address")->setFieldText(QStringLiteral("127.  0.  0.  1"));
-    form->Upload->click();
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 4);
 }
 
@@ -98,37 +99,37 @@ TEST_F(TerravaWindow, FailedEncodingSendsNothingAndKeepsImageAndBuffer)
     quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
     findAndSelectDevice();
     field("IP_Address")->setFieldText(QStringLiteral("127.000.000.001"));
-    form->Upload->click();
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
     nextDatagram();
-    const terrava::ConfigImage before = form->CurrentImage;
-    const auto bufferBefore = form->SendBuffer;
+    const terrava::ConfigImage before = form->currentImage();
+    const auto bufferBefore = form->exchange().sendBuffer();
 
     field("Ch3Lev")->setFieldText(QString());
-    form->DeviceName->setText(QStringLiteral("changed"));
-    form->Upload->click();
+    quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("changed"));
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("ZELM QUV4"));
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("'' ist kein gültiger Integerwert."));
-    EXPECT_TRUE(form->CurrentImage == before);
-    EXPECT_TRUE(form->SendBuffer == bufferBefore);
+    EXPECT_TRUE(form->currentImage() == before);
+    EXPECT_TRUE(form->exchange().sendBuffer() == bufferBefore);
     EXPECT_TRUE(device.quietFor(100));
 }
 
 TEST_F(TerravaWindow, DownloadReplyFillsTheWindowFromOffset16)
 {
     findAndSelectDevice();
-    form->Download->click();
+    quvtest::child<QPushButton>(*form, "downloadButton")->click();
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_DOWNLOAD_REQ"));
 
     const QByteArray image = deviceImage();
     reply(QByteArray("QUV_DOWNLOAD_ACK") + image + QByteArray("trailing bytes are not read"));
-    ASSERT_TRUE(pumpUntil([&] { return form->DeviceName->text() == QStringLiteral("Foyer"); }));
-    EXPECT_EQ(form->CurrentImage.toByteArray(), image);
-    EXPECT_TRUE(form->DHCP->isChecked());
-    EXPECT_TRUE(form->IP_Address->isHidden());
+    ASSERT_TRUE(pumpUntil([&] { return quvtest::child<QLineEdit>(*form, "DeviceName")->text() == QStringLiteral("Foyer"); }));
+    EXPECT_EQ(form->currentImage().toByteArray(), image);
+    EXPECT_TRUE(quvtest::child<QCheckBox>(*form, "DHCP")->isChecked());
+    EXPECT_TRUE(quvtest::child<terrava::MaskedEdit>(*form, "IP_Address")->isHidden());
     EXPECT_EQ(field("IP_Address")->fieldText(), QStringLiteral("010.001.002.003"));
-    EXPECT_TRUE(form->ChAuto[0]->isChecked());
-    EXPECT_TRUE(form->ChPrio[0]->isChecked());
+    EXPECT_TRUE(quvtest::child<QCheckBox>(*form, "Ch1Auto")->isChecked());
+    EXPECT_TRUE(quvtest::child<QCheckBox>(*form, "Ch1Prio")->isChecked());
     EXPECT_EQ(field("Ch1Vol")->fieldText(), QStringLiteral("-145"));
     EXPECT_EQ(field("Ch1Lev")->fieldText(), QStringLiteral("1000"));
     EXPECT_EQ(field("KNXAddr")->fieldText(), QStringLiteral("15.15.255"));
@@ -140,11 +141,11 @@ TEST_F(TerravaWindow, DownloadReplyFillsTheWindowFromOffset16)
 TEST_F(TerravaWindow, TruncatedDownloadReplyReadsMissingBytesAsZero)
 {
     findAndSelectDevice();
-    form->Download->click();
+    quvtest::child<QPushButton>(*form, "downloadButton")->click();
     nextDatagram();
     reply(QByteArray("QUV_DOWNLOAD_ACK") + deviceImage().left(20)); // name cut after "Foy"
-    ASSERT_TRUE(pumpUntil([&] { return form->DeviceName->text() == QStringLiteral("Foy"); }));
-    EXPECT_FALSE(form->ChAuto[0]->isChecked());
+    ASSERT_TRUE(pumpUntil([&] { return quvtest::child<QLineEdit>(*form, "DeviceName")->text() == QStringLiteral("Foy"); }));
+    EXPECT_FALSE(quvtest::child<QCheckBox>(*form, "Ch1Auto")->isChecked());
     EXPECT_EQ(field("Ch1Vol")->fieldText(), QStringLiteral("255"));
     EXPECT_EQ(field("Ch1Lev")->fieldText(), QStringLiteral("0"));
     EXPECT_EQ(field("KNXAddr")->fieldText(), QStringLiteral("00.00.000"));
@@ -155,49 +156,49 @@ TEST_F(TerravaWindow, RepliesFromAnotherAddressOrAfterTheGateClosedChangeNothing
 {
     findAndSelectDevice();
     quvtest::FakePeer stranger(QHostAddress(QStringLiteral("127.0.0.2")));
-    form->Download->click();
+    quvtest::child<QPushButton>(*form, "downloadButton")->click();
     nextDatagram();
     const QByteArray image = deviceImage();
-    stranger.sendTo(QByteArray("QUV_DOWNLOAD_ACK") + image, form->IdUDPServer1.localPort());
-    stranger.sendTo("QUV_UPLOAD_READY", form->IdUDPServer1.localPort());
-    stranger.sendTo("QUV_UPLOAD_ACK", form->IdUDPServer1.localPort());
+    stranger.sendTo(QByteArray("QUV_DOWNLOAD_ACK") + image, form->link().endpoint().localPort());
+    stranger.sendTo("QUV_UPLOAD_READY", form->link().endpoint().localPort());
+    stranger.sendTo("QUV_UPLOAD_ACK", form->link().endpoint().localPort());
     EXPECT_TRUE(device.quietFor(200));
-    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("4_fold_Quv"));
-    EXPECT_TRUE(form->CurrentImage == terrava::ConfigImage());
+    EXPECT_EQ(quvtest::child<QLineEdit>(*form, "DeviceName")->text(), QStringLiteral("4_fold_Quv"));
+    EXPECT_TRUE(form->currentImage() == terrava::ConfigImage());
 
     // After the gate has closed the selected device is not heard either.
-    form->UDPTimeOut.setInterval(150);
-    form->UDPTimeOut.restart();
-    ASSERT_TRUE(pumpUntil([&] { return !form->AwaitingReply(); }, 2000));
+    form->link().gate().setInterval(150);
+    form->link().gate().restart();
+    ASSERT_TRUE(pumpUntil([&] { return !form->link().gate().AwaitingReply(); }, 2000));
     reply(QByteArray("QUV_DOWNLOAD_ACK") + image);
     reply("QUV_UPLOAD_READY");
     EXPECT_TRUE(device.quietFor(200));
-    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("4_fold_Quv"));
+    EXPECT_EQ(quvtest::child<QLineEdit>(*form, "DeviceName")->text(), QStringLiteral("4_fold_Quv"));
 }
 
 TEST_F(TerravaWindow, RepliesGoToTheLineSelectedAtThatMoment)
 {
     // Two devices on loopback addresses; the second is selected mid-exchange.
     quvtest::FakePeer second(QHostAddress(QStringLiteral("127.0.0.2")), device.port());
-    form->Seek->click();
+    quvtest::child<QPushButton>(*form, "searchButton")->click();
     nextDatagram();
     reply(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 127, 0, 0, 1, "A", "1"));
     reply(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 127, 0, 0, 2, "B", "1"));
-    ASSERT_TRUE(pumpUntil([&] { return form->DeviceList->count() == 2; }));
-    form->DeviceList->setCurrentRow(0);
+    ASSERT_TRUE(pumpUntil([&] { return quvtest::child<QListWidget>(*form, "deviceList")->count() == 2; }));
+    quvtest::child<QListWidget>(*form, "deviceList")->setCurrentRow(0);
     reply("QUV_UPLOAD_ACK");
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_START")); // an ack is acted on without a packet before
 
-    form->DeviceList->setCurrentRow(1);
+    quvtest::child<QListWidget>(*form, "deviceList")->setCurrentRow(1);
     reply("QUV_UPLOAD_ACK"); // now from a line that is not selected: ignored
     EXPECT_TRUE(device.quietFor(150));
-    second.sendTo("QUV_UPLOAD_ACK", form->IdUDPServer1.localPort());
+    second.sendTo("QUV_UPLOAD_ACK", form->link().endpoint().localPort());
     quvtest::Received r;
     ASSERT_TRUE(second.waitFor(r));
     EXPECT_EQ(r.data, QByteArray("QUV_START"));
 
     // A new search empties the list: a reply then finds no selected line.
-    form->Seek->click();
+    quvtest::child<QPushButton>(*form, "searchButton")->click();
     nextDatagram();
     reply("QUV_UPLOAD_ACK");
     EXPECT_TRUE(device.quietFor(150));

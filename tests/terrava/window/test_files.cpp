@@ -1,6 +1,7 @@
-#include "TerravaFixture.h"
+#include "tests/terrava/window/TerravaFixture.h"
+#include "tests/support/Widgets.h"
 
-#include "Handler.h"
+#include "common/ui/Handler.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -42,31 +43,31 @@ protected:
 
 TEST_F(ConfigFiles, SaveWritesExactly218BytesWithDefaultExtensionAndOpenRoundTrips)
 {
-    form->DeviceName->setText(QStringLiteral("Küche"));
+    quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("Küche"));
     field("Ch2Lev")->setFieldText(QStringLiteral("77"));
-    form->ChPrio[3]->setChecked(true);
+    quvtest::child<QCheckBox>(*form, "Ch4Prio")->setChecked(true);
     dialogs.saveNames = {path("anlage")};
-    form->Speichern1->trigger();
+    quvtest::child<QAction>(*form, "saveAction")->trigger();
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs.fileSpecs.back().defaultSuffix, QStringLiteral("quv"));
     const QByteArray saved = readAll(path("anlage.quv"));
     ASSERT_EQ(saved.size(), 218);
-    EXPECT_EQ(saved, form->CurrentImage.toByteArray());
+    EXPECT_EQ(saved, form->currentImage().toByteArray());
     EXPECT_EQ(uchar(saved[17 + 1]), 0xFC); // ü in the device's 8-bit set
 
     // Saving again replaces the file without a question.
-    form->DeviceName->setText(QStringLiteral("Flur"));
+    quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("Flur"));
     dialogs.saveNames = {path("anlage.quv")};
-    form->Speichern1->trigger();
+    quvtest::child<QAction>(*form, "saveAction")->trigger();
     EXPECT_EQ(readAll(path("anlage.quv")).mid(17, 5), QByteArray("Flur\0", 5));
 
-    form->DeviceName->setText(QStringLiteral("something else"));
+    quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("something else"));
     field("Ch2Lev")->setFieldText(QStringLiteral("5"));
     dialogs.openNames = {path("anlage.quv")};
-    form->ffnen1->trigger();
-    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("Flur"));
+    quvtest::child<QAction>(*form, "openAction")->trigger();
+    EXPECT_EQ(quvtest::child<QLineEdit>(*form, "DeviceName")->text(), QStringLiteral("Flur"));
     EXPECT_EQ(field("Ch2Lev")->fieldText(), QStringLiteral("77"));
-    EXPECT_TRUE(form->ChPrio[3]->isChecked());
+    EXPECT_TRUE(quvtest::child<QCheckBox>(*form, "Ch4Prio")->isChecked());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -78,23 +79,23 @@ TEST_F(ConfigFiles, OpenTakesTheFirst218BytesAndIgnoresShortFiles)
     writeFile(path("noext.quv"), patternImage(9));
 
     dialogs.openNames = {path("long.quv")};
-    form->ffnen1->trigger();
-    EXPECT_EQ(form->CurrentImage.toByteArray(), image);
-    const QString shown = form->DeviceName->text();
+    quvtest::child<QAction>(*form, "openAction")->trigger();
+    EXPECT_EQ(form->currentImage().toByteArray(), image);
+    const QString shown = quvtest::child<QLineEdit>(*form, "DeviceName")->text();
 
     dialogs.openNames = {path("short.quv")};
-    form->ffnen1->trigger();
-    EXPECT_EQ(form->CurrentImage.toByteArray(), image);
-    EXPECT_EQ(form->DeviceName->text(), shown);
+    quvtest::child<QAction>(*form, "openAction")->trigger();
+    EXPECT_EQ(form->currentImage().toByteArray(), image);
+    EXPECT_EQ(quvtest::child<QLineEdit>(*form, "DeviceName")->text(), shown);
 
     dialogs.openNames = {path("noext")}; // the default extension is added
-    form->ffnen1->trigger();
-    EXPECT_EQ(form->CurrentImage.toByteArray(), patternImage(9));
+    quvtest::child<QAction>(*form, "openAction")->trigger();
+    EXPECT_EQ(form->currentImage().toByteArray(), patternImage(9));
     EXPECT_TRUE(dialogs.boxes.empty());
 
     dialogs.openNames = {}; // cancelled
-    form->ffnen1->trigger();
-    EXPECT_EQ(form->CurrentImage.toByteArray(), patternImage(9));
+    quvtest::child<QAction>(*form, "openAction")->trigger();
+    EXPECT_EQ(form->currentImage().toByteArray(), patternImage(9));
 }
 
 TEST_F(ConfigFiles, FailingOpenNamesThePathAndLeavesWindowAndImage)
@@ -102,21 +103,21 @@ TEST_F(ConfigFiles, FailingOpenNamesThePathAndLeavesWindowAndImage)
     quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
     const QString missing = path("missing.quv");
     dialogs.openNames = {missing};
-    form->ffnen1->trigger();
+    quvtest::child<QAction>(*form, "openAction")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("ZELM QUV4"));
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QDir::toNativeSeparators(missing)
                                                  + QStringLiteral(" kann nicht geöffnet werden.")))
         << dialogs.boxes[0].text.toStdString();
-    EXPECT_TRUE(form->CurrentImage == terrava::ConfigImage());
-    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("4_fold_Quv"));
+    EXPECT_TRUE(form->currentImage() == terrava::ConfigImage());
+    EXPECT_EQ(quvtest::child<QLineEdit>(*form, "DeviceName")->text(), QStringLiteral("4_fold_Quv"));
 }
 
 TEST_F(ConfigFiles, SaveWithABadFieldShowsNoDialogAndWritesNothing)
 {
     field("Release")->setFieldText(QString());
     dialogs.saveNames = {path("never.quv")};
-    form->Speichern1->trigger();
+    quvtest::child<QAction>(*form, "saveAction")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("'' ist kein gültiger Integerwert."));
     EXPECT_TRUE(dialogs.fileSpecs.empty());
@@ -127,7 +128,7 @@ TEST_F(ConfigFiles, SaveIntoAMissingFolderReportsTheCreateError)
 {
     const QString target = path("no/such/folder/x.quv");
     dialogs.saveNames = {target};
-    form->Speichern1->trigger();
+    quvtest::child<QAction>(*form, "saveAction")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QDir::toNativeSeparators(target)
                                                  + QStringLiteral(" kann nicht erstellt werden.")))
@@ -160,9 +161,9 @@ TEST_F(SaveFaults, FullFileSystemLeavesTheOldFileIntactAndSaysSo)
         for (int i = 0; i < 1000 && filler.write(block) == block.size(); ++i) {
         }
     }
-    form->DeviceName->setText(QStringLiteral("neu"));
+    quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("neu"));
     dialogs.saveNames = {target};
-    form->Speichern1->trigger();
+    quvtest::child<QAction>(*form, "saveAction")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht erstellt werden.")))
         << dialogs.boxes[0].text.toStdString();
@@ -179,7 +180,7 @@ TEST_F(SaveFaults, ReadOnlyFileSystemLeavesTheOldFileIntactAndSaysSo)
     // Read-only for root too: a read-only bind of the folder.
     ASSERT_EQ(0, std::system(qPrintable(QStringLiteral("mount --bind '%1/ro' '%1/ro' && mount -o remount,bind,ro '%1/ro'").arg(faultDir))));
     dialogs.saveNames = {target};
-    form->Speichern1->trigger();
+    quvtest::child<QAction>(*form, "saveAction")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht erstellt werden.")));
     EXPECT_EQ(readAll(target), old);

@@ -1,10 +1,11 @@
-#include "TerravaFixture.h"
+#include "tests/terrava/window/TerravaFixture.h"
+#include "tests/support/Widgets.h"
 
-#include "About.h"
-#include "Endpoint.h"
-#include "Error.h"
-#include "Glyphs.h"
-#include "ip_adresse.h"
+#include "terrava/ui/InfoDialog.h"
+#include "devicelink/Endpoint.h"
+#include "common/Error.h"
+#include "terrava/ui/Glyphs.h"
+#include "terrava/ui/IpChangeQuestion.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,7 +34,7 @@ TEST_F(TerravaWindow, StartsWithTheDocumentedControlsAndTexts)
         ASSERT_NE(edit, nullptr) << f.name;
         EXPECT_EQ(edit->fieldText(), QString::fromLatin1(f.text)) << f.name;
     }
-    EXPECT_EQ(form->DeviceName->text(), QStringLiteral("4_fold_Quv"));
+    EXPECT_EQ(quvtest::child<QLineEdit>(*form, "DeviceName")->text(), QStringLiteral("4_fold_Quv"));
     EXPECT_EQ(form->findChildren<terrava::MaskedEdit *>().size(), 68 + 4 + 5 + 1 + 3 + 1);
 
     // Positions of a few controls in the client area.
@@ -44,24 +45,24 @@ TEST_F(TerravaWindow, StartsWithTheDocumentedControlsAndTexts)
     EXPECT_EQ(field("Ch4Byt")->pos(), QPoint(360, 616));
     EXPECT_EQ(field("ChMLev")->pos(), QPoint(448, 160));
     EXPECT_EQ(field("IP_Address")->pos(), QPoint(584, 136));
-    EXPECT_EQ(form->Seek->geometry(), QRect(440, 328, 313, 25));
-    EXPECT_EQ(form->DeviceList->geometry(), QRect(440, 360, 313, 97));
-    EXPECT_EQ(form->Upload->geometry(), QRect(440, 464, 129, 73));
-    EXPECT_EQ(form->Download->geometry(), QRect(624, 464, 129, 73));
+    EXPECT_EQ(quvtest::child<QPushButton>(*form, "searchButton")->geometry(), QRect(440, 328, 313, 25));
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->geometry(), QRect(440, 360, 313, 97));
+    EXPECT_EQ(quvtest::child<QPushButton>(*form, "uploadButton")->geometry(), QRect(440, 464, 129, 73));
+    EXPECT_EQ(quvtest::child<QPushButton>(*form, "downloadButton")->geometry(), QRect(624, 464, 129, 73));
 
     for (const char *box : {"Ch1Auto", "Ch4Auto", "Ch1Prio", "Ch4Prio", "DHCP"}) {
         auto *check = form->findChild<QCheckBox *>(QString::fromLatin1(box));
         ASSERT_NE(check, nullptr) << box;
         EXPECT_FALSE(check->isChecked()) << box;
     }
-    EXPECT_FALSE(form->Upload->isEnabled());
-    EXPECT_FALSE(form->Download->isEnabled());
-    EXPECT_EQ(form->DeviceList->count(), 0);
-    EXPECT_FALSE(form->AwaitingReply());
-    EXPECT_FALSE(form->UDPTimeOut.isRunning());
-    EXPECT_EQ(form->UDPTimeOut.interval(), 2000);
-    EXPECT_TRUE(form->CurrentImage == terrava::ConfigImage());
-    for (const char *action : {"ffnen1", "Speichern1", "Beenden1", "Info1"})
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "uploadButton")->isEnabled());
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "downloadButton")->isEnabled());
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->count(), 0);
+    EXPECT_FALSE(form->link().gate().AwaitingReply());
+    EXPECT_FALSE(form->link().gate().isRunning());
+    EXPECT_EQ(form->link().gate().interval(), 2000);
+    EXPECT_TRUE(form->currentImage() == terrava::ConfigImage());
+    for (const char *action : {"openAction", "saveAction", "quitAction", "infoAction"})
         EXPECT_NE(form->findChild<QAction *>(QString::fromLatin1(action)), nullptr) << action;
     EXPECT_TRUE(device.quietFor(50)); // no search at start
 }
@@ -71,8 +72,8 @@ TEST_F(TerravaWindow, StartsWithTheDocumentedControlsAndTexts)
 // are pictures of their own.
 TEST_F(TerravaWindow, ButtonGlyphsShowWhichWayTheConfigurationGoes)
 {
-    const QImage up = form->Upload->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage down = form->Download->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage up = quvtest::child<QPushButton>(*form, "uploadButton")->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage down = quvtest::child<QPushButton>(*form, "downloadButton")->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(up.size(), QSize(32, 32));
     // Turned over, up to the smoothing of the edges.
     const QImage turned = up.mirrored(false, true);
@@ -87,9 +88,9 @@ TEST_F(TerravaWindow, ButtonGlyphsShowWhichWayTheConfigurationGoes)
     EXPECT_EQ(qAlpha(up.pixel(3, 26)), 0);     // beside the shaft
     EXPECT_EQ(qAlpha(up.pixel(3, 3)), 0);      // beside the head
 
-    terrava::TForm2 question;
-    const QImage yes = question.BitBtn1->icon().pixmap(16, 16).toImage();
-    const QImage no = question.BitBtn2->icon().pixmap(16, 16).toImage();
+    terrava::IpChangeQuestion question;
+    const QImage yes = quvtest::child<QPushButton>(question, "yesButton")->icon().pixmap(16, 16).toImage();
+    const QImage no = quvtest::child<QPushButton>(question, "noButton")->icon().pixmap(16, 16).toImage();
     EXPECT_FALSE(yes.isNull());
     EXPECT_NE(yes, no);
     EXPECT_NE(yes, up.scaled(16, 16));
@@ -114,16 +115,16 @@ TEST_F(TerravaWindow, RowCaptionsEndBeforeTheFirstColumn)
 
 TEST_F(TerravaWindow, SearchListsAnswersInArrivalOrderWithTheStatedAddress)
 {
-    form->DeviceList->addItem(QStringLiteral("old line"));
-    form->DeviceList->setCurrentRow(0);
-    ASSERT_TRUE(form->Upload->isEnabled());
+    quvtest::child<QListWidget>(*form, "deviceList")->addItem(QStringLiteral("old line"));
+    quvtest::child<QListWidget>(*form, "deviceList")->setCurrentRow(0);
+    ASSERT_TRUE(quvtest::child<QPushButton>(*form, "uploadButton")->isEnabled());
 
-    form->Seek->click();
+    quvtest::child<QPushButton>(*form, "searchButton")->click();
     // At once, before any answer: list empty, both buttons off, gate open.
-    EXPECT_EQ(form->DeviceList->count(), 0);
-    EXPECT_FALSE(form->Upload->isEnabled());
-    EXPECT_FALSE(form->Download->isEnabled());
-    EXPECT_TRUE(form->AwaitingReply());
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->count(), 0);
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "uploadButton")->isEnabled());
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "downloadButton")->isEnabled());
+    EXPECT_TRUE(form->link().gate().AwaitingReply());
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_SEARCH_REQUEST"));
 
     // The line holds the address the device states, not the sender's (127.0.0.1).
@@ -132,37 +133,37 @@ TEST_F(TerravaWindow, SearchListsAnswersInArrivalOrderWithTheStatedAddress)
     reply(searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 250, "Saal", "V2.1"));
     reply(QByteArray("QUV_SEARCH_RESPONSE").left(18)); // too short a keyword: not listed
     reply(searchResponse("UPD_SEARCH_RESPONSE", 1, 2, 3, 4, "x", "y")); // the updater's
-    ASSERT_TRUE(pumpUntil([&] { return form->DeviceList->count() == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return quvtest::child<QListWidget>(*form, "deviceList")->count() == 3; }));
     quvtest::pumpFor(50);
-    ASSERT_EQ(form->DeviceList->count(), 3);
-    EXPECT_EQ(form->DeviceList->item(0)->text(), QStringLiteral("192.168.001.250Saal V2.1"));
-    EXPECT_EQ(form->DeviceList->item(1)->text(), QStringLiteral("010.000.000.007 V1"));
-    EXPECT_EQ(form->DeviceList->item(2)->text(), QStringLiteral("192.168.001.250Saal V2.1"));
-    EXPECT_TRUE(form->DeviceList->selectedItems().isEmpty()); // answers never select
-    EXPECT_FALSE(form->Upload->isEnabled());
+    ASSERT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->count(), 3);
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->item(0)->text(), QStringLiteral("192.168.001.250Saal V2.1"));
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->item(1)->text(), QStringLiteral("010.000.000.007 V1"));
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->item(2)->text(), QStringLiteral("192.168.001.250Saal V2.1"));
+    EXPECT_TRUE(quvtest::child<QListWidget>(*form, "deviceList")->selectedItems().isEmpty()); // answers never select
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "uploadButton")->isEnabled());
 
-    form->DeviceList->setCurrentRow(1);
-    EXPECT_TRUE(form->Upload->isEnabled());
-    EXPECT_TRUE(form->Download->isEnabled());
-    form->DeviceList->clearSelection();
-    EXPECT_FALSE(form->Upload->isEnabled());
-    EXPECT_FALSE(form->Download->isEnabled());
+    quvtest::child<QListWidget>(*form, "deviceList")->setCurrentRow(1);
+    EXPECT_TRUE(quvtest::child<QPushButton>(*form, "uploadButton")->isEnabled());
+    EXPECT_TRUE(quvtest::child<QPushButton>(*form, "downloadButton")->isEnabled());
+    quvtest::child<QListWidget>(*form, "deviceList")->clearSelection();
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "uploadButton")->isEnabled());
+    EXPECT_FALSE(quvtest::child<QPushButton>(*form, "downloadButton")->isEnabled());
 }
 
 TEST_F(TerravaWindow, GateClosesAfterQuietIntervalAndLaterAnswersAreNotListed)
 {
-    form->UDPTimeOut.setInterval(200);
-    form->Seek->click();
+    form->link().gate().setInterval(200);
+    quvtest::child<QPushButton>(*form, "searchButton")->click();
     nextDatagram();
     reply(searchResponse("QUV_SEARCH_RESPONSE", 1, 1, 1, 1, "a", "b"));
-    ASSERT_TRUE(pumpUntil([&] { return form->DeviceList->count() == 1; }));
-    ASSERT_TRUE(pumpUntil([&] { return !form->AwaitingReply(); }, 2000));
-    EXPECT_FALSE(form->UDPTimeOut.isRunning());
+    ASSERT_TRUE(pumpUntil([&] { return quvtest::child<QListWidget>(*form, "deviceList")->count() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !form->link().gate().AwaitingReply(); }, 2000));
+    EXPECT_FALSE(form->link().gate().isRunning());
 
     reply(searchResponse("QUV_SEARCH_RESPONSE", 2, 2, 2, 2, "late", "answer"));
-    ASSERT_TRUE(pumpUntil([&] { return form->UDPTimeOut.isRunning(); })); // restarted only
-    EXPECT_EQ(form->DeviceList->count(), 1);
-    EXPECT_FALSE(form->AwaitingReply());
+    ASSERT_TRUE(pumpUntil([&] { return form->link().gate().isRunning(); })); // restarted only
+    EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->count(), 1);
+    EXPECT_FALSE(form->link().gate().AwaitingReply());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -170,12 +171,12 @@ TEST_F(TerravaWindow, DhcpHidesAndShowsTheAddressFieldsWithTextsKept)
 {
     form->show();
     field("Gateway")->setFieldText(QStringLiteral("010.001.002.003"));
-    const QList<QWidget *> hidden = {form->Label15, form->Label16, form->Label17,
-                                     form->IP_Address, form->Subnet, form->Gateway};
-    form->DHCP->click();
+    const QList<QWidget *> hidden = {quvtest::child<QLabel>(*form, "ipAddressCaption"), quvtest::child<QLabel>(*form, "subnetCaption"), quvtest::child<QLabel>(*form, "gatewayCaption"),
+                                     quvtest::child<terrava::MaskedEdit>(*form, "IP_Address"), quvtest::child<terrava::MaskedEdit>(*form, "Subnet"), quvtest::child<terrava::MaskedEdit>(*form, "Gateway")};
+    quvtest::child<QCheckBox>(*form, "DHCP")->click();
     for (QWidget *w : hidden)
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
-    form->DHCP->click();
+    quvtest::child<QCheckBox>(*form, "DHCP")->click();
     for (QWidget *w : hidden)
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
     EXPECT_EQ(field("Gateway")->fieldText(), QStringLiteral("010.001.002.003"));
@@ -184,10 +185,10 @@ TEST_F(TerravaWindow, DhcpHidesAndShowsTheAddressFieldsWithTextsKept)
 
 TEST_F(TerravaWindow, SecondWindowOnTheSamePortFailsWithGermanText)
 {
-    const devicelink::LinkSettings same{form->IdUDPServer1.localPort(), device.port(),
+    const devicelink::LinkSettings same{form->link().endpoint().localPort(), device.port(),
                                         QHostAddress(QHostAddress::LocalHost)};
     try {
-        terrava::TForm1 second(dialogs, same);
+        terrava::ConfigWindow second(dialogs, same);
         FAIL() << "the second window bound the taken port";
     } catch (const quv::Error &e) {
         EXPECT_EQ(e.text(), QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
@@ -197,11 +198,11 @@ TEST_F(TerravaWindow, SecondWindowOnTheSamePortFailsWithGermanText)
 TEST_F(TerravaWindow, InfoAndQuitMenuItems)
 {
     form->show();
-    form->Info1->trigger();
+    quvtest::child<QAction>(*form, "infoAction")->trigger();
     EXPECT_EQ(dialogs.modalRuns, 1);
     EXPECT_EQ(dialogs.lastModalTitle, QStringLiteral("Info"));
-    EXPECT_EQ(form->Info->Label4->text(), QStringLiteral("Label4"));
-    form->UDPTimeOut.request(); // closing does not wait for a reply
-    form->Beenden1->trigger();
+    EXPECT_EQ(quvtest::child<QLabel>(*form, "infoLine4")->text(), QStringLiteral("Label4"));
+    form->link().gate().request(); // closing does not wait for a reply
+    quvtest::child<QAction>(*form, "quitAction")->trigger();
     EXPECT_FALSE(form->isVisible());
 }

@@ -1,0 +1,45 @@
+#include "common/ui/DeviceListView.h"
+
+#include <QListWidget>
+
+namespace quv {
+
+namespace {
+constexpr int kAddressRole = Qt::UserRole;
+
+QHostAddress addressOf(const QListWidgetItem &item)
+{
+    bool ok = false;
+    const quint32 v4 = item.data(kAddressRole).toUInt(&ok);
+    return ok ? QHostAddress(v4) : QHostAddress();
+}
+} // namespace
+
+void appendDeviceLine(QListWidget &list, const QString &line, const QHostAddress &address)
+{
+    auto *item = new QListWidgetItem(line);
+    item->setData(kAddressRole, address.toIPv4Address());
+    list.addItem(item);
+}
+
+bool hasSelectedLine(const QListWidget &list)
+{
+    return !list.selectedItems().isEmpty();
+}
+
+QHostAddress selectedDeviceAddress(const QListWidget &list)
+{
+    // The windows ask with every datagram; in a single-selection list the current line,
+    // when selected, is the selected one, found without listing the selection.
+    if (list.selectionMode() == QAbstractItemView::SingleSelection) {
+        const QListWidgetItem *current = list.currentItem();
+        if (current && current->isSelected())
+            return addressOf(*current);
+    }
+    const QList<QListWidgetItem *> items = list.selectedItems();
+    if (items.isEmpty())
+        return QHostAddress();
+    return addressOf(*items.constFirst());
+}
+
+} // namespace quv

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+class QListWidget;
+
+namespace quv {
+
+// Appends a device line; the line keeps the device's address beside its text.
+void appendDeviceLine(QListWidget &list, const QString &line, const QHostAddress &address);
+
+// The address of the line selected in a device list; a null address while no line is selected.
+QHostAddress selectedDeviceAddress(const QListWidget &list);
+bool hasSelectedLine(const QListWidget &list);
+
+} // namespace quv

@@ -1,0 +1,48 @@
+#include "common/ui/Handler.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace quv {
+
+namespace {
+QString &titleStorage()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+void setApplicationTitle(const QString &title)
+{
+    titleStorage() = title;
+}
+
+QString defaultApplicationTitle(const QString &programFilePath)
+{
+    const QString base = QFileInfo(programFilePath).completeBaseName();
+    if (base.isEmpty())
+        return base;
+    return base.left(1).toUpper() + base.mid(1).toLower();
+}
+
+QString applicationTitle()
+{
+    if (!titleStorage().isEmpty())
+        return titleStorage();
+    return defaultApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString errorBoxText(const QString &text)
+{
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
+void showErrorBox(Dialogs &dialogs, QWidget *parent, const QString &text)
+{
+    dialogs.error(parent, applicationTitle(), errorBoxText(text));
+}
+
+} // namespace quv

@@ -1,0 +1,65 @@
+#include "devicelink/DeviceLink.h"
+
+#include "common/Error.h"
+#include "devicelink/ReceiveBuffer.h"
+
+namespace devicelink {
+
+bool Reply::is(QByteArrayView keyword) const
+{
+    return replyMatches(buffer, keyword, sender, selected);
+}
+
+DeviceLink::DeviceLink(int gateIntervalMs, LinkSettings settings, QObject *parent)
+    : QObject(parent), m_endpoint(std::move(settings)), m_gate(gateIntervalMs)
+{
+    m_endpoint.setHandler([this](const QByteArray &datagram, const QHostAddress &sender) { receive(datagram, sender); });
+    connect(&m_gate, &ReplyGate::expired, this, &DeviceLink::expired);
+}
+
+DeviceLink::~DeviceLink()
+{
+    m_endpoint.setHandler({});
+    m_endpoint.close();
+}
+
+void DeviceLink::open()
+{
+    m_endpoint.open();
+}
+
+QHostAddress DeviceLink::selectedDevice() const
+{
+    return m_selection ? m_selection() : QHostAddress();
+}
+
+void DeviceLink::receive(const QByteArray &datagram, const QHostAddress &sender)
+{
+    if (m_gate.AwaitingReply()) {
+        const ReceiveBuffer buffer(datagram);
+        // Only the user changes the selection, and no user event runs within this step.
+        const QHostAddress selected = selectedDevice();
+        const Reply reply{buffer, datagram.size(), sender, selected};
+        try {
+            // Every exchange looks at every datagram; the keywords differ within their
+            // lengths, so at most one acts.
+            for (const ReplyHandler &handler : m_handlers)
+                handler(reply);
+        } catch (const quv::Error &e) {
+            if (m_replyError)
+                m_replyError(e.text());
+            throw;
+        }
+    }
+    m_gate.restart();
+    Q_EMIT datagramHandled();
+}
+
+void DeviceLink::expired()
+{
+    const bool wasAwaiting = m_gate.AwaitingReply();
+    m_gate.close();
+    Q_EMIT gateClosed(wasAwaiting);
+}
+
+} // namespace devicelink

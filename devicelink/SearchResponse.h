@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+namespace devicelink {
+
+class ReceiveBuffer;
+
+// A device's dotted quad as the device list writes it: three digits a group,
+// "192.168.001.250". Empty for an address that is not IPv4.
+QString deviceAddressText(const QHostAddress &address);
+
+// One answer to a search: who sent it, the address the device states (bytes 20 to 23),
+// and its two texts (from 24 and from 69, each to its zero byte).
+struct SearchResponse {
+    QHostAddress sender;
+    QHostAddress address;
+    QString text1;
+    QString text2;
+
+    // Reads a search response from the received bytes (the keyword is checked by the caller).
+    static SearchResponse read(const ReceiveBuffer &buffer, const QHostAddress &sender);
+
+    // The device-list line: the stated address, the first text, one blank, the second text.
+    QString line() const;
+};
+
+} // namespace devicelink

@@ -1,0 +1,97 @@
+#include "quvdirect/core/CommandSender.h"
+
+#include "common/DottedQuad.h"
+#include "common/Error.h"
+#include "common/UdpSend.h"
+#include "quvdirect/core/UnboundUdpSocket.h"
+
+#include <QUdpSocket>
+
+namespace quvdirect {
+
+namespace {
+
+bool isDigitsAndDots(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c != QLatin1Char('.') && (c < QLatin1Char('0') || c > QLatin1Char('9')))
+            return false;
+    return true;
+}
+
+QString systemErrorText(int number)
+{
+    return quv::socketErrorText(number, qt_error_string(number));
+}
+
+} // namespace
+
+CommandSender::CommandSender(quint16 port, Resolver resolver)
+    : m_targetHost(initialTargetHost()), m_port(port), m_resolver(std::move(resolver))
+{
+    if (!m_resolver)
+        m_resolver = [](const QString &name) { return QHostInfo::fromName(name); };
+}
+
+CommandSender::~CommandSender() = default;
+
+QHostAddress CommandSender::resolveTarget(const QString &hostText, const Resolver &resolver)
+{
+    if (hostText.compare(QLatin1String("LOCALHOST"), Qt::CaseInsensitive) == 0)
+        return QHostAddress(QHostAddress::LocalHost);
+
+    // Blanks around an address are taken as typing slips, not as part of a name.
+    const QStringView trimmed = QStringView(hostText).trimmed();
+    if (isDigitsAndDots(trimmed)) {
+        if (const auto address = quv::parseDottedQuad(trimmed))
+            return *address;
+        throw quv::Error(QStringLiteral("'%1' ist keine gültige IPv4-Adresse").arg(hostText));
+    }
+
+    const QHostInfo info = resolver(hostText);
+    if (info.error() != QHostInfo::NoError)
+        throw quv::Error(quv::socketErrorText(int(info.error()), info.errorString()));
+    for (const QHostAddress &address : info.addresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+    throw quv::Error(QStringLiteral("Keine IPv4-Adresse für '%1' gefunden").arg(hostText));
+}
+
+void CommandSender::openSocket()
+{
+    int number = 0;
+    const qintptr descriptor = createUnboundUdpSocket(number);
+    if (descriptor < 0)
+        throw quv::Error(systemErrorText(number));
+
+    auto socket = std::make_unique<QUdpSocket>();
+    // Bound in Qt's eyes so that Qt does not bind it itself before the first datagram;
+    // the system binds it to a port of its choice when that datagram leaves.
+    // On failure the descriptor is not closed here: Qt closes it itself on some of its
+    // failure paths, and a second close could hit a descriptor reused meanwhile.
+    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::BoundState, QIODevice::WriteOnly))
+        throw quv::Error(quv::socketErrorText(int(socket->error()), socket->errorString()));
+    // Qt allows broadcast on every UDP socket it takes over; a broadcast target must fail.
+    if (!quv::setBroadcastPermission(*socket, false))
+        throw quv::Error(systemErrorText(quv::lastSocketErrorNumber()));
+    m_socket = std::move(socket);
+}
+
+void CommandSender::SendCommand(const QString &text)
+{
+    const QHostAddress destination = resolveTarget(m_targetHost, m_resolver);
+    if (!m_socket)
+        openSocket();
+    quv::sendDatagram(*m_socket, text.toLatin1(), destination, m_port);
+}
+
+void CommandSender::SetTargetHost(const QString &text)
+{
+    m_socket.reset();
+    m_targetHost = text;
+    openSocket();
+}
+
+} // namespace quvdirect

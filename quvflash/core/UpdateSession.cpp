@@ -1,0 +1,90 @@
+#include "quvflash/core/UpdateSession.h"
+
+#include "common/Error.h"
+#include "devicelink/DeviceLink.h"
+#include "devicelink/Keywords.h"
+
+namespace quvflash {
+
+using namespace devicelink;
+
+UpdateSession::UpdateSession(DeviceLink &link, const FirmwareFile &firmware, QObject *parent)
+    : QObject(parent), m_link(link), m_firmware(firmware)
+{
+    m_link.addReplyHandler([this](const Reply &r) { reply(r); });
+    connect(&m_link, &DeviceLink::gateClosed, this, &UpdateSession::gateClosed);
+}
+
+void UpdateSession::start(const QHostAddress &device)
+{
+    m_link.gate().request();
+    m_underWay = false;
+    // A quiet timeout left over from a search would swallow the failure of this transfer.
+    m_quietTimeout = false;
+    m_link.endpoint().sendKeyword(device, kUpdPrepare);
+}
+
+void UpdateSession::searchStarting()
+{
+    m_quietTimeout = true;
+    abandon();
+}
+
+void UpdateSession::requireFirmware() const
+{
+    if (!m_firmware.isLoaded())
+        throw quv::Error(QStringLiteral("Keine Firmware geladen"));
+}
+
+void UpdateSession::reply(const Reply &reply)
+{
+    // The acknowledgement is looked at before the ready reply.
+    if (reply.is(kUpdUploadAck)) {
+        // Without firmware a reply has nothing to act on: its handling ends here.
+        requireFirmware();
+        if (m_underWay) {
+            Q_EMIT blockAcknowledged(m_header.blockNumber);
+            if (m_header.blockNumber >= m_header.blockCount) {
+                m_link.endpoint().sendKeyword(reply.selected, kUpdStart);
+                m_underWay = false;
+                m_quietTimeout = true;
+                m_link.gate().setAwaitingReply(false);
+                Q_EMIT succeeded();
+            } else {
+                ++m_header.blockNumber;
+                sendBlock(reply.selected);
+            }
+        }
+    }
+    if (reply.is(kUpdUploadReady)) {
+        // Also in the middle of a transfer: it starts again from block 1.
+        requireFirmware();
+        const int count = m_firmware.blockCount();
+        // Loading refuses every other count; nothing outside 1 to 255 is ever sent.
+        if (count < 1 || count > FirmwareFile::kMaxBlocks)
+            throw quv::Error(QStringLiteral("Ungültige Firmwaredatei"));
+        m_packet.fill(0);
+        m_header = PacketHeader::make(kUpdUpload, 1, quint8(count), FirmwareFile::kBlockSize);
+        m_underWay = true;
+        sendBlock(reply.selected);
+        Q_EMIT transferStarted(count);
+    }
+}
+
+void UpdateSession::sendBlock(const QHostAddress &to)
+{
+    m_header.writeTo(m_packet.data());
+    m_firmware.copyBlock(m_header.blockNumber, m_packet.data() + PacketHeader::kSize);
+    m_link.endpoint().sendPacket(to, m_packet.data(), kBlockPacketSize);
+}
+
+void UpdateSession::gateClosed(bool wasAwaiting)
+{
+    abandon();
+    if (m_quietTimeout)
+        m_quietTimeout = false;
+    else if (wasAwaiting)
+        Q_EMIT failed();
+}
+
+} // namespace quvflash

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "devicelink/PacketHeader.h"
+#include "quvflash/core/FirmwareFile.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <array>
+
+namespace devicelink {
+class DeviceLink;
+struct Reply;
+}
+
+namespace quvflash {
+
+// The firmware update with the selected device, stop and wait: "UPD_PREPAR"; the ready
+// reply "UPD_UPLOAD_READY" is answered with block 1, each acknowledgement "UPD_UPLOAD_ACK"
+// with the next block, the last one with "UPD_START". Every datagram goes to the device
+// selected when the reply came. The gate closing while replies are awaited is the
+// failure, unless the quiet timeout is set (after a search, and after success).
+class UpdateSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPacketBufferSize = 1051;
+    static constexpr int kBlockPacketSize = devicelink::PacketHeader::kSize + FirmwareFile::kBlockSize;
+
+    UpdateSession(devicelink::DeviceLink &link, const FirmwareFile &firmware, QObject *parent = nullptr);
+
+    // The Update command: opens the gate and sends "UPD_PREPAR". No block is under way until
+    // the ready reply. Clears the quiet timeout, so that this exchange's failure is reported.
+    void start(const QHostAddress &device);
+
+    // A search is starting: the timeout that ends it is no failed update, and an
+    // acknowledgement during it belongs to no transfer.
+    void searchStarting();
+
+    // A search, a closed gate or another firmware file ends the exchange: the next
+    // acknowledgement sends nothing.
+    void abandon() { m_underWay = false; }
+
+    bool isUnderWay() const { return m_underWay; }
+    // The block the next acknowledgement confirms.
+    int acknowledgedBlock() const { return m_header.blockNumber; }
+    int blockCount() const { return m_header.blockCount; }
+    // Makes the next closing of the gate silent.
+    bool quietTimeout() const { return m_quietTimeout; }
+
+Q_SIGNALS:
+    // The ready reply came and block 1 left; the transfer has this many blocks.
+    void transferStarted(int blockCount);
+    // An acknowledgement of this block came (before the next block leaves).
+    void blockAcknowledged(int block);
+    // "UPD_START" left after the last acknowledgement; replies are no longer awaited.
+    void succeeded();
+    // The gate closed while replies were awaited.
+    void failed();
+
+private:
+    void reply(const devicelink::Reply &reply);
+    void gateClosed(bool wasAwaiting);
+    void requireFirmware() const;
+    void sendBlock(const QHostAddress &to);
+
+    devicelink::DeviceLink &m_link;
+    const FirmwareFile &m_firmware;
+    devicelink::PacketHeader m_header;
+    std::array<uchar, kPacketBufferSize> m_packet{};
+    bool m_quietTimeout = false;
+    bool m_underWay = false;
+};
+
+} // namespace quvflash

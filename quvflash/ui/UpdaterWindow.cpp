@@ -1,0 +1,187 @@
+#include "quvflash/ui/UpdaterWindow.h"
+
+#include "common/ui/DeviceListView.h"
+#include "common/ui/Dialogs.h"
+#include "common/ui/Handler.h"
+#include "devicelink/Keywords.h"
+#include "quvflash/ui/PercentGauge.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
+namespace quvflash {
+
+namespace {
+const QString kInvalidFile = QStringLiteral("Ungültige Firmwaredatei");
+const QString kSuccess = QStringLiteral("Update erfolgreich");
+const QString kFailure = QStringLiteral("Update fehlgeschlagen");
+} // namespace
+
+UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings link, QWidget *parent)
+    : QWidget(parent),
+      m_dialogs(dialogs),
+      m_link(devicelink::kUpdateGateMs, std::move(link)),
+      m_discovery(m_link, devicelink::kUpdSearchRequest, devicelink::kUpdSearchResponse),
+      m_session(m_link, m_firmware)
+{
+    setWindowTitle(QStringLiteral("Quv4 - Updater"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    resize(kOuterWidth, kOuterHeight);
+
+    m_fileButton = new QPushButton(QStringLiteral("File"), this);
+    m_fileButton->setObjectName(QStringLiteral("fileButton"));
+    m_fileButton->setGeometry(7, 7, 60, 20);
+
+    m_deviceList = new QListWidget(this);
+    m_deviceList->setObjectName(QStringLiteral("deviceList"));
+    m_deviceList->setGeometry(72, 7, 377, 78);
+    m_deviceList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_deviceList->setUniformItemSizes(true);
+
+    m_searchButton = new QPushButton(QStringLiteral("Search"), this);
+    m_searchButton->setObjectName(QStringLiteral("searchButton"));
+    m_searchButton->setGeometry(7, 33, 60, 20);
+
+    m_updateButton = new QPushButton(QStringLiteral("Update"), this);
+    m_updateButton->setObjectName(QStringLiteral("updateButton"));
+    m_updateButton->setGeometry(7, 59, 60, 20);
+    m_updateButton->setEnabled(false);
+
+    m_gauge = new PercentGauge(this);
+    m_gauge->setObjectName(QStringLiteral("progressGauge"));
+    m_gauge->setGeometry(7, 91, 442, 16);
+    m_gauge->setRange(0, 100);
+    m_gauge->setValue(0);
+
+    setTabOrder(m_fileButton, m_deviceList);
+    setTabOrder(m_deviceList, m_searchButton);
+    setTabOrder(m_searchButton, m_updateButton);
+
+    connect(m_fileButton, &QPushButton::clicked, this, &UpdaterWindow::openFile);
+    connect(m_searchButton, &QPushButton::clicked, this, &UpdaterWindow::search);
+    connect(m_updateButton, &QPushButton::clicked, this, &UpdaterWindow::update);
+    connect(m_deviceList, &QListWidget::clicked, this, &UpdaterWindow::applyUpdateRule);
+    connect(m_deviceList, &QListWidget::itemSelectionChanged, this, &UpdaterWindow::applyUpdateRule);
+
+    m_link.setSelection([this] { return quv::selectedDeviceAddress(*m_deviceList); });
+    connect(&m_discovery, &devicelink::Discovery::found, this, &UpdaterWindow::deviceFound);
+    connect(&m_session, &UpdateSession::transferStarted, this, &UpdaterWindow::transferStarted);
+    connect(&m_session, &UpdateSession::blockAcknowledged, this, &UpdaterWindow::blockAcknowledged);
+    connect(&m_session, &UpdateSession::succeeded, this, &UpdaterWindow::succeeded);
+    connect(&m_session, &UpdateSession::failed, this, &UpdaterWindow::failed);
+
+    // A port held by another program leaves the window without search; every later
+    // send tries to open the endpoint again.
+    quv::runHandler(m_dialogs, this, [this] {
+        m_link.open();
+        search();
+    });
+}
+
+UpdaterWindow::~UpdaterWindow() = default;
+
+quint16 UpdaterWindow::localPort() const
+{
+    return m_link.endpoint().localPort();
+}
+
+void UpdaterWindow::closeEvent(QCloseEvent *event)
+{
+    m_session.abandon();
+    m_firmware.release();
+    event->accept();
+}
+
+void UpdaterWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        placeOnScreen();
+    }
+}
+
+void UpdaterWindow::placeOnScreen()
+{
+    // The size given is the outer one, frame and title bar included.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+    if (const QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(kOuterWidth / 2, kOuterHeight / 2));
+    }
+}
+
+void UpdaterWindow::applyUpdateRule()
+{
+    m_updateButton->setEnabled(quv::hasSelectedLine(*m_deviceList) && m_firmware.isLoaded());
+}
+
+void UpdaterWindow::search()
+{
+    quv::runHandler(m_dialogs, this, [this] {
+        m_updateButton->setEnabled(false);
+        m_deviceList->clear();
+        m_session.searchStarting();
+        m_discovery.search();
+    });
+}
+
+void UpdaterWindow::deviceFound(const devicelink::SearchResponse &response)
+{
+    quv::appendDeviceLine(*m_deviceList, response.line(), response.address);
+}
+
+void UpdaterWindow::openFile()
+{
+    quv::runHandler(m_dialogs, this, [this] {
+        const QString name =
+            m_dialogs.openFileName(this, quv::FileDialogSpec{QStringLiteral("Firmware (*.fir)"), QString()});
+        if (name.isEmpty())
+            return;
+        setWindowTitle(QStringLiteral("ZelmQuvUpdater - ") + QFileInfo(name).fileName());
+        const FirmwareFile::LoadResult result = m_firmware.load(name);
+        // The firmware a transfer was reading is gone: its next acknowledgement sends nothing.
+        m_session.abandon();
+        if (result.kind == FirmwareFile::LoadResult::Rejected)
+            m_dialogs.error(this, quv::applicationTitle(), kInvalidFile);
+        else if (result.kind == FirmwareFile::LoadResult::ReadFailed)
+            quv::showErrorBox(m_dialogs, this, result.errorText);
+        applyUpdateRule();
+    });
+}
+
+void UpdaterWindow::update()
+{
+    quv::runHandler(m_dialogs, this, [this] { m_session.start(quv::selectedDeviceAddress(*m_deviceList)); });
+}
+
+void UpdaterWindow::transferStarted(int blockCount)
+{
+    // A new maximum would reset a position above it; it drops to the maximum instead.
+    const int position = m_gauge->value();
+    m_gauge->setMaximum(blockCount);
+    m_gauge->setValue(std::min(position, blockCount));
+}
+
+void UpdaterWindow::blockAcknowledged(int block)
+{
+    m_gauge->setPositionLazily(block);
+}
+
+void UpdaterWindow::succeeded()
+{
+    m_dialogs.information(this, quv::applicationTitle(), kSuccess);
+}
+
+void UpdaterWindow::failed()
+{
+    m_dialogs.error(this, quv::applicationTitle(), kFailure);
+}
+
+} // namespace quvflash

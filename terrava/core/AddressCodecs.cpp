@@ -1,0 +1,113 @@
+#include "terrava/core/AddressCodecs.h"
+
+#include <limits>
+
+namespace terrava {
+
+namespace {
+
+QString zeroPadded(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+// Characters from..to of the text, counted from 1 as the field patterns are.
+QString chars(const QString &text, int from, int to)
+{
+    return text.mid(from - 1, to - from + 1);
+}
+
+} // namespace
+
+ConversionError::ConversionError(const QString &failedText)
+    : quv::Error(conversionErrorText(failedText)), m_failedText(failedText)
+{
+}
+
+QString conversionErrorText(const QString &failedText)
+{
+    return QStringLiteral("'") + failedText + QStringLiteral("' ist kein gültiger Integerwert");
+}
+
+std::optional<qint32> tryTextToNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i == n)
+        return std::nullopt;
+    // Magnitude kept in 64 bits; anything past the 32-bit range fails at once.
+    const qint64 limit = negative ? -qint64(std::numeric_limits<qint32>::min()) : std::numeric_limits<qint32>::max();
+    qint64 magnitude = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        magnitude = magnitude * 10 + (c - u'0');
+        if (magnitude > limit)
+            return std::nullopt;
+    }
+    return qint32(negative ? -magnitude : magnitude);
+}
+
+qint32 TextToNumber(const QString &text)
+{
+    const std::optional<qint32> value = tryTextToNumber(text);
+    if (!value)
+        throw ConversionError(text);
+    return *value;
+}
+
+GroupAddress TextToGroupAddress(const QString &text)
+{
+    const auto main = tryTextToNumber(chars(text, 1, 2));
+    const auto middle = tryTextToNumber(chars(text, 4, 4));
+    const auto sub = tryTextToNumber(chars(text, 6, 8));
+    if (!main || !middle || !sub)
+        return 0;
+    return GroupAddress(((*main & 15) << 11) | ((*middle & 7) << 8) | (*sub & 255));
+}
+
+QString GroupAddressToText(GroupAddress value)
+{
+    if (value == 0)
+        return QString();
+    return zeroPadded((value >> 11) & 15, 2) + QLatin1Char('.') + zeroPadded((value >> 8) & 7, 2)
+        + QLatin1Char('.') + zeroPadded(value & 255, 8);
+}
+
+IndividualAddress TextToIndividualAddress(const QString &text)
+{
+    const qint32 area = TextToNumber(chars(text, 1, 2));
+    const qint32 line = TextToNumber(chars(text, 4, 5));
+    const qint32 device = TextToNumber(chars(text, 7, 9));
+    return IndividualAddress(((area & 15) << 12) | ((line & 15) << 8) | (device & 255));
+}
+
+QString IndividualAddressToText(IndividualAddress value)
+{
+    return zeroPadded((value >> 12) & 15, 2) + QLatin1Char('.') + zeroPadded((value >> 8) & 15, 3)
+        + QLatin1Char('.') + zeroPadded(value & 255, 3);
+}
+
+IpOctets TextToIpAddress(const QString &text)
+{
+    IpOctets octets{};
+    for (int i = 0; i < 4; ++i)
+        octets[size_t(i)] = quint8(TextToNumber(chars(text, 4 * i + 1, 4 * i + 3)) & 255);
+    return octets;
+}
+
+QString IpAddressToText(const IpOctets &octets)
+{
+    return zeroPadded(octets[0], 3) + QLatin1Char('.') + zeroPadded(octets[1], 3) + QLatin1Char('.')
+        + zeroPadded(octets[2], 3) + QLatin1Char('.') + zeroPadded(octets[3], 3);
+}
+
+} // namespace terrava

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "terrava/core/ConfigImage.h"
+#include "common/Error.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace terrava {
+
+// A field text that must be a number and is not: "'<text>' ist kein gültiger Integerwert".
+class ConversionError : public quv::Error {
+public:
+    explicit ConversionError(const QString &failedText);
+    const QString &failedText() const noexcept { return m_failedText; }
+
+private:
+    QString m_failedText;
+};
+
+QString conversionErrorText(const QString &failedText);
+
+// The number rule: leading spaces, an optional "+" or "-", one or more decimal digits and
+// nothing else, within the signed 32-bit range. No value when the text does not convert.
+std::optional<qint32> tryTextToNumber(QStringView text);
+// The same, raising ConversionError with the whole text when it does not convert.
+qint32 TextToNumber(const QString &text);
+
+// Group-address field text "NN.N.NNN" to a value. Never fails: a sub-field that does not
+// convert makes the whole address 0 (the empty field); out-of-range parts wrap through
+// their bit masks.
+GroupAddress TextToGroupAddress(const QString &text);
+// The empty text for 0, else "%.2d.%.2d.%.8d" of main, middle and sub group (bit 15 ignored).
+QString GroupAddressToText(GroupAddress value);
+
+// Individual-address field text "NN.NN.NNN" to a value; raises ConversionError with the
+// first sub-field (area, line, device) that does not convert.
+IndividualAddress TextToIndividualAddress(const QString &text);
+// "%.2d.%.3d.%.3d" of area, line and device.
+QString IndividualAddressToText(IndividualAddress value);
+
+// IPv4 field text "NNN.NNN.NNN.NNN" to four octets, first octet first; raises
+// ConversionError with the first 3-character octet text that does not convert.
+IpOctets TextToIpAddress(const QString &text);
+// Each octet with three digits: "192.168.001.250".
+QString IpAddressToText(const IpOctets &octets);
+
+} // namespace terrava

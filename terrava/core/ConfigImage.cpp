@@ -1,0 +1,112 @@
+#include "terrava/core/ConfigImage.h"
+
+#include "devicelink/PacketHeader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace terrava {
+
+static_assert(ConfigImage::kReleaseOffset + 1 == ConfigImage::kSize, "the record ends with the switching pause");
+static_assert(ConfigImage::groupOffset(ConfigImage::kGroupSlots) == ConfigImage::kReleaseOffset,
+              "the group slots end where the switching pause starts");
+static_assert(ConfigImage::kNameOffset + ConfigImage::kNameSize == ConfigImage::kChannelFlagsOffset,
+              "the name field ends before the channel flags");
+static_assert(ConfigImage::levelOffset(ConfigImage::kMasterChannel) == ConfigImage::kMasterLevelOffset,
+              "the master level follows the channel levels");
+
+ConfigImage::ConfigImage() = default;
+
+ConfigImage::ConfigImage(const uchar *bytes)
+{
+    std::memcpy(m_bytes.data(), bytes, kSize);
+}
+
+ConfigImage ConfigImage::fromBytes(QByteArrayView bytes)
+{
+    ConfigImage image;
+    const qsizetype n = std::min<qsizetype>(bytes.size(), kSize);
+    if (n > 0)
+        std::memcpy(image.m_bytes.data(), bytes.data(), size_t(n));
+    return image;
+}
+
+QByteArray ConfigImage::toByteArray() const
+{
+    return QByteArray(reinterpret_cast<const char *>(m_bytes.data()), kSize);
+}
+
+quint8 ConfigImage::byte(int offset) const
+{
+    Q_ASSERT(offset >= 0 && offset < kSize);
+    return m_bytes[size_t(offset)];
+}
+
+void ConfigImage::setByte(int offset, quint8 value)
+{
+    Q_ASSERT(offset >= 0 && offset < kSize);
+    m_bytes[size_t(offset)] = value;
+}
+
+quint16 ConfigImage::word(int offset) const
+{
+    Q_ASSERT(offset >= 0 && offset + 1 < kSize);
+    return devicelink::readLe16(m_bytes.data() + offset);
+}
+
+void ConfigImage::setWord(int offset, quint16 value)
+{
+    Q_ASSERT(offset >= 0 && offset + 1 < kSize);
+    devicelink::writeLe16(m_bytes.data() + offset, value);
+}
+
+IpOctets ConfigImage::octets(int offset) const
+{
+    Q_ASSERT(offset >= 0 && offset + 3 < kSize);
+    return {m_bytes[size_t(offset)], m_bytes[size_t(offset + 1)], m_bytes[size_t(offset + 2)],
+            m_bytes[size_t(offset + 3)]};
+}
+
+void ConfigImage::setOctets(int offset, const IpOctets &value)
+{
+    Q_ASSERT(offset >= 0 && offset + 3 < kSize);
+    std::copy(value.begin(), value.end(), m_bytes.begin() + offset);
+}
+
+QByteArray ConfigImage::nameBytes() const
+{
+    const auto *start = reinterpret_cast<const char *>(m_bytes.data() + kNameOffset);
+    const auto *end = std::find(start, start + kNameSize, '\0');
+    return QByteArray(start, end - start);
+}
+
+void ConfigImage::setNameBytes(QByteArrayView name)
+{
+    std::fill_n(m_bytes.begin() + kNameOffset, kNameSize, uchar(0));
+    const qsizetype n = std::min<qsizetype>(name.size(), kMaxNameChars);
+    if (n > 0)
+        std::memcpy(m_bytes.data() + kNameOffset, name.data(), size_t(n));
+}
+
+int groupSlot(GroupKind kind, int channel, int number)
+{
+    Q_ASSERT(channel >= 1 && channel <= ConfigImage::kChannels);
+    Q_ASSERT(kind == GroupKind::Bit || kind == GroupKind::Byte
+             || (number >= 1 && number <= ConfigImage::kGroupsPerKind));
+    const int perChannel = ConfigImage::kGroupsPerKind;
+    switch (kind) {
+    case GroupKind::Switch:
+        return perChannel * (channel - 1) + (number - 1);
+    case GroupKind::Dim:
+        return 20 + perChannel * (channel - 1) + (number - 1);
+    case GroupKind::Value:
+        return 40 + perChannel * (channel - 1) + (number - 1);
+    case GroupKind::Bit:
+        return 59 + channel;
+    case GroupKind::Byte:
+        return 63 + channel;
+    }
+    return -1;
+}
+
+} // namespace terrava

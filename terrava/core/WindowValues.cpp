@@ -1,0 +1,163 @@
+#include "terrava/core/WindowValues.h"
+
+#include "terrava/core/AddressCodecs.h"
+#include "common/Cp1252.h"
+#include "terrava/core/FieldRules.h"
+
+namespace terrava {
+
+namespace {
+
+constexpr qint32 kMaxByteValue = 255;
+
+quint16 cappedWord(qint32 value)
+{
+    return quint16(value > kMaxByteValue ? kMaxByteValue : value);
+}
+
+QString viaField(FieldKind kind, const QString &text)
+{
+    return readBackText(kind, fitFieldText(kind, text));
+}
+
+} // namespace
+
+bool WindowValues::operator==(const WindowValues &o) const
+{
+    return dhcp == o.dhcp && ipAddress == o.ipAddress && subnet == o.subnet && gateway == o.gateway
+        && knxAddr == o.knxAddr && deviceName == o.deviceName && release == o.release && autoMode == o.autoMode
+        && prioMaster == o.prioMaster && volume == o.volume && level == o.level && groups == o.groups;
+}
+
+WindowValues startupWindowValues()
+{
+    WindowValues v;
+    v.ipAddress = QStringLiteral("192.168.001.250");
+    v.subnet = QStringLiteral("255.255.255.000");
+    v.gateway = QStringLiteral("192.168.001.001");
+    v.knxAddr = QStringLiteral("15.15.255");
+    v.deviceName = QStringLiteral("4_fold_Quv");
+    v.release = QStringLiteral("20");
+    v.volume.fill(QStringLiteral("20"));
+    v.level.fill(QStringLiteral("20"));
+    v.groups.fill(QStringLiteral("  . .   "));
+    return v;
+}
+
+quint16 volumeToCode(qint32 volume)
+{
+    if (volume > kMaxByteValue)
+        return 0;
+    // 64 bits: 255 - v overflows 32 bits for the most negative volumes.
+    return quint16((qint64(kMaxByteValue) - volume) / 2);
+}
+
+QString volumeCodeToText(quint16 code)
+{
+    return QString::number(kMaxByteValue - 2 * int(code & 0xFF));
+}
+
+QByteArray deviceNameToBytes(const QString &name)
+{
+    // One "?" for a character outside the 16-bit range, not one for each half of it.
+    QString chars;
+    chars.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            chars.append(QLatin1Char('?'));
+            ++i;
+        } else {
+            chars.append(name[i]);
+        }
+    }
+    return quv::toCp1252(chars).left(ConfigImage::kMaxNameChars);
+}
+
+QString deviceNameFromBytes(const QByteArray &bytes)
+{
+    return quv::fromCp1252(bytes.constData(), bytes.size());
+}
+
+ConfigImage encodeImage(const WindowValues &values)
+{
+    ConfigImage image;
+    image.setDhcp(values.dhcp ? 1 : 0);
+    image.setIpAddress(TextToIpAddress(values.ipAddress));
+    image.setSubnet(TextToIpAddress(values.subnet));
+    image.setGateway(TextToIpAddress(values.gateway));
+    image.setMulticast(ConfigImage::kMulticast);
+    image.setIndividualAddress(TextToIndividualAddress(values.knxAddr));
+    image.setNameBytes(deviceNameToBytes(values.deviceName));
+    for (int c = 1; c <= ConfigImage::kChannels; ++c)
+        if (values.autoMode[size_t(c - 1)])
+            image.setChannelFlags(c, image.channelFlags(c) | ConfigImage::kAutoModeBit);
+    for (int c = 1; c <= ConfigImage::kChannels; ++c)
+        if (values.prioMaster[size_t(c - 1)])
+            image.setChannelFlags(c, image.channelFlags(c) | ConfigImage::kPrioMasterBit);
+    for (int c = 1; c <= ConfigImage::kChannels; ++c)
+        image.setVolumeCode(c, volumeToCode(TextToNumber(values.volume[size_t(c - 1)])));
+    for (int c = 1; c <= ConfigImage::kMasterChannel; ++c)
+        image.setLevel(c, cappedWord(TextToNumber(values.level[size_t(c - 1)])));
+    image.setRelease(quint8(cappedWord(TextToNumber(values.release))));
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
+        image.setGroupAddress(slot, TextToGroupAddress(values.groups[size_t(slot)]));
+    return image;
+}
+
+WindowValues decodeImage(const ConfigImage &image)
+{
+    WindowValues v;
+    for (int c = 1; c <= ConfigImage::kChannels; ++c) {
+        v.autoMode[size_t(c - 1)] = (image.channelFlags(c) & ConfigImage::kAutoModeBit) != 0;
+        v.prioMaster[size_t(c - 1)] = (image.channelFlags(c) & ConfigImage::kPrioMasterBit) != 0;
+    }
+    v.dhcp = (image.dhcp() & 1) != 0;
+    for (int c = 1; c <= ConfigImage::kChannels; ++c)
+        v.volume[size_t(c - 1)] = volumeCodeToText(image.volumeCode(c));
+    for (int c = 1; c <= ConfigImage::kMasterChannel; ++c)
+        v.level[size_t(c - 1)] = QString::number(image.level(c));
+    v.release = QString::number(image.release());
+    v.ipAddress = IpAddressToText(image.ipAddress());
+    v.subnet = IpAddressToText(image.subnet());
+    v.gateway = IpAddressToText(image.gateway());
+    v.knxAddr = IndividualAddressToText(image.individualAddress());
+    v.deviceName = deviceNameFromBytes(image.nameBytes());
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
+        v.groups[size_t(slot)] = GroupAddressToText(image.groupAddress(slot));
+    return v;
+}
+
+WindowValues throughFields(const WindowValues &values)
+{
+    WindowValues v = values;
+    v.ipAddress = viaField(FieldKind::Ipv4, values.ipAddress);
+    v.subnet = viaField(FieldKind::Ipv4, values.subnet);
+    v.gateway = viaField(FieldKind::Ipv4, values.gateway);
+    v.knxAddr = viaField(FieldKind::Individual, values.knxAddr);
+    v.release = viaField(FieldKind::Number, values.release);
+    for (QString &text : v.volume)
+        text = viaField(FieldKind::Number, text);
+    for (QString &text : v.level)
+        text = viaField(FieldKind::Number, text);
+    for (QString &text : v.groups)
+        text = viaField(FieldKind::Group, text);
+    return v;
+}
+
+QString groupFieldName(int slot)
+{
+    const int perKind = ConfigImage::kChannels * ConfigImage::kGroupsPerKind;  // 20
+    if (slot >= 0 && slot < 3 * perKind) {
+        static const char *const kinds[] = {"Sw", "Dim", "Val"};
+        const int within = slot % perKind;
+        return QStringLiteral("Ch") + QString::number(within / ConfigImage::kGroupsPerKind + 1)
+            + QLatin1String(kinds[slot / perKind]) + QString::number(within % ConfigImage::kGroupsPerKind + 1);
+    }
+    const int status = slot - 3 * perKind;  // 0..3 one-bit, 4..7 one-byte
+    if (status >= 0 && status < 2 * ConfigImage::kChannels)
+        return QStringLiteral("Ch") + QString::number(status % ConfigImage::kChannels + 1)
+            + (status < ConfigImage::kChannels ? QStringLiteral("Bit") : QStringLiteral("Byt"));
+    return QString();
+}
+
+} // namespace terrava

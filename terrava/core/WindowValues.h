@@ -1,0 +1,64 @@
+#pragma once
+
+#include "terrava/core/ConfigImage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+namespace terrava {
+
+// Everything of the configuration window that goes into a ConfigImage: the check boxes and
+// the field texts as the fields read them back (masked fields) or hold them (device name).
+struct WindowValues {
+    bool dhcp = false;
+    QString ipAddress;   // IP_Address, IPv4 field
+    QString subnet;      // Subnet, IPv4 field
+    QString gateway;     // Gateway, IPv4 field
+    QString knxAddr;     // KNXAddr, individual-address field
+    QString deviceName;  // DeviceName, plain text
+    QString release;     // Release, number field (switching pause in seconds)
+    std::array<bool, 4> autoMode{};    // Ch1Auto .. Ch4Auto
+    std::array<bool, 4> prioMaster{};  // Ch1Prio .. Ch4Prio
+    std::array<QString, 4> volume;     // Ch1Vol .. Ch4Vol, number fields
+    std::array<QString, 5> level;      // Ch1Lev .. Ch4Lev, ChMLev, number fields
+    std::array<QString, ConfigImage::kGroupSlots> groups;  // group-address fields in slot order
+
+    bool operator==(const WindowValues &other) const;
+    bool operator!=(const WindowValues &other) const { return !(*this == other); }
+};
+
+// The texts the window's fields start with, before fitting: "192.168.001.250", "15.15.255",
+// "4_fold_Quv", "20" in the number fields, "  . .   " in the group-address fields.
+WindowValues startupWindowValues();
+
+// Builds a new image from the window's values. Raises ConversionError for the first text
+// that does not convert, in this order: the octets of IP address, subnet and gateway; area,
+// line and device of the KNX address; volumes 1-4; levels 1-4 and master; switching pause.
+// Nothing is returned then, so the caller's image stays as it was.
+ConfigImage encodeImage(const WindowValues &values);
+
+// The window's values for an image, texts as the decoder gives them before the fields fit
+// them. Never fails.
+WindowValues decodeImage(const ConfigImage &image);
+
+// What the masked fields read back after being given these texts by the fitting rules;
+// check boxes and the device name pass unchanged.
+WindowValues throughFields(const WindowValues &values);
+
+// Volume 0..255 (and above) to the stored code: 0 above 255, else (255 - v) halved and
+// rounded down, kept to 16 bits.
+quint16 volumeToCode(qint32 volume);
+// The volume text for a stored code: 255 - 2 * low byte, so -255 to 255.
+QString volumeCodeToText(quint16 code);
+
+// The device name in the image's character set (Windows-1252), at most 39 characters;
+// a character the set cannot hold becomes "?".
+QByteArray deviceNameToBytes(const QString &name);
+QString deviceNameFromBytes(const QByteArray &bytes);
+
+// Object name of the group-address field of a slot: "Ch1Sw1" .. "Ch4Val5", "Ch1Bit" ..
+// "Ch4Bit", "Ch1Byt" .. "Ch4Byt".
+QString groupFieldName(int slot);
+
+} // namespace terrava

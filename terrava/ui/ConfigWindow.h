@@ -1,0 +1,111 @@
+#pragma once
+
+#include "devicelink/DeviceLink.h"
+#include "devicelink/Discovery.h"
+#include "terrava/core/ConfigExchange.h"
+#include "terrava/core/ConfigImage.h"
+
+#include <QMainWindow>
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace quv {
+class Dialogs;
+}
+
+namespace terrava {
+
+class InfoDialog;
+class IpChangeQuestion;
+class MaskedEdit;
+struct WindowValues;
+
+// The configuration window: every field of one device configuration, the device search
+// and list, upload and download, and the configuration files. The exchanges themselves
+// live in the device link, the discovery and the configuration exchange; the window wires
+// its controls to them.
+//
+// Controls carry object names: the fields by their data names (Ch1Vol, IP_Address, ...),
+// the others "searchButton", "deviceList", "uploadButton", "downloadButton", "openAction",
+// "saveAction", "quitAction", "infoAction".
+class ConfigWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Opens the endpoint; raises quv::Error when the port cannot be bound.
+    explicit ConfigWindow(quv::Dialogs &dialogs, devicelink::LinkSettings link = {}, QWidget *parent = nullptr);
+    ~ConfigWindow() override;
+
+    // Fields to the current image, all or nothing; raises the conversion error.
+    void imageFromFields();
+    // The current image to the fields.
+    void fieldsFromImage();
+
+    const ConfigImage &currentImage() const { return m_currentImage; }
+    void setCurrentImage(const ConfigImage &image) { m_currentImage = image; }
+    devicelink::DeviceLink &link() { return m_link; }
+    const ConfigExchange &exchange() const { return m_exchange; }
+
+private:
+    void buildGrid(QWidget *client);
+    void buildNetworkBlock(QWidget *client);
+    void buildDeviceArea(QWidget *client);
+    void buildMenu();
+    void applyDhcpVisibility();
+    QHostAddress selectedDevice() const;
+    WindowValues readValues() const;
+    // Runs a handler through the error box.
+    template<typename Fn>
+    void guarded(Fn &&fn);
+
+    void search();
+    void selectionChanged();
+    void upload();
+    void download();
+    void openFile();
+    void saveFile();
+    void showInfo();
+    void deviceFound(const devicelink::SearchResponse &response);
+    void imageReceived(const ConfigImage &image);
+
+    quv::Dialogs &m_dialogs;
+    ConfigImage m_currentImage;
+    devicelink::DeviceLink m_link;
+    devicelink::Discovery m_discovery;
+    ConfigExchange m_exchange;
+
+    // Channel grid.
+    std::array<QCheckBox *, 4> m_autoMode{};
+    std::array<QCheckBox *, 4> m_prioMaster{};
+    std::array<MaskedEdit *, 4> m_volume{};
+    std::array<MaskedEdit *, 5> m_level{}; // channels 1 to 4, master
+    std::array<MaskedEdit *, ConfigImage::kGroupSlots> m_groups{}; // by image slot
+
+    // Network and device block.
+    MaskedEdit *m_switchingPause = nullptr;
+    QCheckBox *m_dhcp = nullptr;
+    QLabel *m_ipAddressCaption = nullptr;
+    QLabel *m_subnetCaption = nullptr;
+    QLabel *m_gatewayCaption = nullptr;
+    MaskedEdit *m_ipAddress = nullptr;
+    MaskedEdit *m_subnet = nullptr;
+    MaskedEdit *m_gateway = nullptr;
+    MaskedEdit *m_knxAddress = nullptr;
+    QLineEdit *m_deviceName = nullptr;
+
+    // Device area.
+    QPushButton *m_searchButton = nullptr;
+    QListWidget *m_deviceList = nullptr;
+    QPushButton *m_uploadButton = nullptr;
+    QPushButton *m_downloadButton = nullptr;
+
+    InfoDialog *m_info = nullptr;
+    IpChangeQuestion *m_ipQuestion = nullptr;
+};
+
+} // namespace terrava

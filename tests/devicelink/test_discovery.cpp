@@ -1,0 +1,108 @@
+#include "common/Error.h"
+#include "devicelink/DeviceLink.h"
+#include "devicelink/Discovery.h"
+#include "devicelink/Keywords.h"
+#include "tests/support/FakePeer.h"
+#include "tests/support/Pump.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace devicelink;
+
+namespace {
+
+const QHostAddress kFirst(QStringLiteral("127.0.0.1"));
+const QHostAddress kSecond(QStringLiteral("127.0.0.2"));
+
+class DiscoveryTest : public ::testing::Test {
+protected:
+    quvtest::FakePeer peer;
+    DeviceLink link{kReplyGateMs, LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost)}};
+    Discovery discovery{link, kQuvSearchRequest, kQuvSearchResponse};
+    QStringList found; // lines, as the found signal told them
+
+    void SetUp() override
+    {
+        link.open();
+        QObject::connect(&discovery, &Discovery::found,
+                         [this](const SearchResponse &r) { found << r.line(); });
+    }
+
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const SearchResponse &r : discovery.responses())
+            out << r.line();
+        return out;
+    }
+};
+
+TEST_F(DiscoveryTest, EveryAnswerWhileTheGateIsOpenIsListedInArrivalOrder)
+{
+    discovery.search();
+    quvtest::Received request;
+    ASSERT_TRUE(peer.waitFor(request));
+    EXPECT_EQ(request.data, QByteArray("QUV_SEARCH_REQUEST"));
+    EXPECT_TRUE(link.gate().AwaitingReply());
+
+    // Search responses count from any sender, whatever is selected; a device that answers
+    // twice is listed twice; the updater's keyword and our own request are not answers.
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 250, "Saal", "V2.1"), kSecond);
+    link.receive(quvtest::searchResponse("UPD_SEARCH_RESPONSE", 10, 0, 0, 1, "x", "y"), kFirst);
+    link.receive("QUV_SEARCH_REQUEST", kFirst);
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 10, 0, 0, 7, "Foyer", "V1"), kFirst);
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 250, "Saal", "V2.1"), kSecond);
+    const QStringList expected{QStringLiteral("192.168.001.250Saal V2.1"), QStringLiteral("010.000.000.007Foyer V1"),
+                               QStringLiteral("192.168.001.250Saal V2.1")};
+    EXPECT_EQ(lines(), expected);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(discovery.responses().front().sender, kSecond);
+    EXPECT_EQ(discovery.responses().front().address, QHostAddress(QStringLiteral("192.168.1.250")));
+
+    // Once the gate has closed, answers are no longer taken; a new search forgets the old ones.
+    Q_EMIT link.gate().expired();
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 10, 0, 0, 8, "Spät", "V1"), kFirst);
+    EXPECT_EQ(lines().size(), 3);
+    discovery.search();
+    EXPECT_TRUE(lines().isEmpty());
+}
+
+TEST_F(DiscoveryTest, ADatagramRestartsTheGateUnlessItsHandlingFails)
+{
+    link.gate().setInterval(10000);
+    discovery.search();
+    QStringList errors;
+    link.setReplyErrorHandler([&](const QString &text) { errors << text; });
+    link.setSelection([] { return kFirst; });
+    link.addReplyHandler([](const Reply &r) {
+        if (r.is(kQuvUploadAck))
+            throw quv::Error(QStringLiteral("kaputt"));
+    });
+
+    quvtest::pumpFor(300);
+    const int waited = link.gate().remainingTime();
+    ASSERT_LT(waited, 9800);
+    link.receive("noise", kFirst); // any datagram restarts the timer
+    EXPECT_GT(link.gate().remainingTime(), waited + 200);
+
+    quvtest::pumpFor(300);
+    const int before = link.gate().remainingTime();
+    EXPECT_THROW(link.receive("QUV_UPLOAD_ACK", kFirst), quv::Error);
+    EXPECT_LE(link.gate().remainingTime(), before) << "a failed handling restarted the timer";
+    EXPECT_EQ(errors, QStringList{QStringLiteral("kaputt")});
+}
+
+TEST_F(DiscoveryTest, ClosingTellsWhetherRepliesWereAwaited)
+{
+    std::vector<bool> closings;
+    QObject::connect(&link, &DeviceLink::gateClosed, [&](bool awaiting) { closings.push_back(awaiting); });
+    discovery.search();
+    Q_EMIT link.gate().expired();
+    Q_EMIT link.gate().expired();
+    EXPECT_EQ(closings, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(link.gate().AwaitingReply());
+    EXPECT_FALSE(link.gate().isRunning());
+}
+
+} // namespace

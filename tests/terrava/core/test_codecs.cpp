@@ -1,0 +1,229 @@
+#include "terrava/core/AddressCodecs.h"
+#include "terrava/core/FieldRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace terrava;
+
+namespace {
+
+QString s(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The failing text that a conversion reports, or a note that it did not fail.
+template<typename Fn>
+QString failedText(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const ConversionError &e) {
+        return e.failedText();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+TEST(NumberRule, ConvertsLeadingSpacesSignAndDigitsOnly)
+{
+    struct Case { const char *text; qint32 value; };
+    const Case good[] = {
+        {" 7", 7}, {"7", 7}, {"+5", 5}, {"-145", -145}, {"   020", 20}, {"0", 0},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"00000000000000000012", 12},
+    };
+    for (const Case &c : good)
+        EXPECT_EQ(TextToNumber(s(c.text)), c.value) << c.text;
+
+    const char *bad[] = {"", "   ", "7 ", "2 0", "+", "-", " - 5", "+-5", "1.5", "x1", "1x", "\t7",
+                         "2147483648", "-2147483649", "99999999999999999999", "\xd9\xa3" /* Arabic-Indic 3 */};
+    for (const char *text : bad) {
+        EXPECT_FALSE(tryTextToNumber(s(text)).has_value()) << text;
+        EXPECT_EQ(failedText([&] { TextToNumber(s(text)); }), s(text)) << text;
+    }
+}
+
+TEST(NumberRule, ConversionErrorIsAQuvErrorWithTheGermanText)
+{
+    try {
+        TextToNumber(s("2 0"));
+        FAIL() << "no error";
+    } catch (const quv::Error &e) {
+        EXPECT_EQ(e.text(), s("'2 0' ist kein gültiger Integerwert"));
+    }
+    EXPECT_EQ(ConversionError(QString()).text(), s("'' ist kein gültiger Integerwert"));
+}
+
+TEST(GroupAddressCodec, TextToValue)
+{
+    struct Case { const char *text; int value; };
+    const Case cases[] = {
+        {"01.2.003", 0x0A03}, {" 1.2.  3", 0x0A03}, {"15.7.255", 0x7FFF}, {"00.0.001", 0x0001},
+        {"16.0.000", 0}, // main 16 wraps to 0
+        {"01.9.999", 0x0900 | 231}, // middle 9 wraps to 1, sub 999 to 231
+        {"1 .2.003", 0}, {"  . .   ", 0}, {"01. .003", 0}, {"01.2.   ", 0}, {"", 0}, {"01", 0},
+        {"00.0.000", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TextToGroupAddress(s(c.text)), c.value) << c.text;
+}
+
+TEST(GroupAddressCodec, ValueToTextAndAsAFieldShowsIt)
+{
+    struct Case { int value; const char *text; const char *shown; };
+    const Case cases[] = {
+        {0, "", "__._.___"},
+        {0x0A03, "01.02.00000003", "01.2.003"},
+        {0x7FFF, "15.07.00000255", "15.7.255"},
+        {0x8000, "00.00.00000000", "00.0.000"},  // bit 15 ignored, yet not the empty text
+        {0xFFFF, "15.07.00000255", "15.7.255"},
+    };
+    for (const Case &c : cases) {
+        const QString text = GroupAddressToText(GroupAddress(c.value));
+        EXPECT_EQ(text, s(c.text)) << c.value;
+        const QString cells = fitAddressText(FieldKind::Group, text);
+        EXPECT_EQ(shownText(cells), s(c.shown)) << c.value;
+        // What the field gives back converts to the value without bit 15.
+        EXPECT_EQ(TextToGroupAddress(readBackText(FieldKind::Group, cells)), c.value & 0x7FFF) << c.value;
+    }
+}
+
+TEST(IndividualAddressCodec, BothWays)
+{
+    EXPECT_EQ(TextToIndividualAddress(s("15.15.255")), 0xFFFF);
+    EXPECT_EQ(TextToIndividualAddress(s(" 1. 2.  3")), 0x1203);
+    EXPECT_EQ(TextToIndividualAddress(s("16.17.300")), (0 << 12) | (1 << 8) | 44);  // masks cut
+    EXPECT_EQ(IndividualAddressToText(0xFFFF), s("15.015.255"));
+    EXPECT_EQ(IndividualAddressToText(0), s("00.000.000"));
+    EXPECT_EQ(shownText(fitAddressText(FieldKind::Individual, IndividualAddressToText(0xFFFF))), s("15.15.255"));
+    EXPECT_EQ(shownText(fitAddressText(FieldKind::Individual, IndividualAddressToText(0))), s("00.00.000"));
+
+    // The first sub-field that fails names the error, spaces included.
+    struct Case { const char *text; const char *failed; };
+    const Case bad[] = {
+        {"1 .15.255", "1 "}, {"15.1 .255", "1 "}, {"15.15.2 5", "2 5"}, {"  .  .   ", "  "},
+        {"15.  .   ", "  "}, {"15.15.   ", "   "},
+    };
+    for (const Case &c : bad)
+        EXPECT_EQ(failedText([&] { TextToIndividualAddress(s(c.text)); }), s(c.failed)) << c.text;
+}
+
+TEST(IpAddressCodec, BothWays)
+{
+    struct Case { const char *text; IpOctets octets; };
+    const Case good[] = {
+        {"192.168.001.250", {192, 168, 1, 250}},
+        {"  1.  2.  3.  4", {1, 2, 3, 4}},
+        {"300.000.000.001", {44, 0, 0, 1}},
+        {"010.000.000.007", {10, 0, 0, 7}},  // never octal
+        {"255.255.255.000", {255, 255, 255, 0}},
+    };
+    for (const Case &c : good)
+        EXPECT_EQ(TextToIpAddress(s(c.text)), c.octets) << c.text;
+    EXPECT_EQ(IpAddressToText({192, 168, 1, 250}), s("192.168.001.250"));
+    EXPECT_EQ(IpAddressToText({0, 0, 0, 0}), s("000.000.000.000"));
+
+    struct Bad { const char *text; const char *failed; };
+    const Bad bad[] = {
+        {"192.168.1 1.001", "1 1"}, {"1  .168.001.001", "1  "}, {"192.168.001.   ", "   "},
+        {"   .   .   .   ", "   "}, {"192.168.001.25 ", "25 "},
+    };
+    for (const Bad &c : bad)
+        EXPECT_EQ(failedText([&] { TextToIpAddress(s(c.text)); }), s(c.failed)) << c.text;
+}
+
+TEST(FittingRule, AddressTextsCutAtDotsAndFittedToTheSubFields)
+{
+    struct Case { FieldKind kind; const char *text; const char *shown; };
+    const Case cases[] = {
+        {FieldKind::Group, "01.02.00000003", "01.2.003"},
+        {FieldKind::Group, "", "__._.___"},
+        {FieldKind::Group, "  . .   ", "__._.___"},
+        {FieldKind::Group, "1.2.3", "_1.2.__3"},
+        {FieldKind::Group, "123", "23._.___"},           // no "." : the rest is the first sub-field
+        {FieldKind::Group, "1.2", "_1.2.___"},
+        {FieldKind::Group, "1.2.3.4", "_1.2.3_4"},       // the last sub-field takes the rest, "." blanked
+        {FieldKind::Group, "a1.x.9y9", "_1._.9_9"},     // non-digits become blanks
+        {FieldKind::Individual, "15.015.255", "15.15.255"},
+        {FieldKind::Individual, "15.15.255", "15.15.255"},
+        {FieldKind::Individual, "1.2.3", "_1._2.__3"},
+        {FieldKind::Ipv4, "192.168.001.250", "192.168.001.250"},
+        {FieldKind::Ipv4, "10.0.0.7", "_10.__0.__0.__7"},
+        {FieldKind::Ipv4, "  1.  2.  3.  4", "__1.__2.__3.__4"},
+        {FieldKind::Ipv4, "1234.5", "234.__5.___.___"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shownText(fitAddressText(c.kind, s(c.text))), s(c.shown)) << c.text;
+
+    // Read back: the whole pattern, blanks as spaces.
+    EXPECT_EQ(readBackText(FieldKind::Group, fitAddressText(FieldKind::Group, QString())), s("  . .   "));
+    EXPECT_EQ(readBackText(FieldKind::Ipv4, fitAddressText(FieldKind::Ipv4, s("10.0.0.7"))), s(" 10.  0.  0.  7"));
+}
+
+TEST(FittingRule, NumberTextsRightAlignedOrKeptWholeAndReadBack)
+{
+    struct Case { const char *text; const char *shown; const char *readBack; };
+    const Case cases[] = {
+        {"20", "_20", "20"}, {"7", "__7", "7"}, {"255", "255", "255"}, {"", "___", ""},
+        {"1000", "1000", "1000"}, {"-145", "-145", "-145"}, {"-13", "-13", "-13"}, {"-1", "_-1", "-1"},
+        {"65535", "65535", "65535"}, {"2 0", "2_0", "2 0"}, {"_20", "_20", "20"}, {"20 ", "20_", "20 "},
+    };
+    for (const Case &c : cases) {
+        const QString cells = fitNumberText(s(c.text));
+        EXPECT_EQ(shownText(cells), s(c.shown)) << c.text;
+        EXPECT_EQ(readBackText(FieldKind::Number, cells), s(c.readBack)) << c.text;
+    }
+}
+
+TEST(FieldPatterns, WidthsAndRequiredPositions)
+{
+    EXPECT_EQ(fieldPattern(FieldKind::Group).widths, (QList<int>{2, 1, 3}));
+    EXPECT_EQ(fieldPattern(FieldKind::Individual).widths, (QList<int>{2, 2, 3}));
+    EXPECT_EQ(fieldPattern(FieldKind::Ipv4).widths, (QList<int>{3, 3, 3, 3}));
+    EXPECT_EQ(fieldPattern(FieldKind::Number).widths, (QList<int>{3}));
+
+    // The first blank required position, counted from 0, or -1.
+    EXPECT_EQ(firstBlankRequired(FieldKind::Individual, s("15.15.255")), -1);
+    EXPECT_EQ(firstBlankRequired(FieldKind::Individual, s("1 .1 .25 ")), 1);
+    EXPECT_EQ(firstBlankRequired(FieldKind::Individual, s(" 1. 1.  5")), -1);
+    EXPECT_EQ(firstBlankRequired(FieldKind::Individual, s(" 1.1 .  5")), 4);
+    EXPECT_EQ(firstBlankRequired(FieldKind::Ipv4, s("192.168.001.25 ")), 14);
+    EXPECT_EQ(firstBlankRequired(FieldKind::Ipv4, s("  1.  2.  3.  4")), -1);
+    EXPECT_EQ(firstBlankRequired(FieldKind::Ipv4, s("  1.  2.   .   ")), 10);
+    EXPECT_EQ(firstBlankRequired(FieldKind::Group, s("  . .   ")), -1);
+    EXPECT_EQ(firstBlankRequired(FieldKind::Number, s("   ")), -1);
+
+    // Leaving is refused only for changed contents.
+    EXPECT_EQ(leaveRefusedAt(FieldKind::Ipv4, s("   .   .   .   "), s("   .   .   .   ")), -1);
+    EXPECT_EQ(leaveRefusedAt(FieldKind::Ipv4, s("  1.   .   .   "), s("   .   .   .   ")), 6);
+}
+
+TEST(TypingRules, DigitsOverwriteSkippingSeparatorsAndDeletingBlanks)
+{
+    MaskedText group(FieldKind::Group, fitAddressText(FieldKind::Group, QString()));
+    int cursor = 0;
+    for (const char c : {'0', '1', '2', '0', '0', '3'})
+        cursor = group.typeDigit(cursor, QLatin1Char(c));
+    EXPECT_EQ(group.cells(), s("01.2.003"));
+    EXPECT_EQ(cursor, 8);
+    EXPECT_EQ(group.typeDigit(cursor, QLatin1Char('9')), -1);  // no position left
+    EXPECT_EQ(group.typeDigit(0, QLatin1Char('x')), -1);
+    EXPECT_EQ(group.typeDigit(2, QLatin1Char('7')), 5);         // typed on the separator: goes to the next digit
+    EXPECT_EQ(group.cells(), s("01.7.003"));
+    EXPECT_EQ(group.backspace(5), 3);                          // skips the separator leftwards
+    EXPECT_EQ(group.cells(), s("01. .003"));
+    EXPECT_EQ(group.deleteForward(2), 2);
+    EXPECT_EQ(group.cells(), s("01. .003"));                   // the next digit position was blank already
+    EXPECT_EQ(group.blankRange(0, 8), 0);
+    EXPECT_EQ(group.cells(), s("  . .   "));
+
+    // A number field showing a longer text shrinks back to three positions when blanked in front.
+    MaskedText number(FieldKind::Number, fitNumberText(s("1000")));
+    EXPECT_EQ(number.deleteForward(0), 0);
+    EXPECT_EQ(number.cells(), s("000"));
+    EXPECT_EQ(number.backspace(0), 0);
+    EXPECT_EQ(number.cells(), s("000"));
+    EXPECT_EQ(number.typeDigit(0, QLatin1Char('4')), 1);
+    EXPECT_EQ(number.cells(), s("400"));
+}

@@ -1,0 +1,340 @@
+#include "tests/support/FakeDialogs.h"
+#include "common/ui/Handler.h"
+#include "terrava/ui/MaskedEdit.h"
+#include "tests/support/Pump.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace terrava;
+
+namespace {
+
+QString s(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A small window with two fields, to leave one for the other.
+class TwoFields : public ::testing::Test {
+protected:
+    void open(FieldKind firstKind, const char *firstText)
+    {
+        quv::setApplicationTitle(s("ZELM QUV4"));
+        auto *layout = new QVBoxLayout(&host);
+        first = new MaskedEdit(firstKind, &dialogs, &host);
+        second = new MaskedEdit(FieldKind::Number, &dialogs, &host);
+        button = new QPushButton(s("Upload"), &host);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        layout->addWidget(button);
+        first->setFieldText(s(firstText));
+        second->setFieldText(s("20"));
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        first->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(quvtest::pumpUntil([this] { return first->hasFocus(); }));
+    }
+
+    // Lets a refusal, which runs once the focus change is complete, take place.
+    void settle() { quvtest::pumpFor(50); }
+
+    quvtest::FakeDialogs dialogs;
+    QWidget host;
+    MaskedEdit *first = nullptr;
+    MaskedEdit *second = nullptr;
+    QPushButton *button = nullptr;
+};
+
+} // namespace
+
+TEST(MaskedEdit, InitialTextsAreFittedAndReadBack)
+{
+    struct Case { FieldKind kind; const char *text; const char *shown; const char *readBack; };
+    const Case cases[] = {
+        {FieldKind::Number, "20", "_20", "20"},
+        {FieldKind::Number, "1000", "1000", "1000"},
+        {FieldKind::Number, "-145", "-145", "-145"},
+        {FieldKind::Number, "", "___", ""},
+        {FieldKind::Group, "  . .   ", "__._.___", "  . .   "},
+        {FieldKind::Group, "01.02.00000003", "01.2.003", "01.2.003"},
+        {FieldKind::Ipv4, "192.168.001.250", "192.168.001.250", "192.168.001.250"},
+        {FieldKind::Individual, "15.15.255", "15.15.255", "15.15.255"},
+        {FieldKind::Individual, "15.015.255", "15.15.255", "15.15.255"},
+    };
+    for (const Case &c : cases) {
+        MaskedEdit edit(c.kind);
+        edit.setFieldText(s(c.text));
+        EXPECT_EQ(edit.text(), s(c.shown)) << c.text;
+        EXPECT_EQ(edit.fieldText(), s(c.readBack)) << c.text;
+    }
+    EXPECT_EQ(MaskedEdit(FieldKind::Ipv4).text(), s("___.___.___.___"));
+}
+
+TEST_F(TwoFields, TypingFillsDigitPositionsAndSkipsSeparators)
+{
+    open(FieldKind::Group, "");
+    QTest::keyClick(first, Qt::Key_Home);
+    QTest::keyClicks(first, QStringLiteral("01a2 0-03"));  // letters, space and "-" go nowhere
+    EXPECT_EQ(first->text(), s("01.2.003"));
+    EXPECT_EQ(first->fieldText(), s("01.2.003"));
+    EXPECT_EQ(first->cursorPosition(), 8);
+
+    // Typed on a separator: the digit goes to the next digit position.
+    first->setCursorPosition(2);
+    QTest::keyClick(first, Qt::Key_7);
+    EXPECT_EQ(first->text(), s("01.7.003"));
+    EXPECT_EQ(first->cursorPosition(), 5);
+
+    // Backspace skips the separator and blanks; Delete blanks without moving.
+    QTest::keyClick(first, Qt::Key_Backspace);
+    EXPECT_EQ(first->text(), s("01._.003"));
+    EXPECT_EQ(first->cursorPosition(), 3);
+    first->setCursorPosition(0);
+    QTest::keyClick(first, Qt::Key_Delete);
+    EXPECT_EQ(first->text(), s("_1._.003"));
+    EXPECT_EQ(first->fieldText(), s(" 1. .003"));
+    EXPECT_EQ(first->cursorPosition(), 0);
+
+    // A digit typed over a selection blanks it first.
+    first->selectAll();
+    QTest::keyClick(first, Qt::Key_9);
+    EXPECT_EQ(first->text(), s("9_._.___"));
+    EXPECT_EQ(first->fieldText(), s("9 . .   "));
+
+    // Nothing but the typing rules changes the field.
+    QApplication::clipboard()->setText(s("12345"));
+    QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+    first->setText(s("abc"));
+    EXPECT_EQ(first->text(), s("9_._.___"));
+}
+
+TEST_F(TwoFields, NumberFieldShowsALongerTextWholeAndTypesOverIt)
+{
+    open(FieldKind::Number, "1000");
+    EXPECT_EQ(first->text(), s("1000"));
+    QTest::keyClick(first, Qt::Key_Home);
+    QTest::keyClick(first, Qt::Key_2);
+    EXPECT_EQ(first->fieldText(), s("2000"));
+    // Blanked in front, it shrinks back to three positions.
+    QTest::keyClick(first, Qt::Key_Backspace);
+    EXPECT_EQ(first->text(), s("000"));
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    EXPECT_EQ(first->text(), s("0__"));
+    EXPECT_EQ(first->fieldText(), s("0  "));
+
+    second->setFieldText(s("20"));
+    second->setCursorPosition(1);
+    QTest::keyClick(second, Qt::Key_Delete);
+    EXPECT_EQ(second->fieldText(), s("0"));
+}
+
+TEST_F(TwoFields, LeavingAChangedFieldWithABlankRequiredPositionIsRefused)
+{
+    open(FieldKind::Ipv4, "192.168.001.250");
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    ASSERT_EQ(first->text(), s("192.168.001.25_"));
+    first->setCursorPosition(0);
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(first->cursorPosition(), 14);
+    EXPECT_EQ(dialogs.beeps, 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Error);
+    EXPECT_EQ(dialogs.boxes[0].caption, s("ZELM QUV4"));
+    EXPECT_EQ(dialogs.boxes[0].text,
+              s("Ungültiger Eingabewert. Mit der Taste ESC machen Sie die Änderungen rückgängig."));
+
+    // By mouse it is refused the same way; the cursor goes to the first blank required position.
+    first->setCursorPosition(4);
+    QTest::keyClick(first, Qt::Key_Backspace);  // blanks position 3 too
+    QTest::mouseClick(second, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(first->cursorPosition(), 2);
+    EXPECT_EQ(dialogs.beeps, 2);
+
+    // Completed, the field can be left, and the text stays.
+    QTest::keyClick(first, Qt::Key_2);
+    first->setCursorPosition(14);
+    QTest::keyClick(first, Qt::Key_0);
+    EXPECT_EQ(first->fieldText(), s("192.168.001.250"));
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(dialogs.beeps, 2);
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+}
+
+TEST_F(TwoFields, AClickOnAButtonIsRefusedBeforeTheButtonActs)
+{
+    open(FieldKind::Individual, "15.15.255");
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Backspace);
+
+    // As the window system delivers it: through the window, before any focus change.
+    const QPoint onButton = button->mapTo(&host, button->rect().center());
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, onButton);
+    settle();
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(first->cursorPosition(), 8);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+
+    // Straight to the button: the focus comes back and the click is swallowed.
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(dialogs.beeps, 2);
+
+    // A click inside the field itself is no leaving.
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, first->mapTo(&host, first->rect().center()));
+    settle();
+    EXPECT_EQ(dialogs.beeps, 2);
+
+    first->setCursorPosition(8);
+    QTest::keyClick(first, Qt::Key_4);
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, onButton);
+    settle();
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(dialogs.beeps, 2);
+    EXPECT_EQ(first->fieldText(), s("15.15.254"));
+}
+
+TEST_F(TwoFields, UnchangedOrOptionalBlanksDoNotHoldTheFocus)
+{
+    // Blank from the start and not changed: the user may pass through.
+    open(FieldKind::Individual, "");
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(second->hasFocus());
+
+    // A blank that is not a required position.
+    first->setFieldText(s("15.15.255"));
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_Home);
+    QTest::keyClick(first, Qt::Key_Delete);  // area " 5"
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(first->fieldText(), s(" 5.15.255"));
+
+    // Changed, then changed back: nothing to refuse.
+    first->setFieldText(s(""));
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_Home);
+    QTest::keyClick(first, Qt::Key_1);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(second->hasFocus());
+
+    // A field hidden or disabled while the user edits it (the decoder ticking DHCP) lets
+    // the focus go without a message.
+    first->setFieldText(s("15.15.255"));
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    first->hide();
+    settle();
+    EXPECT_FALSE(first->hasFocus());
+    first->show();
+    first->setFocus(Qt::OtherFocusReason);
+    first->setEnabled(false);
+    settle();
+    EXPECT_FALSE(first->hasFocus());
+    first->setEnabled(true);
+    first->setFieldText(QString());
+
+    // Another window taking the focus for a while is not leaving the field.
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_1);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(first, &out);
+    settle();
+    EXPECT_EQ(dialogs.beeps, 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(TwoFields, EnterRunsTheSameCheck)
+{
+    open(FieldKind::Individual, "15.15.255");
+    QSignalSpy returns(first, &QLineEdit::returnPressed);
+    first->setCursorPosition(5);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    ASSERT_EQ(first->text(), s("15.1_.255"));
+    first->setCursorPosition(0);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(first->cursorPosition(), 4);
+    EXPECT_EQ(returns.count(), 0);
+
+    QTest::keyClick(first, Qt::Key_3);
+    QTest::keyClick(first, Qt::Key_Enter);
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_EQ(returns.count(), 1);
+    EXPECT_EQ(first->fieldText(), s("15.13.255"));
+}
+
+TEST_F(TwoFields, EscapeUndoesTheChangesSinceEditingBegan)
+{
+    open(FieldKind::Ipv4, "192.168.001.250");
+    QTest::keyClick(first, Qt::Key_Home);
+    QTest::keyClicks(first, QStringLiteral("010"));
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    ASSERT_EQ(first->text(), s("010.168.001.25_"));
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_EQ(first->fieldText(), s("192.168.001.250"));
+    EXPECT_FALSE(first->isChanged());
+    // Nothing left to refuse.
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(dialogs.beeps, 0);
+
+    // Edits accepted on leaving are where the next Escape goes back to.
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_Home);
+    QTest::keyClick(first, Qt::Key_0);
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_1);  // no position left: nothing changes
+    QTest::keyClick(first, Qt::Key_Home);
+    QTest::keyClick(first, Qt::Key_5);
+    EXPECT_EQ(first->fieldText(), s("592.168.001.250"));
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_EQ(first->fieldText(), s("092.168.001.250"));
+
+    // A refused field is undone by Escape and may then be left.
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Escape);
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(first->fieldText(), s("092.168.001.250"));
+    EXPECT_EQ(dialogs.beeps, 1);
+}
