@@ -50,6 +50,20 @@ if(UNIX AND NOT APPLE)
 endif()
 
 # ---------------------------------------------------------------------------------------------
+# Linux: manual pages, software-centre descriptions, the package's history and copyright.
+# ---------------------------------------------------------------------------------------------
+set(QUV_PACKAGE_MAINTAINER "Quv4 Tools Team <quv4-tools@example.org>"
+  CACHE STRING "Maintainer written into the package (\"Name <address>\")")
+set(QUV_PACKAGE_RELEASE "1" CACHE STRING "Debian revision of the package (the part after the dash)")
+set(QUV_PACKAGE_VERSION "${CMAKE_PROJECT_VERSION}-${QUV_PACKAGE_RELEASE}")
+set(QUV_PACKAGE_NAME "quv4-tools")
+set(QUV_PACKAGE_VENDOR "Quv4 Tools Team")
+
+if(UNIX AND NOT APPLE)
+  include(${QUV_PACKAGING_DIR}/linux/Documentation.cmake)
+endif()
+
+# ---------------------------------------------------------------------------------------------
 # Windows: the installed bin/ folder is made to run on its own — the compiler runtime and,
 # when windeployqt is found, the Qt libraries and plugins next to the programs.
 # ---------------------------------------------------------------------------------------------
@@ -88,12 +102,8 @@ endif()
 # ---------------------------------------------------------------------------------------------
 # CPack: a Debian package on Linux, a ZIP of the installed tree elsewhere.
 # ---------------------------------------------------------------------------------------------
-set(QUV_PACKAGE_MAINTAINER "Quv4 Tools Team <quv4-tools@example.org>"
-  CACHE STRING "Maintainer written into the package (\"Name <address>\")")
-set(QUV_PACKAGE_RELEASE "1" CACHE STRING "Debian revision of the package (the part after the dash)")
-
-set(CPACK_PACKAGE_NAME "quv4-tools")
-set(CPACK_PACKAGE_VENDOR "Quv4 Tools Team")
+set(CPACK_PACKAGE_NAME "${QUV_PACKAGE_NAME}")
+set(CPACK_PACKAGE_VENDOR "${QUV_PACKAGE_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${QUV_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION "${CMAKE_PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quv4 configuration, firmware update and direct control tools")
