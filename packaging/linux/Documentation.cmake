@@ -7,7 +7,7 @@
 # gives the date the pages and descriptions carry, and must name the package's version.
 
 set(_quv_linux "${CMAKE_CURRENT_LIST_DIR}")
-set(_quv_doc_out "${CMAKE_BINARY_DIR}/package-doc")
+set(_quv_doc_out "${PROJECT_BINARY_DIR}/package-doc")
 set(QUV_APPSTREAM_PREFIX "org.example.quv4"
   CACHE STRING "Reverse-DNS prefix of the AppStream component ids (PREFIX.terrava ...)")
 
@@ -72,7 +72,7 @@ foreach(_quv_program IN ITEMS quvctl quvsim)
   add_custom_command(OUTPUT "${_quv_page}"
     COMMAND "${PERL_EXECUTABLE}" "${_quv_linux}/manpage-from-help.pl"
             --name ${_quv_program} --summary "${_quv_summary_${_quv_program}}"
-            --version "${CMAKE_PROJECT_VERSION}" --date "${QUV_RELEASE_DATE}"
+            --version "${PROJECT_VERSION}" --date "${QUV_RELEASE_DATE}"
             ${_quv_options_${_quv_program}} --output "${_quv_page}"
             -- ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:${_quv_program}>"
     DEPENDS ${_quv_program} "${_quv_linux}/manpage-from-help.pl"
