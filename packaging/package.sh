@@ -94,7 +94,7 @@ shopt -u nullglob
 [ "${#metainfo[@]}" -eq 3 ] || rejected "expected three AppStream files, found ${#metainfo[@]}"
 for f in "${metainfo[@]}"; do
   out="$(appstreamcli validate --no-net --pedantic --no-color "$f" 2>&1)" || rejected "appstreamcli: $out"
-  grep -q '^[EWIP]: ' <<<"$out" && rejected "appstreamcli: $out"
+  if grep -q '^[EWIP]: ' <<<"$out"; then rejected "appstreamcli: $out"; fi
 done
 for f in "$unpacked"/usr/share/man/man1/*.1.gz; do
   out="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$f" 2>&1 >/dev/null)" ||
