@@ -50,6 +50,22 @@ if(UNIX AND NOT APPLE)
 endif()
 
 # ---------------------------------------------------------------------------------------------
+# Linux: manual pages, software-centre descriptions, the package's history and copyright.
+# ---------------------------------------------------------------------------------------------
+set(QUV_PACKAGE_MAINTAINER "Quv4 Tools Team <quv4-tools@example.org>"
+  CACHE STRING "Maintainer written into the package (\"Name <address>\")")
+set(QUV_PACKAGE_RELEASE "1" CACHE STRING "Debian revision of the package (the part after the dash)")
+set(QUV_PACKAGE_VERSION "${PROJECT_VERSION}-${QUV_PACKAGE_RELEASE}")
+set(QUV_PACKAGE_NAME "quv4-tools")
+set(QUV_PACKAGE_VENDOR "Quv4 Tools Team")
+
+# Not in sanitizer builds: the manual pages are written by running the built programs,
+# which there would stop the build on the first report of a leak in Qt's start-up.
+if(UNIX AND NOT APPLE AND NOT QUV_SANITIZE)
+  include(${QUV_PACKAGING_DIR}/linux/Documentation.cmake)
+endif()
+
+# ---------------------------------------------------------------------------------------------
 # Windows: the installed bin/ folder is made to run on its own — the compiler runtime and,
 # when windeployqt is found, the Qt libraries and plugins next to the programs.
 # ---------------------------------------------------------------------------------------------
@@ -88,12 +104,8 @@ endif()
 # ---------------------------------------------------------------------------------------------
 # CPack: a Debian package on Linux, a ZIP of the installed tree elsewhere.
 # ---------------------------------------------------------------------------------------------
-set(QUV_PACKAGE_MAINTAINER "Quv4 Tools Team <quv4-tools@example.org>"
-  CACHE STRING "Maintainer written into the package (\"Name <address>\")")
-set(QUV_PACKAGE_RELEASE "1" CACHE STRING "Debian revision of the package (the part after the dash)")
-
-set(CPACK_PACKAGE_NAME "quv4-tools")
-set(CPACK_PACKAGE_VENDOR "Quv4 Tools Team")
+set(CPACK_PACKAGE_NAME "${QUV_PACKAGE_NAME}")
+set(CPACK_PACKAGE_VENDOR "${QUV_PACKAGE_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${QUV_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION "${CMAKE_PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quv4 configuration, firmware update and direct control tools")

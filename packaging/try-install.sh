@@ -49,6 +49,17 @@ in_root dpkg -s quv4-tools | grep -E '^(Status|Version|Depends):'
 for p in terrava quvflash quvdirect; do
   [ -x "$root/usr/bin/$p" ] || fail "/usr/bin/$p is not installed"
 done
+for p in terrava quvflash quvdirect quvctl quvsim; do
+  [ ! -e "$root/usr/bin/$p" ] || [ -f "$root/usr/share/man/man1/$p.1.gz" ] ||
+    fail "/usr/bin/$p has no manual page"
+done
+echo "manual pages: installed"
+if command -v desktop-file-validate >/dev/null; then
+  for f in "$root"/usr/share/applications/{terrava,quvflash,quvdirect}.desktop; do
+    out="$(desktop-file-validate "$f" 2>&1)" && [ -z "$out" ] || fail "$(basename "$f"): $out"
+  done
+  echo "desktop entries: valid"
+fi
 if [ -f "$root/usr/share/mime/globs2" ]; then
   grep -q 'application/x-quv4-config:\*\.quv' "$root/usr/share/mime/globs2" ||
     fail "the MIME database does not know *.quv"
