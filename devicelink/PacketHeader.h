@@ -28,9 +28,4 @@ struct PacketHeader {
     bool operator==(const PacketHeader &other) const;
 };
 
-void writeLe16(uchar *dst, quint16 value);
-void writeLe32(uchar *dst, quint32 value);
-quint16 readLe16(const uchar *src);
-quint32 readLe32(const uchar *src);
-
 } // namespace devicelink

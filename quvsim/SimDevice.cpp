@@ -3,6 +3,7 @@
 #include "devicelink/Keywords.h"
 #include "devicelink/PacketHeader.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -86,10 +87,10 @@ ConfigBytes defaultConfiguration(const QHostAddress &address, const QByteArray &
     std::memcpy(&c[13], multicast, 4);
     std::memcpy(&c[kNameOffset], name.constData(), size_t(std::min<qsizetype>(name.size(), kNameField - 1)));
     for (int ch = 0; ch < 4; ++ch)
-        writeLe16(&c[size_t(61 + 2 * ch)], 117);   // volume 20
+        qToLittleEndian<quint16>(117, &c[size_t(61 + 2 * ch)]);   // volume 20
     for (int ch = 0; ch < 5; ++ch)
-        writeLe16(&c[size_t(kLevelOffset + 2 * ch)], 20);
-    writeLe16(&c[79], 0xFFFF);         // individual address 15.15.255
+        qToLittleEndian<quint16>(20, &c[size_t(kLevelOffset + 2 * ch)]);
+    qToLittleEndian<quint16>(0xFFFF, &c[79]);         // individual address 15.15.255
     c[217] = 20;                       // switching pause
     return c;
 }
@@ -100,7 +101,7 @@ SimDevice::SimDevice(DeviceIdentity identity, const FaultPlan *faults)
     m_config = defaultConfiguration(m_identity.address, m_identity.name);
     for (int ch = 0; ch < kChannelCount; ++ch) {
         ChannelState &state = m_channels[size_t(ch)];
-        state.level = readLe16(&m_config[size_t(kLevelOffset + 2 * ch)]);
+        state.level = qFromLittleEndian<quint16>(&m_config[size_t(kLevelOffset + 2 * ch)]);
         if (ch < 4) {
             state.automatic = (m_config[size_t(kFlagsOffset + ch)] & 1) != 0;
             state.priorityMaster = (m_config[size_t(kFlagsOffset + ch)] & 2) != 0;

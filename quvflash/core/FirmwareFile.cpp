@@ -4,6 +4,7 @@
 #include "common/FileErrors.h"
 #include "devicelink/PacketHeader.h"
 
+#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +18,8 @@ namespace {
 
 bool hasIdentification(const uchar *bytes, qint64 length)
 {
-    return length >= FirmwareFile::kHeaderSize && devicelink::readLe32(bytes) == FirmwareFile::kFirstWord
-        && devicelink::readLe32(bytes + 4) == FirmwareFile::kSecondWord;
+    return length >= FirmwareFile::kHeaderSize && qFromLittleEndian<quint32>(bytes) == FirmwareFile::kFirstWord
+        && qFromLittleEndian<quint32>(bytes + 4) == FirmwareFile::kSecondWord;
 }
 
 } // namespace

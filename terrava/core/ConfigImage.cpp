@@ -2,6 +2,7 @@
 
 #include "devicelink/PacketHeader.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -51,13 +52,13 @@ void ConfigImage::setByte(int offset, quint8 value)
 quint16 ConfigImage::word(int offset) const
 {
     Q_ASSERT(offset >= 0 && offset + 1 < kSize);
-    return devicelink::readLe16(m_bytes.data() + offset);
+    return qFromLittleEndian<quint16>(m_bytes.data() + offset);
 }
 
 void ConfigImage::setWord(int offset, quint16 value)
 {
     Q_ASSERT(offset >= 0 && offset + 1 < kSize);
-    devicelink::writeLe16(m_bytes.data() + offset, value);
+    qToLittleEndian<quint16>(value, m_bytes.data() + offset);
 }
 
 IpOctets ConfigImage::octets(int offset) const
