@@ -174,12 +174,13 @@ TEST_F(TwoFields, SeparatorKeysEndGroupsAndLeavingEndsTheLastOne)
 
     // Only where typing stopped: a digit blanked by Backspace is a gap, not an entry, and
     // the required position holds the focus as before.
-    QTest::keyClick(first, Qt::Key_End);
+    first->selectAll();
+    QTest::keyClicks(first, s("1.2.3.45"));
     QTest::keyClick(first, Qt::Key_Backspace);
     QTest::keyClick(first, Qt::Key_Tab);
     settle();
     EXPECT_TRUE(first->hasFocus());
-    EXPECT_EQ(first->fieldText(), s("  1.  2.  3.   "));
+    EXPECT_EQ(first->fieldText(), s("  1.  2.  3.4  "));
     EXPECT_EQ(dialogs.beeps, 1);
 }
 
