@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 #include <QWindow>
 #include <algorithm>
-#include <memory>
 
 namespace terrava {
 
@@ -398,29 +397,28 @@ void MaskedEdit::inputMethodEvent(QInputMethodEvent *event)
     event->accept();
 }
 
+// The field's own menu: Qt's standard one would undo and redo around the typing rules, and
+// its actions cannot be told apart reliably to rewire them.
 void MaskedEdit::contextMenuEvent(QContextMenuEvent *event)
 {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    // Every change goes through the typing rules: cut, paste and delete are rewired to them;
-    // undo and redo, which would restore texts around the rules, are off.
-    for (QAction *action : menu->actions()) {
-        const QString name = action->objectName();
-        if (action->isSeparator() || name == QLatin1String("edit-copy") || name == QLatin1String("select-all"))
-            continue;
-        void (MaskedEdit::*handler)() = nullptr;
-        if (name == QLatin1String("edit-cut"))
-            handler = &MaskedEdit::cutSelection;
-        else if (name == QLatin1String("edit-paste"))
-            handler = &MaskedEdit::pasteFromClipboard;
-        else if (name == QLatin1String("edit-delete"))
-            handler = &MaskedEdit::deleteSelection;
-        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-        if (handler)
-            connect(action, &QAction::triggered, this, handler);
-        else
-            action->setEnabled(false);
-    }
-    menu->exec(event->globalPos());
+    QMenu menu(this);
+    const bool editable = !isReadOnly();
+    const bool selected = hasSelectedText();
+    auto add = [&](const char *name, const QString &text, QKeySequence::StandardKey key, bool enabled, auto handler) {
+        QAction *action = menu.addAction(text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText));
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add("edit-cut", QStringLiteral("&Ausschneiden"), QKeySequence::Cut, editable && selected, &MaskedEdit::cutSelection);
+    add("edit-copy", QStringLiteral("&Kopieren"), QKeySequence::Copy, selected, &QLineEdit::copy);
+    add("edit-paste", QStringLiteral("Einf&ügen"), QKeySequence::Paste,
+        editable && !QApplication::clipboard()->text().isEmpty(), &MaskedEdit::pasteFromClipboard);
+    add("edit-delete", QStringLiteral("Löschen"), QKeySequence::Delete, editable && selected, &MaskedEdit::deleteSelection);
+    menu.addSeparator();
+    add("select-all", QStringLiteral("Alles auswählen"), QKeySequence::SelectAll, !QLineEdit::text().isEmpty(),
+        &QLineEdit::selectAll);
+    menu.exec(event->globalPos());
     event->accept();
 }
 

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -232,6 +235,30 @@ TEST_F(TwoFields, PasteAndCutGoThroughTheTypingRules)
     EXPECT_EQ(second->text(), s("_35"));
     EXPECT_FALSE(second->pasteText(s("1000")));
     EXPECT_EQ(second->fieldText(), s("35"));
+
+    // The context menu's cut, paste and delete are the same as the keys'; it has no undo or
+    // redo, which would restore texts around the rules.
+    second->setFocus(Qt::OtherFocusReason);
+    clipboard->setText(s("10.1.2.3"));
+    QStringList actions;
+    QTimer::singleShot(50, first, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *menu = qobject_cast<QMenu *>(w);
+            if (!menu || !menu->isVisible())
+                continue;
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    actions << action->objectName();
+                if (action->objectName() == QLatin1String("edit-paste"))
+                    action->trigger();
+            }
+            menu->close();
+        }
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), first->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(first, &menuEvent);
+    EXPECT_EQ(actions, (QStringList{s("edit-cut"), s("edit-copy"), s("edit-paste"), s("edit-delete"), s("select-all")}));
+    EXPECT_EQ(first->fieldText(), s(" 10.  1.  2.  3"));
 
     // Nothing can be dropped into a field, nor dragged out of it.
     EXPECT_FALSE(first->acceptDrops());
