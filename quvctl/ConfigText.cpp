@@ -311,20 +311,29 @@ ConfigImage encodeFieldTexts(const WindowValues &values)
     try {
         return terrava::encodeImage(read);
     } catch (const terrava::ConversionError &error) {
-        // The encoder names the first text that fails; list every field that would.
+        // The encoder names the first text that fails; list every field that would, with
+        // the text the file gave where the field made another of it.
         QStringList lines{error.text()};
-        for (const FieldRef &f : fieldRefs(read)) {
-            if (f.kind != Kind::Masked || f.masked == FieldKind::Group)
+        WindowValues given = values;
+        const std::vector<FieldRef> readRefs = fieldRefs(read);
+        const std::vector<FieldRef> givenRefs = fieldRefs(given);
+        for (size_t i = 0; i < readRefs.size(); ++i) {
+            const FieldRef &f = readRefs[i];
+            if (f.kind != Kind::Masked)
                 continue;
+            const QString &text = *givenRefs[i].text;
+            const QString name = text == *f.text ? f.name : QStringLiteral("%1 (\"%2\")").arg(f.name, text);
             try {
-                if (f.masked == FieldKind::Ipv4)
+                if (f.masked == FieldKind::Group)
+                    terrava::TextToGroupAddress(*f.text);
+                else if (f.masked == FieldKind::Ipv4)
                     terrava::TextToIpAddress(*f.text);
                 else if (f.masked == FieldKind::Individual)
                     terrava::TextToIndividualAddress(*f.text);
                 else
                     terrava::TextToNumber(*f.text);
             } catch (const terrava::ConversionError &fieldError) {
-                lines << QStringLiteral("  %1: %2").arg(f.name, fieldError.text());
+                lines << QStringLiteral("  %1: %2").arg(name, fieldError.text());
             }
         }
         throw Failure(ExitFile, lines.join(QLatin1Char('\n')));

@@ -80,7 +80,12 @@ void arbitraryText(const QString &text, ByteReader &cursors)
 
         switch (kind) {
         case FieldKind::Group:
-            FUZZ_CHECK((TextToGroupAddress(back) & 0x8000) == 0, "group address with bit 15");
+            try {
+                FUZZ_CHECK((TextToGroupAddress(back) & 0x8000) == 0, "group address with bit 15");
+            } catch (const ConversionError &e) {
+                FUZZ_CHECK(e.failedText() == back, "failed text '%s' is not the field's '%s'",
+                           qPrintable(e.failedText()), qPrintable(back));
+            }
             break;
         case FieldKind::Individual:
             try {

@@ -1,5 +1,6 @@
 #include "terrava/core/AddressCodecs.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace terrava {
@@ -64,14 +65,34 @@ qint32 TextToNumber(const QString &text)
     return *value;
 }
 
+namespace {
+
+// One group of a group address: the number rule without a sign (a field holds digits and
+// blanks only), within 0..max.
+std::optional<int> groupNumber(QStringView text, int max)
+{
+    if (text.contains(QLatin1Char('+')) || text.contains(QLatin1Char('-')))
+        return std::nullopt;
+    const std::optional<qint32> value = tryTextToNumber(text);
+    if (!value || *value > max)
+        return std::nullopt;
+    return *value;
+}
+
+} // namespace
+
 GroupAddress TextToGroupAddress(const QString &text)
 {
-    const auto main = tryTextToNumber(chars(text, 1, 2));
-    const auto middle = tryTextToNumber(chars(text, 4, 4));
-    const auto sub = tryTextToNumber(chars(text, 6, 8));
-    if (!main || !middle || !sub)
+    const bool empty = std::all_of(text.begin(), text.end(),
+                                   [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); });
+    if (empty)
         return 0;
-    return GroupAddress(((*main & 15) << 11) | ((*middle & 7) << 8) | (*sub & 255));
+    const auto main = groupNumber(chars(text, 1, 2), 15);
+    const auto middle = groupNumber(chars(text, 4, 4), 7);
+    const auto sub = groupNumber(chars(text, 6, 8), 255);
+    if (!main || !middle || !sub || text.size() > 8)
+        throw ConversionError(text);
+    return GroupAddress((*main << 11) | (*middle << 8) | *sub);
 }
 
 QString GroupAddressToText(GroupAddress value)

@@ -27,9 +27,11 @@ std::optional<qint32> tryTextToNumber(QStringView text);
 // The same, raising ConversionError with the whole text when it does not convert.
 qint32 TextToNumber(const QString &text);
 
-// Group-address field text "NN.N.NNN" to a value. Never fails: a sub-field that does not
-// convert makes the whole address 0 (the empty field); out-of-range parts wrap through
-// their bit masks.
+// Group-address field text "NN.N.NNN" to a value. The empty field (spaces and separators
+// only) is 0, "no address". A field filled in must hold a complete address in range: each
+// group digits right-aligned (spaces in front only), main group 0-15, middle 0-7, sub 0-255;
+// anything else raises ConversionError with the whole text, so that an address typed
+// wrongly is reported rather than sent as "no address".
 GroupAddress TextToGroupAddress(const QString &text);
 // The empty text for 0, else "%.2d.%.2d.%.8d" of main, middle and sub group (bit 15 ignored).
 QString GroupAddressToText(GroupAddress value);

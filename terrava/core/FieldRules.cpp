@@ -24,6 +24,11 @@ FieldPattern makePattern(FieldKind kind, const char *pattern, QList<int> require
 
 } // namespace
 
+bool isSeparatorKey(QChar c)
+{
+    return c == kSeparator || c == QLatin1Char('/');
+}
+
 const FieldPattern &fieldPattern(FieldKind kind)
 {
     static const FieldPattern group = makePattern(FieldKind::Group, "NN.N.NNN", {});
@@ -184,6 +189,116 @@ int MaskedText::blankRange(int from, int to)
         if (isDigitPosition(i))
             m_cells[i] = kBlankCell;
     return settle(from);
+}
+
+MaskedText::Group MaskedText::groupAt(int cursor) const
+{
+    if (m_kind == FieldKind::Number)
+        return {0, 0, int(m_cells.size())};
+    const QList<int> &widths = fieldPattern(m_kind).widths;
+    int start = 0;
+    for (int k = 0; k < widths.size(); ++k) {
+        const int end = start + widths[k];
+        if (cursor <= end || k + 1 == widths.size())
+            return {k, start, end};
+        start = end + 1;  // past the separator
+    }
+    return {0, 0, 0};
+}
+
+int MaskedText::groupCount() const
+{
+    return m_kind == FieldKind::Number ? 1 : int(fieldPattern(m_kind).widths.size());
+}
+
+namespace {
+
+// The digits among cells [from, to), in order.
+QString digitsIn(QStringView cells, int from, int to)
+{
+    QString digits;
+    for (int i = std::max(from, 0); i < to && i < cells.size(); ++i)
+        if (isDigit(cells[i]))
+            digits.append(cells[i]);
+    return digits;
+}
+
+} // namespace
+
+int MaskedText::typeSeparator(int cursor)
+{
+    if (m_kind == FieldKind::Number)
+        return -1;
+    const Group g = groupAt(cursor);
+    if (g.index + 1 >= groupCount())
+        return -1;
+    const QString typed = digitsIn(m_cells, g.start, std::clamp(cursor, g.start, g.end));
+    if (typed.isEmpty())
+        return -1;
+    m_cells.replace(g.start, g.end - g.start, QString(g.end - g.start - typed.size(), kBlankCell) + typed);
+    return g.end + 1;
+}
+
+int MaskedText::typeKey(int cursor, QChar key)
+{
+    if (isDigit(key))
+        return typeDigit(cursor, key);
+    if (isSeparatorKey(key))
+        return typeSeparator(cursor);
+    return -1;
+}
+
+int MaskedText::completeGroup(int cursor)
+{
+    const Group g = groupAt(cursor);
+    const int upTo = std::clamp(cursor, g.start, g.end);
+    for (int i = upTo; i < g.end; ++i)
+        if (m_cells[i] != kBlankCell)
+            return cursor;
+    const QString typed = digitsIn(m_cells, g.start, upTo);
+    if (typed.isEmpty())
+        return cursor;
+    m_cells.replace(g.start, g.end - g.start, QString(g.end - g.start - typed.size(), kBlankCell) + typed);
+    return g.end;
+}
+
+int MaskedText::paste(int from, int to, QStringView text)
+{
+    const QStringView pasted = text.trimmed();
+    if (pasted.isEmpty())
+        return -1;
+    const auto separators = std::count_if(pasted.begin(), pasted.end(), isSeparatorKey);
+    const bool whole = m_kind == FieldKind::Number ? separators == 0 : separators + 1 == groupCount();
+
+    MaskedText work(m_kind, whole ? fitFieldText(m_kind, QStringView()) : m_cells);
+    int cursor = 0;
+    if (!whole)
+        cursor = from < to ? work.blankRange(from, to) : std::clamp(from, 0, int(m_cells.size()));
+    bool digitInPart = false;
+    for (const QChar c : pasted) {
+        // A field's own text copied ("_1.2.__3") has blanks in front of a group's digits.
+        if ((c == kBlankShown || c == kBlankCell) && !digitInPart)
+            continue;
+        if (!isDigit(c) && !(isSeparatorKey(c) && m_kind != FieldKind::Number))
+            return -1;
+        digitInPart = isDigit(c);
+        const int next = work.typeKey(cursor, c);
+        if (next >= 0) {
+            cursor = next;
+            continue;
+        }
+        if (isDigit(c))
+            return -1;  // no position left
+        // A separator that ends nothing: right after a group was filled it is what the
+        // text has there; after digits in the last group it begins a group the field lacks.
+        const Group g = work.groupAt(cursor);
+        if (g.index + 1 == groupCount() && !digitsIn(work.m_cells, g.start, std::min(cursor, g.end)).isEmpty())
+            return -1;
+    }
+    if (whole)
+        cursor = work.completeGroup(cursor);
+    m_cells = work.m_cells;
+    return cursor;
 }
 
 // A number field that showed a longer text shrinks back towards its three positions as

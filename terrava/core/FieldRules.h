@@ -28,6 +28,10 @@ const FieldPattern &fieldPattern(FieldKind kind);
 inline constexpr QChar kBlankShown = QLatin1Char('_');
 inline constexpr QChar kSeparator = QLatin1Char('.');
 
+// The keys that end a group of an address: "." and "/", the notation installers write
+// group addresses in ("1/2/3").
+bool isSeparatorKey(QChar c);
+
 // A field's contents ("cells") are one character per position with a blank held as a
 // space. For the address kinds the cells are exactly the read-back text.
 
@@ -73,7 +77,40 @@ public:
     // Blanks the digit positions of [from, to); the cursor goes to from.
     int blankRange(int from, int to);
 
+    // The separator key in an address field ends the group the cursor is in: the digits
+    // typed of it (those before the cursor) stand right-aligned in the group, the rest of the
+    // group is blanked, and the cursor goes to the start of the next group. Nothing happens
+    // (result -1) on the last group, when no digit stands before the cursor in its group
+    // (a group just filled has moved the cursor on already), and in a number field.
+    int typeSeparator(int cursor);
+    // A digit or a separator key as typed; anything else is taken by no position (-1).
+    int typeKey(int cursor, QChar key);
+    // Typing stops in the middle of a group (the field is left): when digits stand before
+    // the cursor in its group and only blanks from the cursor to the group's end, they are
+    // right-aligned as the separator key would put them. Gives the cursor, at the group's
+    // end when it was completed.
+    int completeGroup(int cursor);
+
+    // Pasting a text: the characters are typed by the keys' rules. A whole address (as many
+    // groups as the field, for a number field any number) replaces the field: it is typed
+    // into the blank field and its last group completed, as typing it and leaving would
+    // give. Any other text is typed over the selection [from, to), or at the cursor from
+    // when from == to. Surrounding white space and blanks ("_" or space) in front of a
+    // group's digits are dropped, so a field's copied text pastes as it was. The paste is
+    // refused (result -1, cells unchanged) when any other character is neither a digit nor
+    // a separator key, a digit finds no position left, or a separator follows digits in
+    // the last group.
+    int paste(int from, int to, QStringView text);
+
 private:
+    struct Group {
+        int index;  // 0 for the first group
+        int start;  // index of its first position
+        int end;    // one past its last position
+    };
+    // The group the cursor stands in or at the end of; a number field is one group.
+    Group groupAt(int cursor) const;
+    int groupCount() const;
     int settle(int cursor);
 
     FieldKind m_kind;

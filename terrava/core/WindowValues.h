@@ -34,8 +34,9 @@ WindowValues startupWindowValues();
 
 // Builds a new image from the window's values. Raises ConversionError for the first text
 // that does not convert, in this order: the octets of IP address, subnet and gateway; area,
-// line and device of the KNX address; volumes 1-4; levels 1-4 and master; switching pause.
-// Nothing is returned then, so the caller's image stays as it was.
+// line and device of the KNX address; volumes 1-4; levels 1-4 and master; switching pause;
+// the group addresses in slot order (a filled-in field that is not a complete address in
+// range; an empty one is 0). Nothing is returned then, so the caller's image stays as it was.
 ConfigImage encodeImage(const WindowValues &values);
 
 // The window's values for an image, texts as the decoder gives them before the fields fit

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -15,7 +16,6 @@
 #include <QMouseEvent>
 #include <QWindow>
 #include <algorithm>
-#include <memory>
 
 namespace terrava {
 
@@ -87,8 +87,9 @@ MaskedEdit::MaskedEdit(FieldKind kind, quv::Dialogs *dialogs, QWidget *parent)
     setAcceptDrops(false);
     // Digits arrive as key presses; composed input has nothing to offer a digit field.
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    // Whatever changes the shown text behind the field's back (a paste by the middle mouse
-    // button, QLineEdit::setText) is undone at once; fieldText() is the field's contents.
+    // Whatever changes the shown text behind the field's back (QLineEdit::setText, insert or
+    // undo) is undone at once; fieldText() is the field's contents. Pastes, cuts and the
+    // context menu go through the typing rules instead, and dropping is off.
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!m_settingText)
             restoreShownText();
@@ -115,6 +116,7 @@ void MaskedEdit::setFieldText(const QString &text)
 
 bool MaskedEdit::checkLeave()
 {
+    completeTyping();
     const int index = leaveRefusedAt(m_kind, m_cells, m_cellsWhenEditingBegan);
     if (index < 0)
         return true;
@@ -122,8 +124,64 @@ bool MaskedEdit::checkLeave()
     return false;
 }
 
+bool MaskedEdit::pasteText(const QString &text)
+{
+    if (isReadOnly())
+        return false;
+    const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int to = hasSelectedText() ? selectionEnd() : from;
+    MaskedText edit(m_kind, m_cells);
+    const int cursor = edit.paste(from, to, text);
+    if (cursor < 0) {
+        if (m_dialogs)
+            m_dialogs->beep();
+        return false;
+    }
+    apply(edit.cells(), cursor);
+    m_typedUpTo = cursor;
+    return true;
+}
+
+void MaskedEdit::pasteFromClipboard()
+{
+    pasteText(QApplication::clipboard()->text());
+}
+
+void MaskedEdit::cutSelection()
+{
+    if (isReadOnly() || !hasSelectedText())
+        return;
+    copy();
+    deleteSelection();
+}
+
+// Deleting a selection blanks its digit positions; the separators stay.
+void MaskedEdit::deleteSelection()
+{
+    if (isReadOnly() || !hasSelectedText())
+        return;
+    MaskedText edit(m_kind, m_cells);
+    const int cursor = edit.blankRange(selectionStart(), selectionEnd());
+    apply(edit.cells(), cursor);
+}
+
+// Leaving right after typing the start of a group ("1.2.3" ends with the sub group's "3"
+// typed left): the group is completed as the separator key would have completed it.
+void MaskedEdit::completeTyping()
+{
+    const bool typing = m_typedUpTo >= 0 && m_typedUpTo == cursorPosition();
+    m_typedUpTo = -1;
+    if (!typing || !fieldPattern(m_kind).isAddress())
+        return;
+    MaskedText edit(m_kind, m_cells);
+    const int cursor = edit.completeGroup(cursorPosition());
+    if (edit.cells() != m_cells)
+        apply(edit.cells(), cursor);
+}
+
 void MaskedEdit::apply(const QString &cells, int cursor)
 {
+    m_typedUpTo = -1;
     m_cells = cells;
     m_settingText = true;
     QLineEdit::setText(shownText(m_cells));
@@ -205,6 +263,7 @@ bool MaskedEdit::eventFilter(QObject *watched, QEvent *event)
         QWidget *under = top->childAt(mouse->position().toPoint());
         QWidget *target = clickFocusTarget(under ? under : top);
         if (target && target != this) {
+            completeTyping();
             const int index = leaveRefusedAt(m_kind, m_cells, m_cellsWhenEditingBegan);
             if (index >= 0) {
                 refuseLeave(index);
@@ -235,6 +294,7 @@ void MaskedEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     if (!leavesField(event->reason()))
         return;
+    completeTyping();
     if (leaveRefusedAt(m_kind, m_cells, m_cellsWhenEditingBegan) >= 0) {
         refuseLeaveLater();
         return;
@@ -266,6 +326,17 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
         return;
     }
+    // Cut and paste go through the typing rules, never around them.
+    if (event->matches(QKeySequence::Cut)) {
+        cutSelection();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        pasteText(QApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
 
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (mods == Qt::NoModifier) {
@@ -283,12 +354,14 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        if (text.size() == 1 && isDigit(text[0])) {
+        if (text.size() == 1 && (isDigit(text[0]) || isSeparatorKey(text[0]))) {
             if (from >= 0)
                 cursor = edit.blankRange(from, to);
-            const int next = edit.typeDigit(cursor, text[0]);
-            if (next >= 0)
+            const int next = edit.typeKey(cursor, text[0]);
+            if (next >= 0) {
                 apply(edit.cells(), next);
+                m_typedUpTo = next;
+            }
             event->accept();
             return;
         }
@@ -311,28 +384,57 @@ void MaskedEdit::inputMethodEvent(QInputMethodEvent *event)
     MaskedText edit(m_kind, m_cells);
     bool typed = false;
     for (const QChar c : event->commitString()) {
-        const int next = edit.typeDigit(cursor, c);
+        const int next = edit.typeKey(cursor, c);
         if (next >= 0) {
             cursor = next;
             typed = true;
         }
     }
-    if (typed)
+    if (typed) {
         apply(edit.cells(), cursor);
+        m_typedUpTo = cursor;
+    }
     event->accept();
 }
 
+// The field's own menu: Qt's standard one would undo and redo around the typing rules, and
+// its actions cannot be told apart reliably to rewire them.
 void MaskedEdit::contextMenuEvent(QContextMenuEvent *event)
 {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    // Only copying and selecting; every change goes through the typing rules.
-    for (QAction *action : menu->actions()) {
-        const QString name = action->objectName();
-        if (!action->isSeparator() && name != QLatin1String("edit-copy") && name != QLatin1String("select-all"))
-            action->setEnabled(false);
-    }
-    menu->exec(event->globalPos());
+    QMenu menu(this);
+    const bool editable = !isReadOnly();
+    const bool selected = hasSelectedText();
+    auto add = [&](const char *name, const QString &text, QKeySequence::StandardKey key, bool enabled, auto handler) {
+        QAction *action = menu.addAction(text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText));
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add("edit-cut", QStringLiteral("&Ausschneiden"), QKeySequence::Cut, editable && selected, &MaskedEdit::cutSelection);
+    add("edit-copy", QStringLiteral("&Kopieren"), QKeySequence::Copy, selected, &QLineEdit::copy);
+    add("edit-paste", QStringLiteral("Einf&ügen"), QKeySequence::Paste,
+        editable && !QApplication::clipboard()->text().isEmpty(), &MaskedEdit::pasteFromClipboard);
+    add("edit-delete", QStringLiteral("Löschen"), QKeySequence::Delete, editable && selected, &MaskedEdit::deleteSelection);
+    menu.addSeparator();
+    add("select-all", QStringLiteral("Alles auswählen"), QKeySequence::SelectAll, !QLineEdit::text().isEmpty(),
+        &QLineEdit::selectAll);
+    menu.exec(event->globalPos());
     event->accept();
+}
+
+void MaskedEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The middle button pastes the selection clipboard where the platform has one: through
+    // the typing rules, at the cursor the press put there.
+    if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        if (!isReadOnly()) {
+            deselect();
+            pasteText(QApplication::clipboard()->text(QClipboard::Selection));
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 } // namespace terrava

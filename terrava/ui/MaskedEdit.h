@@ -39,9 +39,15 @@ public:
     // Changed since editing began (since the field was last left, or last set).
     bool isChanged() const { return m_cells != m_cellsWhenEditingBegan; }
 
-    // The leave check run now, as on Enter: true when the field may be left; otherwise beeps,
-    // puts the cursor on the first blank required position, shows the message and gives false.
+    // The leave check run now, as on Enter: a group whose typing stopped midway is completed
+    // first (as the separator key would); then true when the field may be left, otherwise
+    // beeps, puts the cursor on the first blank required position, shows the message and
+    // gives false.
     bool checkLeave();
+
+    // Pastes a text by the typing rules (as Ctrl+V does); a text that does not fit is
+    // refused with a beep and changes nothing. False when refused.
+    bool pasteText(const QString &text);
 
     static QString invalidInputMessage();
 
@@ -53,9 +59,14 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void apply(const QString &cells, int cursor);
+    void completeTyping();
+    void cutSelection();
+    void deleteSelection();
+    void pasteFromClipboard();
     void undoChanges();
     void refuseLeave(int index);
     void refuseLeaveLater();
@@ -66,6 +77,9 @@ private:
     quv::Dialogs *m_dialogs = nullptr;
     QString m_cells;
     QString m_cellsWhenEditingBegan;
+    // Where the cursor stood after the last digit or separator typed (or text pasted), -1
+    // after any other change: leaving with the cursor still there completes its group.
+    int m_typedUpTo = -1;
     bool m_settingText = false;
     bool m_refusalPending = false;
     bool m_watchingClicks = false;

@@ -138,8 +138,9 @@ TEST_F(QuvctlConfigText, ImportFitsEachTextIntoItsFieldAsTheWindowDoes)
         std::function<bool(const ConfigImage &)> holds;
     } cases[] = {
         {"Ch1Sw1", QStringLiteral("1.2.3"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0x0A03; }},
-        {"Ch1Sw1", QStringLiteral("1 .2.003"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0; }},
-        {"Ch1Sw1", QStringLiteral("16.0.000"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0; }},
+        {"Ch1Sw1", QStringLiteral(""), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0; }},
+        {"Ch1Sw1", QStringLiteral("  . .   "), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0; }},
+        {"Ch1Sw1", QStringLiteral("15.7.255"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0x7FFF; }},
         {"Ch1Sw1", QStringLiteral("01.02.00000003"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0x0A03; }},
         {"IP_Address", QStringLiteral("10.0.0.7"), [](const ConfigImage &i) { return i.ipAddress() == terrava::IpOctets{10, 0, 0, 7}; }},
         {"Gateway", QStringLiteral("300.000.000.001"), [](const ConfigImage &i) { return i.gateway() == terrava::IpOctets{44, 0, 0, 1}; }},
@@ -183,10 +184,18 @@ TEST_F(QuvctlConfigText, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
         {"an empty number field", with("Release", QStringLiteral("")),
          {QStringLiteral("'' ist kein gültiger Integerwert"), QStringLiteral("Release: ")}},
         {"the encoder's first error, then every field", twoBad,
-         {QStringLiteral(": '1 1' ist kein gültiger Integerwert\n  Gateway: '1 1'"), QStringLiteral("Ch3Lev: '2 0'")}},
+         {QStringLiteral(": '1 1' ist kein gültiger Integerwert\n  Gateway (\"192.168.1 1.1\"): '1 1'"), QStringLiteral("Ch3Lev: '2 0'")}},
         // The field holds digits only: the "x" becomes a blank.
         {"an address octet", with("IP_Address", QStringLiteral("192.168.x.1")),
-         {QStringLiteral(": '   ' ist kein gültiger Integerwert\n  IP_Address: '   '")}},
+         {QStringLiteral(": '   ' ist kein gültiger Integerwert\n  IP_Address (\"192.168.x.1\"): '   '")}},
+        // A group address filled in is complete and in range, or it is refused by name.
+        {"main group above 15", with("Ch1Sw1", QStringLiteral("16.0.000")),
+         {QStringLiteral(": '16.0.000' ist kein gültiger Integerwert\n  Ch1Sw1: '16.0.000'")}},
+        {"middle group above 7", with("Ch2Dim3", QStringLiteral("1.8.3")),
+         {QStringLiteral("Ch2Dim3 (\"1.8.3\"): ' 1.8.  3' ist kein gültiger Integerwert")}},
+        {"sub group above 255", with("Ch4Byt", QStringLiteral("01.2.256")), {QStringLiteral("Ch4Byt: '01.2.256'")}},
+        {"a blank after a digit", with("Ch3Val5", QStringLiteral("1 .2.003")), {QStringLiteral("Ch3Val5: '1 .2.003'")}},
+        {"a group missing", with("Ch1Bit", QStringLiteral("1.2")), {QStringLiteral("Ch1Bit (\"1.2\"): ' 1.2.   '")}},
         {"a missing field", with("Ch2Dim5", QJsonValue(QJsonValue::Undefined)), {QStringLiteral("Ch2Dim5: fehlt")}},
         {"an unknown field", with("Ch1sw1", QStringLiteral("1.2.3")), {QStringLiteral("Ch1sw1: unbekanntes Feld")}},
         {"a check box as text", with("DHCP", QStringLiteral("ja")), {QStringLiteral("DHCP: true oder false erwartet")}},

@@ -60,13 +60,30 @@ TEST(GroupAddressCodec, TextToValue)
     struct Case { const char *text; int value; };
     const Case cases[] = {
         {"01.2.003", 0x0A03}, {" 1.2.  3", 0x0A03}, {"15.7.255", 0x7FFF}, {"00.0.001", 0x0001},
-        {"16.0.000", 0}, // main 16 wraps to 0
-        {"01.9.999", 0x0900 | 231}, // middle 9 wraps to 1, sub 999 to 231
-        {"1 .2.003", 0}, {"  . .   ", 0}, {"01. .003", 0}, {"01.2.   ", 0}, {"", 0}, {"01", 0},
         {"00.0.000", 0},
+        {"  . .   ", 0}, {"", 0},  // the empty field: no address
     };
     for (const Case &c : cases)
         EXPECT_EQ(TextToGroupAddress(s(c.text)), c.value) << c.text;
+}
+
+// A field that is filled in but holds no complete address in range is reported with its
+// whole text; it never goes out as 0.
+TEST(GroupAddressCodec, FilledInButIncompleteOrOutOfRangeIsAConversionError)
+{
+    const char *bad[] = {
+        "1 .2.003",  // blank after a digit within a group
+        " 1.2.3  ",  // the sub group typed but not right-aligned
+        "01. .003",  // a group empty while the others are filled
+        "  .2.  3", "01.2.   ",
+        "16.0.000",  // main above 15
+        "01.8.003",  // middle above 7
+        "01.2.256",  // sub above 255
+        "99.9.999", "xx.x.xxx", "+1.2.003", "01", "01.2.0033",
+    };
+    for (const char *text : bad) {
+        EXPECT_EQ(failedText([&] { TextToGroupAddress(s(text)); }), s(text)) << text;
+    }
 }
 
 TEST(GroupAddressCodec, ValueToTextAndAsAFieldShowsIt)
@@ -226,4 +243,142 @@ TEST(TypingRules, DigitsOverwriteSkippingSeparatorsAndDeletingBlanks)
     EXPECT_EQ(number.cells(), s("000"));
     EXPECT_EQ(number.typeDigit(0, QLatin1Char('4')), 1);
     EXPECT_EQ(number.cells(), s("400"));
+}
+
+namespace {
+
+// Types the keys into a field of this kind holding `start`, from the cursor; with `leave`
+// the field is then left where typing stopped.
+struct Typed { QString cells; int cursor; };
+Typed typeKeys(FieldKind kind, const char *start, int cursor, const char *keys, bool leave)
+{
+    MaskedText field(kind, fitFieldText(kind, s(start)));
+    for (const QChar key : s(keys)) {
+        const int next = field.typeKey(cursor, key);
+        if (next >= 0)
+            cursor = next;
+    }
+    if (leave)
+        cursor = field.completeGroup(cursor);
+    return {field.cells(), cursor};
+}
+
+} // namespace
+
+TEST(TypingRules, SeparatorKeyCompletesTheGroupAndLeavingCompletesTheLast)
+{
+    struct Case { FieldKind kind; const char *start; int cursor; const char *keys; bool leave; const char *cells; int cursorAfter; };
+    const Case cases[] = {
+        {FieldKind::Group, "", 0, "1.2.3", false, " 1.2.3  ", 6},
+        {FieldKind::Group, "", 0, "1.2.3", true, " 1.2.  3", 8},
+        {FieldKind::Group, "", 0, "1/2/3", true, " 1.2.  3", 8},
+        {FieldKind::Group, "", 0, "012003", true, "01.2.003", 8},
+        // Right after a full group the cursor has moved on: the separator ends nothing.
+        {FieldKind::Group, "", 0, "01.2.003", true, "01.2.003", 8},
+        {FieldKind::Group, "", 0, "15/7/255", true, "15.7.255", 8},
+        {FieldKind::Group, "", 0, "16.0.1", true, "16.0.  1", 8},
+        // Nothing typed in the group: the separator does nothing.
+        {FieldKind::Group, "", 0, ".1", true, " 1. .   ", 2},
+        // On the last group it does nothing either: the sub group keeps its cursor.
+        {FieldKind::Group, "", 0, "1.2.3.", false, " 1.2.3  ", 6},
+        {FieldKind::Group, "", 0, "1.2.34.5", true, " 1.2.345", 8},
+        {FieldKind::Ipv4, "", 0, "10.1.2.3", false, " 10.  1.  2.3  ", 13},
+        {FieldKind::Ipv4, "", 0, "10.1.2.3", true, " 10.  1.  2.  3", 15},
+        {FieldKind::Ipv4, "", 0, "010.001.002.003", true, "010.001.002.003", 15},
+        {FieldKind::Ipv4, "", 0, "192.168.1.250", true, "192.168.  1.250", 15},
+        // Mid-group over old digits: what was typed stands right-aligned, the rest goes.
+        {FieldKind::Ipv4, "192.168.001.250", 0, "10.", false, " 10.168.001.250", 4},
+        {FieldKind::Ipv4, "192.168.001.250", 4, "1.", false, "192.  1.001.250", 8},
+        // Leaving where old digits follow the cursor keeps them: an overwrite, not an entry.
+        {FieldKind::Ipv4, "192.168.001.250", 12, "3", true, "192.168.001.350", 13},
+        {FieldKind::Individual, "", 0, "1.1.12", true, " 1. 1. 12", 9},
+        {FieldKind::Individual, "", 0, "15.15.255", true, "15.15.255", 9},
+        // A number field has no groups to end.
+        {FieldKind::Number, "", 0, "2.0", false, "20 ", 2},
+    };
+    for (const Case &c : cases) {
+        const Typed t = typeKeys(c.kind, c.start, c.cursor, c.keys, c.leave);
+        EXPECT_EQ(t.cells, s(c.cells)) << c.keys << (c.leave ? " and leave" : "");
+        EXPECT_EQ(t.cursor, c.cursorAfter) << c.keys << (c.leave ? " and leave" : "");
+    }
+
+    // The separator's own result: -1 where it does nothing, the field unchanged.
+    struct Nothing { FieldKind kind; const char *cells; int cursor; };
+    const Nothing nothing[] = {
+        {FieldKind::Group, "01.2.003", 6},   // last group, mid-group
+        {FieldKind::Group, "01.2.003", 8},   // last group, full
+        {FieldKind::Group, "01.2.003", 3},   // start of a group: nothing typed in it
+        {FieldKind::Group, "  . .   ", 0},
+        {FieldKind::Ipv4, "192.168.001.250", 15},
+        {FieldKind::Number, " 20", 2},
+    };
+    for (const Nothing &c : nothing) {
+        MaskedText field(c.kind, s(c.cells));
+        EXPECT_EQ(field.typeSeparator(c.cursor), -1) << c.cells << " at " << c.cursor;
+        EXPECT_EQ(field.cells(), s(c.cells));
+    }
+    // At the end of a full group (the cursor before its separator) it moves on.
+    MaskedText full(FieldKind::Group, s("01.2.003"));
+    EXPECT_EQ(full.typeSeparator(2), 3);
+    EXPECT_EQ(full.cells(), s("01.2.003"));
+}
+
+TEST(TypingRules, TypedAddressesEncodeToTheAddressMeant)
+{
+    EXPECT_EQ(TextToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1.2.3", true).cells), 0x0A03);
+    EXPECT_EQ(TextToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1/2/3", true).cells), 0x0A03);
+    EXPECT_EQ(TextToIpAddress(typeKeys(FieldKind::Ipv4, "", 0, "10.1.2.3", true).cells), (IpOctets{10, 1, 2, 3}));
+    EXPECT_EQ(TextToIndividualAddress(typeKeys(FieldKind::Individual, "", 0, "1.1.12", true).cells), 0x110C);
+}
+
+TEST(PasteRules, WholeAddressesReplaceTheFieldOthersTypeAtTheCursorAndMisfitsChangeNothing)
+{
+    struct Case { FieldKind kind; const char *start; int from; int to; const char *text; const char *cells; };
+    const Case cases[] = {
+        // A whole address replaces the field wherever the cursor is, as typing it into the
+        // blank field and leaving gives.
+        {FieldKind::Ipv4, "192.168.001.250", 0, 0, "10.1.2.3", " 10.  1.  2.  3"},
+        {FieldKind::Ipv4, "192.168.001.250", 5, 5, "010.001.002.003", "010.001.002.003"},
+        {FieldKind::Ipv4, "192.168.001.250", 0, 15, " 10.1.2.3\n", " 10.  1.  2.  3"},
+        {FieldKind::Ipv4, "", 0, 0, "  1.  2.  3.  4", "  1.  2.  3.  4"},
+        {FieldKind::Group, "", 0, 0, "1/2/3", " 1.2.  3"},
+        {FieldKind::Group, "01.2.003", 3, 3, "1.2.3", " 1.2.  3"},
+        {FieldKind::Group, "", 0, 0, "_1.2.__3", " 1.2.  3"},    // a field's own text copied
+        {FieldKind::Group, "01.2.003", 0, 0, "__._.___", "  . .   "},
+        {FieldKind::Group, "", 0, 0, "16.0.1", "16.0.  1"},     // fits; the encoder refuses it
+        {FieldKind::Individual, "15.15.255", 0, 0, "1.1.12", " 1. 1. 12"},
+        // A number is a whole value of its field: right-aligned.
+        {FieldKind::Number, " 20", 0, 0, "35", " 35"},
+        {FieldKind::Number, " 20", 0, 3, "7", "  7"},
+        {FieldKind::Number, "1000", 0, 0, "_20", " 20"},
+        // Less than a whole address: typed over the selection or at the cursor.
+        {FieldKind::Group, "", 0, 0, "012003", "01.2.003"},
+        {FieldKind::Ipv4, "192.168.001.250", 4, 7, "10", "192.10 .001.250"},
+        {FieldKind::Ipv4, "192.168.001.250", 4, 7, "10.", "192. 10.001.250"},
+        // Refused: no change at all.
+        {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10.1.2.3.4", nullptr},  // a group too many
+        {FieldKind::Ipv4, "192.168.001.250", 0, 15, "1234.5.6.7", nullptr},  // spills into a group too many
+        {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10.1.2.x", nullptr},
+        {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10,1,2,3", nullptr},
+        {FieldKind::Ipv4, "192.168.001.250", 0, 0, "", nullptr},
+        {FieldKind::Ipv4, "192.168.001.250", 15, 15, "7", nullptr},          // no position left
+        {FieldKind::Group, "", 0, 0, "1.2.3.4", nullptr},
+        {FieldKind::Group, "", 0, 0, "0120034", nullptr},
+        {FieldKind::Group, "", 0, 0, "1_2.3.4", nullptr},  // a blank after a digit
+        {FieldKind::Number, " 20", 0, 3, "1000", nullptr},
+        {FieldKind::Number, " 20", 0, 3, "-5", nullptr},
+        {FieldKind::Number, " 20", 0, 3, "2.0", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString start = fitFieldText(c.kind, s(c.start));
+        MaskedText field(c.kind, start);
+        const int cursor = field.paste(c.from, c.to, s(c.text));
+        if (c.cells) {
+            EXPECT_GE(cursor, 0) << c.text;
+            EXPECT_EQ(field.cells(), s(c.cells)) << c.text;
+        } else {
+            EXPECT_EQ(cursor, -1) << c.text;
+            EXPECT_EQ(field.cells(), start) << c.text;
+        }
+    }
 }

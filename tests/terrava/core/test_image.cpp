@@ -254,7 +254,9 @@ TEST(Encoder, FirstBadFieldInOrderIsReportedAndNothingEscapes)
         {"volume 4 before level 1", [](WindowValues &v) { v.volume[3] = QString(); v.level[0] = s("1 "); }, ""},
         {"level 4 before master", [](WindowValues &v) { v.level[3] = s("9 9"); v.level[4] = QString(); }, "9 9"},
         {"master before pause", [](WindowValues &v) { v.level[4] = s("4 "); v.release = QString(); }, "4 "},
-        {"pause, groups never fail", [](WindowValues &v) { v.release = s("2147483648"); v.groups[0] = s("xx.x.xxx"); }, "2147483648"},
+        {"pause before the group addresses", [](WindowValues &v) { v.release = s("2147483648"); v.groups[0] = s("xx.x.xxx"); }, "2147483648"},
+        {"group addresses in slot order", [](WindowValues &v) { v.groups[6] = s("16.0.000"); v.groups[5] = s("1 .2.003"); }, "1 .2.003"},
+        {"the last slot counts too", [](WindowValues &v) { v.groups[ConfigImage::kGroupSlots - 1] = s("01.2.256"); }, "01.2.256"},
     };
     const ConfigImage before = ConfigImage::fromBytes(QByteArray(ConfigImage::kSize, '\x5A'));
     for (const Case &c : cases) {
@@ -271,13 +273,11 @@ TEST(Encoder, FirstBadFieldInOrderIsReportedAndNothingEscapes)
         EXPECT_EQ(failed, s(c.failed)) << c.what;
         EXPECT_EQ(current, before) << c.what;
     }
-    // Malformed group addresses alone never fail; they give 0.
+    // An empty group-address field is "no address"; a complete one goes in whole.
     WindowValues v = startupFields();
-    v.groups[5] = s("1 .2.003");
-    v.groups[6] = s("16.0.000");
-    v.groups[7] = s("01.2.003");
+    v.groups[6] = s("  . .   ");
+    v.groups[7] = s(" 1.2.  3");
     const ConfigImage image = encodeImage(v);
-    EXPECT_EQ(image.groupAddress(5), 0);
     EXPECT_EQ(image.groupAddress(6), 0);
     EXPECT_EQ(image.groupAddress(7), 0x0A03);
 }

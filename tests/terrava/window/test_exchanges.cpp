@@ -3,8 +3,11 @@
 
 #include "common/ui/Handler.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QTest>
 #include <cstring>
 
 using quvtest::pumpUntil;
@@ -113,6 +116,104 @@ TEST_F(TerravaWindow, FailedEncodingSendsNothingAndKeepsImageAndBuffer)
     EXPECT_TRUE(form->currentImage() == before);
     EXPECT_TRUE(form->exchange().sendBuffer() == bufferBefore);
     EXPECT_TRUE(device.quietFor(100));
+}
+
+// A group-address field filled in but holding no complete address in range stops the
+// upload and the save with the field's text, as a bad number does; nothing goes out.
+TEST_F(TerravaWindow, IncompleteOrOutOfRangeGroupAddressStopsUploadAndSave)
+{
+    quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
+    form->show();
+    findAndSelectDevice();
+    field("IP_Address")->setFieldText(QStringLiteral("127.000.000.001"));
+    const struct {
+        const char *what;
+        const char *field;
+        const char *typed;   // keys typed into the emptied field, then Tab
+        const char *put;     // or a text the field is given
+        const char *text;    // the field's text the error names
+    } cases[] = {
+        {"main group above 15", "Ch1Sw1", "16.0.1", nullptr, "16.0.  1"},
+        {"middle group above 7", "Ch2Dim3", "1.8.3", nullptr, " 1.8.  3"},
+        {"sub group above 255", "Ch4Byt", "1.2.256", nullptr, " 1.2.256"},
+        {"a blank after a digit", "Ch3Val5", nullptr, "1 .2.003", "1 .2.003"},
+        {"a group left empty", "Ch1Bit", nullptr, " 1. .  3", " 1. .  3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        terrava::MaskedEdit *group = field(c.field);
+        ASSERT_NE(group, nullptr);
+        if (c.typed) {
+            QTest::keyClick(group, Qt::Key_Home);
+            QTest::keyClicks(group, QString::fromLatin1(c.typed));
+            QTest::keyClick(group, Qt::Key_Tab);
+        } else {
+            group->setFieldText(QString::fromLatin1(c.put));
+        }
+        ASSERT_EQ(group->fieldText(), QString::fromLatin1(c.text));
+        const QString expected = QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(QString::fromLatin1(c.text));
+        const terrava::ConfigImage before = form->CurrentImage;
+
+        dialogs.boxes.clear();
+        form->Upload->click();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, expected);
+        EXPECT_EQ(dialogs.modalRuns, 0);
+        EXPECT_TRUE(device.quietFor(100));
+
+        // Saving stops before the file dialog.
+        form->Speichern1->trigger();
+        ASSERT_EQ(dialogs.boxes.size(), 2u);
+        EXPECT_EQ(dialogs.boxes[1].text, expected);
+        EXPECT_TRUE(dialogs.fileSpecs.empty());
+        EXPECT_TRUE(form->CurrentImage == before);
+
+        group->setFieldText(QString());  // empty again: no address, and the next row's turn
+    }
+    // All empty again, the upload goes out.
+    form->Upload->click();
+    EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
+}
+
+// Typed as installers write them ("1.2.3", "1/2/3") or pasted, addresses go out whole.
+TEST_F(TerravaWindow, AddressesTypedOrPastedAsWrittenUploadAsMeant)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    findAndSelectDevice();
+    auto typeInto = [&](const char *name, const char *keys) {
+        terrava::MaskedEdit *f = field(name);
+        f->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(pumpUntil([&] { return f->hasFocus(); }));
+        f->selectAll();  // typed over whatever the field held
+        QTest::keyClicks(f, QString::fromLatin1(keys));
+    };
+    typeInto("Ch1Sw1", "1.2.3");
+    typeInto("Ch4Byt", "1/2/3");
+    typeInto("KNXAddr", "1.1.12");
+    QApplication::clipboard()->setText(QStringLiteral("10.1.2.3"));
+    field("IP_Address")->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return field("IP_Address")->hasFocus(); }));
+    QTest::keyClick(field("IP_Address"), Qt::Key_V, Qt::ControlModifier);
+
+    // Pressed with the mouse, as the user does: the click leaves the field.
+    dialogs.modalAnswers = {quv::MrYes};  // the window's address differs from the device's
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                      form->Upload->mapTo(form.get(), form->Upload->rect().center()));
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.modalRuns, 1);
+    EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
+    reply("QUV_UPLOAD_READY");
+    const QByteArray image = nextDatagram().mid(17);
+    ASSERT_EQ(image.size(), 218);
+    const auto word = [&](int offset) { return int(uchar(image[offset])) | (int(uchar(image[offset + 1])) << 8); };
+    const int ch4Byt = terrava::groupSlot(terrava::GroupKind::Byte, 4);
+    EXPECT_EQ(word(terrava::ConfigImage::groupOffset(0)), 0x0A03);
+    EXPECT_EQ(word(terrava::ConfigImage::groupOffset(ch4Byt)), 0x0A03);
+    EXPECT_EQ(word(79), 0x110C);
+    EXPECT_EQ(image.mid(1, 4), QByteArray("\x0A\x01\x02\x03", 4));
+    EXPECT_EQ(field("IP_Address")->fieldText(), QStringLiteral(" 10.  1.  2.  3"));
 }
 
 TEST_F(TerravaWindow, DownloadReplyFillsTheWindowFromOffset16)

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -40,6 +43,18 @@ protected:
         host.show();
         host.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        first->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(quvtest::pumpUntil([this] { return first->hasFocus(); }));
+    }
+
+    // Puts a new first field of this kind in place of the old one and gives it the focus.
+    void replaceFirst(FieldKind kind, const char *text)
+    {
+        auto *field = new MaskedEdit(kind, &dialogs, &host);
+        delete host.layout()->replaceWidget(first, field);
+        delete first;
+        first = field;
+        first->setFieldText(s(text));
         first->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(quvtest::pumpUntil([this] { return first->hasFocus(); }));
     }
@@ -110,11 +125,144 @@ TEST_F(TwoFields, TypingFillsDigitPositionsAndSkipsSeparators)
     EXPECT_EQ(first->text(), s("9_._.___"));
     EXPECT_EQ(first->fieldText(), s("9 . .   "));
 
-    // Nothing but the typing rules changes the field.
+    // Nothing but the typing rules changes the field: a paste is typed by them, a text set
+    // behind the field's back is undone.
     QApplication::clipboard()->setText(s("12345"));
     QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(first->text(), s("91.2.345"));
     first->setText(s("abc"));
-    EXPECT_EQ(first->text(), s("9_._.___"));
+    EXPECT_EQ(first->text(), s("91.2.345"));
+}
+
+TEST_F(TwoFields, SeparatorKeysEndGroupsAndLeavingEndsTheLastOne)
+{
+    struct Case { FieldKind kind; const char *keys; const char *whileTyping; const char *left; };
+    const Case cases[] = {
+        {FieldKind::Group, "1.2.3", "_1.2.3__", " 1.2.  3"},
+        {FieldKind::Group, "1/2/3", "_1.2.3__", " 1.2.  3"},
+        {FieldKind::Group, "012003", "01.2.003", "01.2.003"},
+        {FieldKind::Ipv4, "10.1.2.3", "_10.__1.__2.3__", " 10.  1.  2.  3"},
+        {FieldKind::Individual, "1.1.12", "_1._1.12_", " 1. 1. 12"},
+    };
+    open(FieldKind::Number, "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        replaceFirst(c.kind, "");
+        QTest::keyClick(first, Qt::Key_Home);
+        QTest::keyClicks(first, s(c.keys));
+        EXPECT_EQ(first->text(), s(c.whileTyping));
+        // Leaving by Tab: the group that typing stopped in is completed, so even the IPv4 and
+        // KNX fields, whose last digits are required, let the focus go.
+        QTest::keyClick(first, Qt::Key_Tab);
+        settle();
+        EXPECT_TRUE(second->hasFocus());
+        EXPECT_EQ(first->fieldText(), s(c.left));
+        EXPECT_EQ(dialogs.beeps, 0);
+    }
+
+    // By mouse and by Enter the same; the button acts on the completed text.
+    replaceFirst(FieldKind::Ipv4, "192.168.001.250");
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    first->selectAll();
+    QTest::keyClicks(first, s("10.1.2.3"));
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, button->mapTo(&host, button->rect().center()));
+    settle();
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(first->fieldText(), s(" 10.  1.  2.  3"));
+    first->setFocus(Qt::OtherFocusReason);
+    first->selectAll();
+    QTest::keyClicks(first, s("1.2.3.4"));
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(first->fieldText(), s("  1.  2.  3.  4"));
+
+    // Only where typing stopped: a digit blanked by Backspace is a gap, not an entry, and
+    // the required position holds the focus as before.
+    first->selectAll();
+    QTest::keyClicks(first, s("1.2.3.45"));
+    QTest::keyClick(first, Qt::Key_Backspace);
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(first->fieldText(), s("  1.  2.  3.4  "));
+    EXPECT_EQ(dialogs.beeps, 1);
+}
+
+TEST_F(TwoFields, PasteAndCutGoThroughTheTypingRules)
+{
+    open(FieldKind::Ipv4, "192.168.001.250");
+    QClipboard *clipboard = QApplication::clipboard();
+
+    // A whole address replaces the field, wherever the cursor is.
+    clipboard->setText(s("10.1.2.3"));
+    first->setCursorPosition(9);
+    QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(first->fieldText(), s(" 10.  1.  2.  3"));
+    clipboard->setText(s("010.001.002.003"));
+    QTest::keyClick(first, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(first->fieldText(), s("010.001.002.003"));
+    EXPECT_TRUE(first->pasteText(s("10.1.2.3")));
+    EXPECT_EQ(first->fieldText(), s(" 10.  1.  2.  3"));
+    EXPECT_EQ(dialogs.beeps, 0);
+
+    // What cannot fit is refused with a beep and changes nothing.
+    for (const char *text : {"10.1.2.3.4", "10.1.2.300a", "1234.5.6.7", "abc"}) {
+        clipboard->setText(s(text));
+        QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(first->fieldText(), s(" 10.  1.  2.  3")) << text;
+    }
+    EXPECT_EQ(dialogs.beeps, 4);
+
+    // Escape goes back to what the field held when editing began.
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_EQ(first->fieldText(), s("192.168.001.250"));
+
+    // Cut copies the selection as shown and blanks its digits; the separators stay.
+    first->setSelection(2, 7);
+    QTest::keyClick(first, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), s("2.168.0"));
+    EXPECT_EQ(first->text(), s("19_.___._01.250"));
+    EXPECT_EQ(first->cursorPosition(), 2);
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_EQ(first->fieldText(), s("192.168.001.250"));
+
+    // A paste into a number field gives its number, right-aligned; a longer one is refused.
+    second->setFocus(Qt::OtherFocusReason);
+    settle();
+    second->selectAll();
+    clipboard->setText(s("35"));
+    QTest::keyClick(second, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(second->fieldText(), s("35"));
+    EXPECT_EQ(second->text(), s("_35"));
+    EXPECT_FALSE(second->pasteText(s("1000")));
+    EXPECT_EQ(second->fieldText(), s("35"));
+
+    // The context menu's cut, paste and delete are the same as the keys'; it has no undo or
+    // redo, which would restore texts around the rules.
+    second->setFocus(Qt::OtherFocusReason);
+    clipboard->setText(s("10.1.2.3"));
+    QStringList actions;
+    QTimer::singleShot(50, first, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *menu = qobject_cast<QMenu *>(w);
+            if (!menu || !menu->isVisible())
+                continue;
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    actions << action->objectName();
+                if (action->objectName() == QLatin1String("edit-paste"))
+                    action->trigger();
+            }
+            menu->close();
+        }
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), first->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(first, &menuEvent);
+    EXPECT_EQ(actions, (QStringList{s("edit-cut"), s("edit-copy"), s("edit-paste"), s("edit-delete"), s("select-all")}));
+    EXPECT_EQ(first->fieldText(), s(" 10.  1.  2.  3"));
+
+    // Nothing can be dropped into a field, nor dragged out of it.
+    EXPECT_FALSE(first->acceptDrops());
+    EXPECT_FALSE(first->dragEnabled());
 }
 
 TEST_F(TwoFields, NumberFieldShowsALongerTextWholeAndTypesOverIt)
