@@ -152,26 +152,26 @@ TEST_F(TerravaWindow, IncompleteOrOutOfRangeGroupAddressStopsUploadAndSave)
         }
         ASSERT_EQ(group->fieldText(), QString::fromLatin1(c.text));
         const QString expected = QStringLiteral("'%1' ist kein gültiger Integerwert.").arg(QString::fromLatin1(c.text));
-        const terrava::ConfigImage before = form->CurrentImage;
+        const terrava::ConfigImage before = form->currentImage();
 
         dialogs.boxes.clear();
-        form->Upload->click();
+        quvtest::child<QPushButton>(*form, "uploadButton")->click();
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, expected);
         EXPECT_EQ(dialogs.modalRuns, 0);
         EXPECT_TRUE(device.quietFor(100));
 
         // Saving stops before the file dialog.
-        form->Speichern1->trigger();
+        quvtest::child<QAction>(*form, "saveAction")->trigger();
         ASSERT_EQ(dialogs.boxes.size(), 2u);
         EXPECT_EQ(dialogs.boxes[1].text, expected);
         EXPECT_TRUE(dialogs.fileSpecs.empty());
-        EXPECT_TRUE(form->CurrentImage == before);
+        EXPECT_TRUE(form->currentImage() == before);
 
         group->setFieldText(QString());  // empty again: no address, and the next row's turn
     }
     // All empty again, the upload goes out.
-    form->Upload->click();
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
 }
 
@@ -200,7 +200,7 @@ TEST_F(TerravaWindow, AddressesTypedOrPastedAsWrittenUploadAsMeant)
     // Pressed with the mouse, as the user does: the click leaves the field.
     dialogs.modalAnswers = {quv::MrYes};  // the window's address differs from the device's
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                      form->Upload->mapTo(form.get(), form->Upload->rect().center()));
+                      quvtest::child<QPushButton>(*form, "uploadButton")->mapTo(form.get(), quvtest::child<QPushButton>(*form, "uploadButton")->rect().center()));
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs.modalRuns, 1);
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
