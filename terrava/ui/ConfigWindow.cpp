@@ -13,6 +13,7 @@
 #include "terrava/ui/MaskedEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -372,6 +373,10 @@ WindowValues ConfigWindow::readValues() const
 
 void ConfigWindow::imageFromFields()
 {
+    // A menu command leaves the field being typed in untouched: "1.2.3" must still count
+    // as typed, its last group completed.
+    if (auto *typing = qobject_cast<MaskedEdit *>(QApplication::focusWidget()); typing && isAncestorOf(typing))
+        typing->completeTypedGroup();
     // encodeImage raises before anything is replaced: the image changes only whole.
     m_currentImage = encodeImage(readValues());
 }

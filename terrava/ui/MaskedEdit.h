@@ -45,6 +45,10 @@ public:
     // gives false.
     bool checkLeave();
 
+    // Completes a group whose typing stopped midway, as leaving the field does; a command
+    // that reads the fields without the field being left (a menu) calls it first.
+    void completeTypedGroup() { completeTyping(); }
+
     // Pastes a text by the typing rules (as Ctrl+V does); a text that does not fit is
     // refused with a beep and changes nothing. False when refused.
     bool pasteText(const QString &text);

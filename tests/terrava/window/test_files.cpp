@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -184,4 +185,24 @@ TEST_F(SaveFaults, ReadOnlyFileSystemLeavesTheOldFileIntactAndSaysSo)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht erstellt werden.")));
     EXPECT_EQ(readAll(target), old);
+}
+
+// Saving from the menu while still typing in a group field: the address counts as typed,
+// its last group completed, as leaving the field would.
+TEST_F(ConfigFiles, SavingFromTheMenuCompletesTheGroupBeingTyped)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    terrava::MaskedEdit *group = field("Ch2Sw3");
+    group->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return group->hasFocus(); }));
+    group->selectAll();
+    QTest::keyClicks(group, QStringLiteral("1.2.3"));
+    dialogs.saveNames = {path("typing")};
+    quvtest::child<QAction>(*form, "saveAction")->trigger();
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(group->hasFocus());
+    EXPECT_EQ(group->fieldText(), QStringLiteral(" 1.2.  3"));
+    EXPECT_EQ(terrava::ConfigImage::fromBytes(readAll(path("typing.quv"))).groupAddress(7), 0x0A03);
 }
