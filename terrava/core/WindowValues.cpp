@@ -29,21 +29,6 @@ bool WindowValues::operator==(const WindowValues &o) const
         && prioMaster == o.prioMaster && volume == o.volume && level == o.level && groups == o.groups;
 }
 
-WindowValues startupWindowValues()
-{
-    WindowValues v;
-    v.ipAddress = QStringLiteral("192.168.001.250");
-    v.subnet = QStringLiteral("255.255.255.000");
-    v.gateway = QStringLiteral("192.168.001.001");
-    v.knxAddr = QStringLiteral("15.15.255");
-    v.deviceName = QStringLiteral("4_fold_Quv");
-    v.release = QStringLiteral("20");
-    v.volume.fill(QStringLiteral("20"));
-    v.level.fill(QStringLiteral("20"));
-    v.groups.fill(QStringLiteral("  . .   "));
-    return v;
-}
-
 quint16 volumeToCode(qint32 volume)
 {
     if (volume > kMaxByteValue)

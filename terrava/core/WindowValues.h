@@ -28,8 +28,9 @@ struct WindowValues {
     bool operator!=(const WindowValues &other) const { return !(*this == other); }
 };
 
-// The texts the window's fields start with, before fitting: "192.168.001.250", "15.15.255",
-// "4_fold_Quv", "20" in the number fields, "  . .   " in the group-address fields.
+// The texts the window's fields start with, before fitting, from the table of fields:
+// "192.168.001.250", "15.15.255", "4_fold_Quv", "20" in the number fields, "  . .   " in
+// the group-address fields; no box ticked. (Defined with the table, ConfigFields.cpp.)
 WindowValues startupWindowValues();
 
 // Builds a new image from the window's values. Raises ConversionError for the first text

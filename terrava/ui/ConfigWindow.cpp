@@ -6,6 +6,7 @@
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
 #include "devicelink/Keywords.h"
+#include "terrava/core/ConfigFields.h"
 #include "terrava/core/WindowValues.h"
 #include "terrava/ui/Glyphs.h"
 #include "terrava/ui/InfoDialog.h"
@@ -143,6 +144,11 @@ ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *pa
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    // The fields in the order of the table, and their start-up texts.
+    for (const ConfigField &f : configFields())
+        m_controls.push_back(client->findChild<QWidget *>(f.name));
+    showValues(startupWindowValues());
+
     m_info = new InfoDialog(this);
     m_ipQuestion = new IpChangeQuestion(this);
 
@@ -190,71 +196,60 @@ void ConfigWindow::buildGrid(QWidget *client)
     rowCaption(client, QStringLiteral("Status 1 Bit"), 584);
     rowCaption(client, QStringLiteral("Status 1 Byte"), 616);
 
-    auto numberField = [&](const QString &name, int x, int y) {
-        auto *field = new MaskedEdit(FieldKind::Number, &m_dialogs, client);
-        field->setObjectName(name);
-        field->setGeometry(x, y, kFieldWidth, kFieldHeight);
-        field->setFieldText(QStringLiteral("20"));
-        return field;
-    };
-
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < ConfigImage::kChannels; ++c) {
         const QString ch = QStringLiteral("Ch%1").arg(c + 1);
-        m_autoMode[c] = new QCheckBox(client);
-        m_autoMode[c]->setObjectName(ch + QStringLiteral("Auto"));
-        m_autoMode[c]->setGeometry(kColumnX[c], 48, 17, 17);
-        m_prioMaster[c] = new QCheckBox(client);
-        m_prioMaster[c]->setObjectName(ch + QStringLiteral("Prio"));
-        m_prioMaster[c]->setGeometry(kColumnX[c], 88, 17, 17);
-        m_volume[c] = numberField(ch + QStringLiteral("Vol"), kColumnX[c], 120);
-        m_level[c] = numberField(ch + QStringLiteral("Lev"), kColumnX[c], 160);
+        checkField(client, ch + QStringLiteral("Auto"), QRect(kColumnX[c], 48, 17, 17));
+        checkField(client, ch + QStringLiteral("Prio"), QRect(kColumnX[c], 88, 17, 17));
+        maskedField(client, ch + QStringLiteral("Vol"), QRect(kColumnX[c], 120, kFieldWidth, kFieldHeight));
+        maskedField(client, ch + QStringLiteral("Lev"), QRect(kColumnX[c], 160, kFieldWidth, kFieldHeight));
     }
-    m_level[4] = numberField(QStringLiteral("ChMLev"), kColumnX[4], 160);
+    maskedField(client, QStringLiteral("ChMLev"), QRect(kColumnX[4], 160, kFieldWidth, kFieldHeight));
 
-    for (int slot = 0; slot < 68; ++slot) {
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
         const GroupSlotPlace place = groupSlotPlace(slot);
-        auto *field = new MaskedEdit(FieldKind::Group, &m_dialogs, client);
-        field->setObjectName(groupFieldName(slot));
-        field->setGeometry(kColumnX[place.channel - 1], place.y, kFieldWidth, kFieldHeight);
-        field->setFieldText(QStringLiteral("  . .   "));
-        m_groups[size_t(slot)] = field;
+        maskedField(client, groupFieldName(slot), QRect(kColumnX[place.channel - 1], place.y, kFieldWidth, kFieldHeight));
     }
+}
+
+MaskedEdit *ConfigWindow::maskedField(QWidget *client, const QString &name, const QRect &geometry)
+{
+    auto *field = new MaskedEdit(configField(name)->kind, &m_dialogs, client);
+    field->setObjectName(name);
+    field->setGeometry(geometry);
+    return field;
+}
+
+QCheckBox *ConfigWindow::checkField(QWidget *client, const QString &name, const QRect &geometry, const QString &text)
+{
+    auto *box = new QCheckBox(text, client);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    return box;
 }
 
 void ConfigWindow::buildNetworkBlock(QWidget *client)
 {
     constexpr int x = 584;
-    caption(client, QStringLiteral("Umschaltpause"), x, 24);
-    m_switchingPause = new MaskedEdit(FieldKind::Number, &m_dialogs, client);
-    m_switchingPause->setObjectName(QStringLiteral("Release"));
-    m_switchingPause->setGeometry(x, 48, 41, kFieldHeight);
-    m_switchingPause->setFieldText(QStringLiteral("20"));
+    const auto captionOf = [](const char *name) { return configField(QLatin1String(name))->caption; };
+    caption(client, captionOf("Release"), x, 24);
+    maskedField(client, QStringLiteral("Release"), QRect(x, 48, 41, kFieldHeight));
     caption(client, QStringLiteral("s"), x + 48, 51);
 
-    m_dhcp = new QCheckBox(QStringLiteral("DHCP"), client);
-    m_dhcp->setObjectName(QStringLiteral("DHCP"));
-    m_dhcp->setGeometry(x, 96, 97, 17);
+    m_dhcp = checkField(client, QStringLiteral("DHCP"), QRect(x, 96, 97, 17), captionOf("DHCP"));
     connect(m_dhcp, &QCheckBox::toggled, this, [this] { guarded([this] { applyDhcpVisibility(); }); });
 
-    auto addressField = [&](FieldKind kind, const QString &name, int y, int width, const QString &text) {
-        auto *field = new MaskedEdit(kind, &m_dialogs, client);
-        field->setObjectName(name);
-        field->setGeometry(x, y, width, kFieldHeight);
-        field->setFieldText(text);
-        return field;
-    };
-    m_ipAddressCaption = caption(client, QStringLiteral("IP-Adresse"), x, 120, QStringLiteral("ipAddressCaption"));
-    m_ipAddress = addressField(FieldKind::Ipv4, QStringLiteral("IP_Address"), 136, 121, QStringLiteral("192.168.001.250"));
-    m_subnetCaption = caption(client, QStringLiteral("Subnet"), x, 160, QStringLiteral("subnetCaption"));
-    m_subnet = addressField(FieldKind::Ipv4, QStringLiteral("Subnet"), 176, 121, QStringLiteral("255.255.255.000"));
-    m_gatewayCaption = caption(client, QStringLiteral("Gateway"), x, 200, QStringLiteral("gatewayCaption"));
-    m_gateway = addressField(FieldKind::Ipv4, QStringLiteral("Gateway"), 216, 121, QStringLiteral("192.168.001.001"));
-    caption(client, QStringLiteral("KNX phy.Adresse"), x, 240);
-    m_knxAddress = addressField(FieldKind::Individual, QStringLiteral("KNXAddr"), 256, 81, QStringLiteral("15.15.255"));
-    caption(client, QStringLiteral("Gerätename"), x, 280);
-    m_deviceName = new QLineEdit(QStringLiteral("4_fold_Quv"), client);
-    m_deviceName->setObjectName(QStringLiteral("DeviceName"));
-    m_deviceName->setGeometry(x, 296, 153, kFieldHeight);
+    m_ipAddressCaption = caption(client, captionOf("IP_Address"), x, 120, QStringLiteral("ipAddressCaption"));
+    m_ipAddress = maskedField(client, QStringLiteral("IP_Address"), QRect(x, 136, 121, kFieldHeight));
+    m_subnetCaption = caption(client, captionOf("Subnet"), x, 160, QStringLiteral("subnetCaption"));
+    m_subnet = maskedField(client, QStringLiteral("Subnet"), QRect(x, 176, 121, kFieldHeight));
+    m_gatewayCaption = caption(client, captionOf("Gateway"), x, 200, QStringLiteral("gatewayCaption"));
+    m_gateway = maskedField(client, QStringLiteral("Gateway"), QRect(x, 216, 121, kFieldHeight));
+    caption(client, captionOf("KNXAddr"), x, 240);
+    maskedField(client, QStringLiteral("KNXAddr"), QRect(x, 256, 81, kFieldHeight));
+    caption(client, captionOf("DeviceName"), x, 280);
+    auto *name = new QLineEdit(client);
+    name->setObjectName(QStringLiteral("DeviceName"));
+    name->setGeometry(x, 296, 153, kFieldHeight);
 }
 
 void ConfigWindow::buildDeviceArea(QWidget *client)
@@ -352,23 +347,42 @@ void ConfigWindow::download()
 WindowValues ConfigWindow::readValues() const
 {
     WindowValues v;
-    v.dhcp = m_dhcp->isChecked();
-    v.ipAddress = m_ipAddress->fieldText();
-    v.subnet = m_subnet->fieldText();
-    v.gateway = m_gateway->fieldText();
-    v.knxAddr = m_knxAddress->fieldText();
-    v.deviceName = m_deviceName->text();
-    v.release = m_switchingPause->fieldText();
-    for (int c = 0; c < 4; ++c) {
-        v.autoMode[c] = m_autoMode[c]->isChecked();
-        v.prioMaster[c] = m_prioMaster[c]->isChecked();
-        v.volume[c] = m_volume[c]->fieldText();
+    const std::vector<ConfigField> &fields = configFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const ConfigField &f = fields[i];
+        switch (f.control) {
+        case ConfigField::Control::CheckBox:
+            *f.check(v) = static_cast<const QCheckBox *>(m_controls[i])->isChecked();
+            break;
+        case ConfigField::Control::PlainText:
+            *f.text(v) = static_cast<const QLineEdit *>(m_controls[i])->text();
+            break;
+        case ConfigField::Control::Masked:
+            *f.text(v) = static_cast<const MaskedEdit *>(m_controls[i])->fieldText();
+            break;
+        }
     }
-    for (int i = 0; i < 5; ++i)
-        v.level[i] = m_level[i]->fieldText();
-    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
-        v.groups[size_t(slot)] = m_groups[size_t(slot)]->fieldText();
     return v;
+}
+
+void ConfigWindow::showValues(const WindowValues &v)
+{
+    const std::vector<ConfigField> &fields = configFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const ConfigField &f = fields[i];
+        switch (f.control) {
+        case ConfigField::Control::CheckBox:
+            static_cast<QCheckBox *>(m_controls[i])->setChecked(*f.check(v));
+            break;
+        case ConfigField::Control::PlainText:
+            static_cast<QLineEdit *>(m_controls[i])->setText(*f.text(v));
+            break;
+        case ConfigField::Control::Masked:
+            static_cast<MaskedEdit *>(m_controls[i])->setFieldText(*f.text(v));
+            break;
+        }
+    }
+    applyDhcpVisibility();
 }
 
 void ConfigWindow::imageFromFields()
@@ -383,25 +397,7 @@ void ConfigWindow::imageFromFields()
 
 void ConfigWindow::fieldsFromImage()
 {
-    const WindowValues v = decodeImage(m_currentImage);
-    for (int c = 0; c < 4; ++c)
-        m_autoMode[c]->setChecked(v.autoMode[c]);
-    for (int c = 0; c < 4; ++c)
-        m_prioMaster[c]->setChecked(v.prioMaster[c]);
-    m_dhcp->setChecked(v.dhcp);
-    applyDhcpVisibility();
-    for (int c = 0; c < 4; ++c)
-        m_volume[c]->setFieldText(v.volume[c]);
-    for (int i = 0; i < 5; ++i)
-        m_level[i]->setFieldText(v.level[i]);
-    m_switchingPause->setFieldText(v.release);
-    m_ipAddress->setFieldText(v.ipAddress);
-    m_subnet->setFieldText(v.subnet);
-    m_gateway->setFieldText(v.gateway);
-    m_knxAddress->setFieldText(v.knxAddr);
-    m_deviceName->setText(v.deviceName);
-    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
-        m_groups[size_t(slot)]->setFieldText(v.groups[size_t(slot)]);
+    showValues(decodeImage(m_currentImage));
 }
 
 void ConfigWindow::saveFile()

@@ -6,9 +6,10 @@
 #include "terrava/core/ConfigImage.h"
 
 #include <QMainWindow>
-#include <array>
+#include <vector>
 
 class QAction;
+class QRect;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -57,8 +58,11 @@ private:
     void buildDeviceArea(QWidget *client);
     void buildMenu();
     void applyDhcpVisibility();
+    MaskedEdit *maskedField(QWidget *client, const QString &name, const QRect &geometry);
+    QCheckBox *checkField(QWidget *client, const QString &name, const QRect &geometry, const QString &text = QString());
     QHostAddress selectedDevice() const;
     WindowValues readValues() const;
+    void showValues(const WindowValues &values);
     // Runs a handler through the error box.
     template<typename Fn>
     void guarded(Fn &&fn);
@@ -79,15 +83,10 @@ private:
     devicelink::Discovery m_discovery;
     ConfigExchange m_exchange;
 
-    // Channel grid.
-    std::array<QCheckBox *, 4> m_autoMode{};
-    std::array<QCheckBox *, 4> m_prioMaster{};
-    std::array<MaskedEdit *, 4> m_volume{};
-    std::array<MaskedEdit *, 5> m_level{}; // channels 1 to 4, master
-    std::array<MaskedEdit *, ConfigImage::kGroupSlots> m_groups{}; // by image slot
-
-    // Network and device block.
-    MaskedEdit *m_switchingPause = nullptr;
+    // The controls of the configuration fields, in the order of the table of fields.
+    std::vector<QWidget *> m_controls;
+    // Those the window itself looks at: DHCP hides the address block; the address is
+    // compared with the device's before an upload.
     QCheckBox *m_dhcp = nullptr;
     QLabel *m_ipAddressCaption = nullptr;
     QLabel *m_subnetCaption = nullptr;
@@ -95,8 +94,6 @@ private:
     MaskedEdit *m_ipAddress = nullptr;
     MaskedEdit *m_subnet = nullptr;
     MaskedEdit *m_gateway = nullptr;
-    MaskedEdit *m_knxAddress = nullptr;
-    QLineEdit *m_deviceName = nullptr;
 
     // Device area.
     QPushButton *m_searchButton = nullptr;
