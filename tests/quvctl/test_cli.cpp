@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -89,6 +90,34 @@ TEST(QuvctlUsage, EveryCommandHasHelpWithItsCallAndTheExitCodes)
     for (const char *command : commands)
         EXPECT_TRUE(overview.out.contains(QStringLiteral("  ") + QString::fromLatin1(command) + QLatin1Char(' ')))
             << command;
+}
+
+TEST(QuvctlUsage, EveryOptionTheHelpNamesIsTaken)
+{
+    // "  --timeout MS   ..." or "  -o, --output DATEI   ...": the option, and its value's name.
+    const QRegularExpression optionLine(QStringLiteral("^  (?:-\\w, )?(--[a-z-]+)(?: ([A-Z.]+))?  "),
+                                        QRegularExpression::MultilineOption);
+    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "flash", "send"};
+    int named = 0;
+    for (const char *command : commands) {
+        const QString help = runCli({QString::fromLatin1(command), QStringLiteral("--help")}).out;
+        for (auto it = optionLine.globalMatch(help); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            SCOPED_TRACE(std::string(command) + ' ' + m.captured(1).toStdString());
+            ++named;
+            // Each line is wrong otherwise (a value missing, or too many arguments for the
+            // command), so that nothing is sent; the option itself must not be what is wrong.
+            const bool takesValue = m.hasCaptured(2);
+            const Result r = runCli(takesValue ? QStringList{QString::fromLatin1(command), m.captured(1)}
+                                               : QStringList{QString::fromLatin1(command), m.captured(1),
+                                                             QStringLiteral("x"), QStringLiteral("y"),
+                                                             QStringLiteral("z")});
+            EXPECT_EQ(r.code, quvctl::ExitUsage);
+            EXPECT_FALSE(r.err.contains(QStringLiteral("Unbekannte Option"))) << r.err.toStdString();
+            EXPECT_EQ(r.err.contains(QStringLiteral("verlangt einen Wert")), takesValue) << r.err.toStdString();
+        }
+    }
+    EXPECT_EQ(named, 22); // as many as the eight helps name
 }
 
 TEST(QuvctlProgram, ExitCodesAndStreamsOfTheProgramItself)
