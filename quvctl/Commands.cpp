@@ -3,7 +3,7 @@
 #include "common/DottedQuad.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/Keywords.h"
-#include "quvctl/ArgParser.h"
+#include "quvctl/CommandArguments.h"
 #include "quvctl/CommandLink.h"
 #include "quvctl/ConfigFile.h"
 #include "quvctl/ConfigText.h"
@@ -185,51 +185,36 @@ const QString kSendHelp = QStringLiteral(
                      "  --device-port P        UDP-Port der Geräte (Vorgabe 5047)\n\n")
     + kExitCodes;
 
-const OptionDef kHelpOption{{QStringLiteral("--help"), QStringLiteral("-h")}, false};
-const OptionDef kTimeoutOption{{QStringLiteral("--timeout")}, true};
-const OptionDef kPortOption{{QStringLiteral("--port")}, true};
-const OptionDef kDevicePortOption{{QStringLiteral("--device-port")}, true};
-const OptionDef kOutputOption{{QStringLiteral("--output"), QStringLiteral("-o")}, true};
-
-bool wantsHelp(const QStringList &args)
-{
-    for (const QString &arg : args) {
-        if (arg == QLatin1String("--"))
-            return false;
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
-            return true;
-    }
-    return false;
-}
-
-void requirePositionals(const ParsedArgs &args, qsizetype min, qsizetype max, const QString &usage)
+void requirePositionals(const CommandArguments &args, qsizetype min, qsizetype max, const QString &usage)
 {
     const qsizetype n = args.positionals().size();
     if (n < min || (max >= 0 && n > max))
         throw Failure(ExitUsage, QStringLiteral("falscher Aufruf; %1").arg(usage));
 }
 
-QString requireOutput(const ParsedArgs &args, const QString &usage)
+QString requireOutput(const CommandArguments &args, const QString &usage)
 {
-    const QString output = args.value(QStringLiteral("--output"));
+    const QString output = args.value(QStringLiteral("output"));
     if (output.isEmpty())
         throw Failure(ExitUsage, QStringLiteral("-o DATEI fehlt; %1").arg(usage));
     return output;
 }
 
-LinkOptions linkOptions(const ParsedArgs &args, int defaultIntervalMs)
+// The link options of a command that takes --timeout, --port and --device-port, and
+// --broadcast where it searches.
+LinkOptions linkOptions(const CommandArguments &args, int defaultIntervalMs, bool takesBroadcast = false)
 {
     LinkOptions o;
-    o.settings.port = quint16(args.number(QStringLiteral("--port"), 0, 65535, devicelink::kDevicePort));
-    o.settings.devicePort = quint16(args.number(QStringLiteral("--device-port"), 1, 65535, devicelink::kDevicePort));
-    if (args.has(QStringLiteral("--broadcast"))) {
-        const auto address = quv::parseDottedQuad(args.value(QStringLiteral("--broadcast")));
+    o.settings.port = quint16(args.number(QStringLiteral("port"), 0, 65535, devicelink::kDevicePort));
+    o.settings.devicePort = quint16(args.number(QStringLiteral("device-port"), 1, 65535, devicelink::kDevicePort));
+    if (takesBroadcast && args.has(QStringLiteral("broadcast"))) {
+        const auto address = quv::parseDottedQuad(args.value(QStringLiteral("broadcast")));
         if (!address)
             throw Failure(ExitUsage, QStringLiteral("--broadcast verlangt eine IPv4-Adresse, nicht '%1'")
-                                         .arg(args.value(QStringLiteral("--broadcast"))));
+                                         .arg(args.value(QStringLiteral("broadcast"))));
         o.settings.broadcastAddress = *address;
     }
-    o.intervalMs = args.number(QStringLiteral("--timeout"), 1, kMaxIntervalMs, defaultIntervalMs);
+    o.intervalMs = args.number(QStringLiteral("timeout"), 1, kMaxIntervalMs, defaultIntervalMs);
     return o;
 }
 
@@ -299,15 +284,11 @@ void uploadTo(CommandLink &command, terrava::ConfigExchange &exchange, const Dev
         throw Failure(ExitDevice, command.noAnswer(ready ? devicelink::kQuvUploadAck : devicelink::kQuvUploadReady));
 }
 
-int search(const QStringList &rest, Console &console, const InterfaceSource &interfaceSource)
+int search(const CommandArguments &args, Console &console, const InterfaceSource &interfaceSource)
 {
-    const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption,
-                                             {{QStringLiteral("--broadcast")}, true},
-                                             {{QStringLiteral("--all-interfaces")}, false},
-                                             {{QStringLiteral("--json")}, false}});
     requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--all-interfaces] [--json]"));
-    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
-    const bool allInterfaces = args.has(QStringLiteral("--all-interfaces"));
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs, true);
+    const bool allInterfaces = args.has(QStringLiteral("all-interfaces"));
 
     CommandLink command(options);
     devicelink::Discovery discovery(command.link(), devicelink::kQuvSearchRequest, devicelink::kQuvSearchResponse);
@@ -331,7 +312,7 @@ int search(const QStringList &rest, Console &console, const InterfaceSource &int
     command.waitUntil([] { return false; });
     const std::vector<SearchAnswer> answers = listAnswers(discovery.responses(), interfaces);
 
-    if (args.has(QStringLiteral("--json"))) {
+    if (args.has(QStringLiteral("json"))) {
         QJsonArray list;
         for (const SearchAnswer &a : answers) {
             QJsonObject o{{QStringLiteral("address"), a.address.toString()},
@@ -361,10 +342,9 @@ int search(const QStringList &rest, Console &console, const InterfaceSource &int
     return ExitOk;
 }
 
-int get(const QStringList &rest, Console &console)
+int get(const CommandArguments &args, Console &console)
 {
     const QString usage = QStringLiteral("quvctl get ADRESSE -o DATEI.quv");
-    const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption, kOutputOption});
     requirePositionals(args, 1, 1, usage);
     const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
     const QString output = requireOutput(args, usage);
@@ -387,12 +367,9 @@ int get(const QStringList &rest, Console &console)
     return ExitOk;
 }
 
-int put(const QStringList &rest, Console &console)
+int put(const CommandArguments &args, Console &console)
 {
     const QString usage = QStringLiteral("quvctl put ADRESSE DATEI.quv [--verify] [--change-ip]");
-    const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption,
-                                             {{QStringLiteral("--verify")}, false},
-                                             {{QStringLiteral("--change-ip")}, false}});
     requirePositionals(args, 2, 2, usage);
     const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
     const QString fileName = args.positionals()[1];
@@ -418,14 +395,14 @@ int put(const QStringList &rest, Console &console)
     CommandLink command(options);
     terrava::ConfigExchange exchange(command.link());
     try {
-        uploadTo(command, exchange, device, image, fields, args.has(QStringLiteral("--change-ip")));
+        uploadTo(command, exchange, device, image, fields, args.has(QStringLiteral("change-ip")));
     } catch (const Failure &f) {
         if (f.code() == ExitUsage)
             throw;
         throw forDevice(device, f);
     }
     console.out << QStringLiteral("%1: Konfiguration aus %2 gesendet\n").arg(device.text, fileName);
-    if (!args.has(QStringLiteral("--verify")))
+    if (!args.has(QStringLiteral("verify")))
         return ExitOk;
 
     Download download;
@@ -446,18 +423,16 @@ int put(const QStringList &rest, Console &console)
     return ExitOk;
 }
 
-int show(const QStringList &rest, Console &console)
+int show(const CommandArguments &args, Console &console)
 {
-    const ParsedArgs args = parseArgs(rest, {kHelpOption});
     requirePositionals(args, 1, 1, QStringLiteral("quvctl show DATEI.quv"));
     const terrava::ConfigImage image = readConfigFile(args.positionals()[0]);
     console.out << showConfiguration(image);
     return ExitOk;
 }
 
-int exportJson(const QStringList &rest, Console &console)
+int exportJson(const CommandArguments &args, Console &console)
 {
-    const ParsedArgs args = parseArgs(rest, {kHelpOption, kOutputOption});
     requirePositionals(args, 1, 1, QStringLiteral("quvctl export DATEI.quv [-o DATEI.json]"));
     const QString fileName = args.positionals()[0];
     const terrava::ConfigImage image = readConfigFile(fileName);
@@ -467,7 +442,7 @@ int exportJson(const QStringList &rest, Console &console)
                                      "andere Bytes: %2")
                           .arg(fileName, describeOffsets(differing)));
     const QByteArray json = configurationToJson(image);
-    const QString output = args.value(QStringLiteral("--output"));
+    const QString output = args.value(QStringLiteral("output"));
     if (output.isEmpty())
         console.out << QString::fromUtf8(json);
     else
@@ -475,10 +450,9 @@ int exportJson(const QStringList &rest, Console &console)
     return ExitOk;
 }
 
-int importJson(const QStringList &rest, Console &console)
+int importJson(const CommandArguments &args, Console &console)
 {
     const QString usage = QStringLiteral("quvctl import DATEI.json -o DATEI.quv");
-    const ParsedArgs args = parseArgs(rest, {kHelpOption, kOutputOption});
     requirePositionals(args, 1, 1, usage);
     const QString fileName = args.positionals()[0];
     const QString output = requireOutput(args, usage);
@@ -576,10 +550,8 @@ FlashResult flashOne(CommandLink &command, quvflash::UpdateSession &session, con
     return result;
 }
 
-int flash(const QStringList &rest, Console &console)
+int flash(const CommandArguments &args, Console &console)
 {
-    const ParsedArgs args = parseArgs(rest, {kHelpOption, kTimeoutOption, kPortOption, kDevicePortOption,
-                                             {{QStringLiteral("--no-progress")}, false}});
     requirePositionals(args, 2, -1, QStringLiteral("quvctl flash FIRMWARE.fir ADRESSE..."));
     const QString fileName = args.positionals()[0];
     std::vector<DeviceAddress> devices;
@@ -602,7 +574,7 @@ int flash(const QStringList &rest, Console &console)
     CommandLink command(options);
     quvflash::UpdateSession session(command.link(), firmware);
     command.open();
-    const bool drawProgress = console.progress && !args.has(QStringLiteral("--no-progress"));
+    const bool drawProgress = console.progress && !args.has(QStringLiteral("no-progress"));
     int failed = 0;
     for (const DeviceAddress &device : devices) {
         qsizetype drawn = 0;
@@ -629,13 +601,12 @@ int flash(const QStringList &rest, Console &console)
     return failed > 0 ? ExitDevice : ExitOk;
 }
 
-int send(const QStringList &rest, Console &console)
+int send(const CommandArguments &args, Console &console)
 {
-    const ParsedArgs args = parseArgs(rest, {kHelpOption, kDevicePortOption});
     requirePositionals(args, 2, -1, QStringLiteral("quvctl send ADRESSE BEFEHL..."));
     const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
     const QStringList commands = args.positionals().mid(1);
-    const int port = args.number(QStringLiteral("--device-port"), 1, 65535, quvdirect::CommandSender::DirectPort);
+    const int port = args.number(QStringLiteral("device-port"), 1, 65535, quvdirect::CommandSender::DirectPort);
 
     QStringList invalid;
     for (const QString &command : commands)
@@ -663,41 +634,53 @@ int send(const QStringList &rest, Console &console)
     return ExitOk;
 }
 
+// A command that does not search, called as one that does.
+template <int (*command)(const CommandArguments &, Console &)>
+int withoutInterfaces(const CommandArguments &args, Console &console, const InterfaceSource &)
+{
+    return command(args, console);
+}
+
+// A command: its name, its help and the options it takes besides -h/--help.
 struct CommandEntry {
     const char *name;
     const QString *help;
+    QList<QCommandLineOption> options;
+    int (*run)(const CommandArguments &, Console &, const InterfaceSource &);
 };
+
+const QList<QCommandLineOption> kLinkOptions{
+    valueOption({QStringLiteral("timeout")}),
+    valueOption({QStringLiteral("port")}),
+    valueOption({QStringLiteral("device-port")}),
+};
+const QCommandLineOption kOutputOption = valueOption({QStringLiteral("output"), QStringLiteral("o")});
 
 const CommandEntry kCommands[] = {
-    {"search", &kSearchHelp}, {"get", &kGetHelp},       {"put", &kPutHelp},     {"show", &kShowHelp},
-    {"export", &kExportHelp}, {"import", &kImportHelp}, {"flash", &kFlashHelp}, {"send", &kSendHelp},
+    {"search", &kSearchHelp,
+     kLinkOptions + QList<QCommandLineOption>{valueOption({QStringLiteral("broadcast")}),
+                                              flagOption({QStringLiteral("all-interfaces")}),
+                                              flagOption({QStringLiteral("json")})},
+     search},
+    {"get", &kGetHelp, kLinkOptions + QList<QCommandLineOption>{kOutputOption}, withoutInterfaces<get>},
+    {"put", &kPutHelp,
+     kLinkOptions + QList<QCommandLineOption>{flagOption({QStringLiteral("verify")}),
+                                              flagOption({QStringLiteral("change-ip")})},
+     withoutInterfaces<put>},
+    {"show", &kShowHelp, {}, withoutInterfaces<show>},
+    {"export", &kExportHelp, {kOutputOption}, withoutInterfaces<exportJson>},
+    {"import", &kImportHelp, {kOutputOption}, withoutInterfaces<importJson>},
+    {"flash", &kFlashHelp, kLinkOptions + QList<QCommandLineOption>{flagOption({QStringLiteral("no-progress")})},
+     withoutInterfaces<flash>},
+    {"send", &kSendHelp, {valueOption({QStringLiteral("device-port")})}, withoutInterfaces<send>},
 };
 
-const QString *helpFor(const QString &command)
+const CommandEntry *findCommand(const QString &name)
 {
     for (const CommandEntry &c : kCommands)
-        if (command == QLatin1String(c.name))
-            return c.help;
+        if (name == QLatin1String(c.name))
+            return &c;
     return nullptr;
-}
-
-int dispatch(const QString &command, const QStringList &rest, Console &console, const InterfaceSource &interfaces)
-{
-    if (command == QLatin1String("search"))
-        return search(rest, console, interfaces);
-    if (command == QLatin1String("get"))
-        return get(rest, console);
-    if (command == QLatin1String("put"))
-        return put(rest, console);
-    if (command == QLatin1String("show"))
-        return show(rest, console);
-    if (command == QLatin1String("export"))
-        return exportJson(rest, console);
-    if (command == QLatin1String("import"))
-        return importJson(rest, console);
-    if (command == QLatin1String("flash"))
-        return flash(rest, console);
-    return send(rest, console);
 }
 
 } // namespace
@@ -706,24 +689,24 @@ int run(const QStringList &args, Console &console, const InterfaceSource &interf
 {
     const QString command = args.value(0);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
-        const QString *help = helpFor(args.value(1));
-        console.out << (help ? *help : kOverview);
+        const CommandEntry *entry = findCommand(args.value(1));
+        console.out << (entry ? *entry->help : kOverview);
         return ExitOk;
     }
-    const QString *help = helpFor(command);
-    if (!help) {
+    const CommandEntry *entry = findCommand(command);
+    if (!entry) {
         console.err << (command.isEmpty() ? QStringLiteral("quvctl: kein Befehl angegeben\n")
                                           : QStringLiteral("quvctl: unbekannter Befehl '%1'\n").arg(command))
                     << QStringLiteral("\"quvctl --help\" zeigt die Befehle.\n");
         return ExitUsage;
     }
-    const QStringList rest = args.mid(1);
-    if (wantsHelp(rest)) {
-        console.out << *help;
-        return ExitOk;
-    }
     try {
-        return dispatch(command, rest, console, interfaces);
+        CommandArguments arguments(entry->options);
+        if (!arguments.read(args.mid(1))) {
+            console.out << *entry->help;
+            return ExitOk;
+        }
+        return entry->run(arguments, console, interfaces);
     } catch (const Failure &f) {
         console.err << QStringLiteral("quvctl %1: %2\n").arg(command, f.text());
         return f.code();

@@ -2,8 +2,8 @@
 
 #include "common/Cp1252.h"
 #include "common/DottedQuad.h"
+#include "common/OptionParser.h"
 
-#include <QCommandLineParser>
 #include <QSet>
 #include <algorithm>
 
@@ -66,6 +66,21 @@ quint64 nextHost(quint64 v)
         ++v;
     } while ((v & 0xFF) == 0 || (v & 0xFF) == 0xFF);
     return v;
+}
+
+QString problemText(const quv::OptionProblem &problem)
+{
+    switch (problem.kind) {
+    case quv::OptionProblem::UnknownOption:
+        return QStringLiteral("%1: no such option").arg(problem.argument);
+    case quv::OptionProblem::MissingValue:
+        return QStringLiteral("%1: the option needs a value").arg(problem.argument);
+    case quv::OptionProblem::UnexpectedValue:
+        return QStringLiteral("%1: the option takes no value").arg(problem.argument);
+    case quv::OptionProblem::Other:
+        break;
+    }
+    return QStringLiteral("the options cannot be read");
 }
 
 } // namespace
@@ -134,8 +149,6 @@ QString helpText()
 
 ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QString *error)
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption device(QStringLiteral("device"), QString(), QStringLiteral("addr"));
     const QCommandLineOption devices(QStringLiteral("devices"), QString(), QStringLiteral("n"));
@@ -155,16 +168,16 @@ ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QSt
     const QCommandLineOption truncate(QStringLiteral("truncate"), QString(), QStringLiteral("sel"));
     const QCommandLineOption oversize(QStringLiteral("oversize"), QString(), QStringLiteral("sel"));
     const QCommandLineOption neverAnswer(QStringLiteral("never-answer"));
-    parser.addOptions({help, device, devices, first, port, directPort, noWildcard, spread, log, stateDir, ready,
-                       print, drop, duplicate, delay, answerFrom, truncate, oversize, neverAnswer});
+    quv::OptionParser parser({help, device, devices, first, port, directPort, noWildcard, spread, log, stateDir, ready,
+                              print, drop, duplicate, delay, answerFrom, truncate, oversize, neverAnswer});
 
     auto error_ = [&](const QString &text) {
         fail(error, text);
         return ParseOutcome::Error;
     };
 
-    if (!parser.parse(arguments))
-        return error_(parser.errorText());
+    if (const std::optional<quv::OptionProblem> problem = parser.parse(arguments))
+        return error_(problemText(*problem));
     if (parser.isSet(help))
         return ParseOutcome::Help;
     if (!parser.positionalArguments().isEmpty())

@@ -21,11 +21,9 @@ class MaskedEdit : public QLineEdit {
     Q_OBJECT
 
 public:
+    // dialogs: where the beep and the refusal message go. Without dialogs a refused leave
+    // only keeps the focus.
     explicit MaskedEdit(FieldKind kind, quv::Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
-
-    // Where the beep and the refusal message go. Without dialogs a refused leave only keeps the focus.
-    void setDialogs(quv::Dialogs *dialogs) { m_dialogs = dialogs; }
-    quv::Dialogs *dialogs() const { return m_dialogs; }
 
     FieldKind kind() const { return m_kind; }
 

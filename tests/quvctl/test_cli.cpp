@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -41,10 +42,16 @@ TEST(QuvctlUsage, WrongCallsEndWithUsageCodeAndSayWhy)
         {"search --timeout 0", "--timeout verlangt eine ganze Zahl von 1 bis 600000, nicht '0'"},
         {"search --timeout=zwei", "nicht 'zwei'"},
         {"search --broadcast 300.1.1.1", "--broadcast verlangt eine IPv4-Adresse"},
+        {"search --timeout 5 --timeout 0", "nicht '0'"}, // given twice, the last one counts
         {"search --verbose", "Unbekannte Option '--verbose'"},
+        {"search --verbose=3", "Unbekannte Option '--verbose=3'"},
         {"search --json=1", "Option '--json' nimmt keinen Wert"},
+        {"search --json --timeout", "Option '--timeout' verlangt einen Wert"},
         {"import a.json -o", "Option '-o' verlangt einen Wert"},
         {"send 192.168.1.250", "falscher Aufruf"},
+        // After "--" nothing is an option, not even help.
+        {"get -- --help", "'--help' ist keine IPv4-Adresse"},
+        {"send 127.0.0.1 -- CH1:SetLevel:7 --device-port 0", "'--device-port' ist kein Direktbefehl"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args);
@@ -52,6 +59,9 @@ TEST(QuvctlUsage, WrongCallsEndWithUsageCodeAndSayWhy)
         EXPECT_EQ(r.code, quvctl::ExitUsage);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
+        // The command-line parser's own English texts never reach the user.
+        for (const char *english : {"Unknown option", "Missing value", "Unexpected value"})
+            EXPECT_FALSE(r.err.contains(QLatin1String(english))) << r.err.toStdString();
     }
 }
 
@@ -68,12 +78,46 @@ TEST(QuvctlUsage, EveryCommandHasHelpWithItsCallAndTheExitCodes)
         EXPECT_TRUE(r.out.contains(QStringLiteral("Rückgabewerte:")));
         EXPECT_TRUE(r.out.contains(QStringLiteral("  4  Netzwerkfehler")));
         EXPECT_EQ(runCli({QStringLiteral("help"), QString::fromLatin1(command)}).out, r.out);
+        // Help wins over a mistake on the line, and over an option that would take it as
+        // its value: whoever writes "-o --help" has forgotten the file's name.
+        const Result mistaken = runCli({QString::fromLatin1(command), QStringLiteral("--bogus"), QStringLiteral("-o"),
+                                        QStringLiteral("--help")});
+        EXPECT_EQ(mistaken.code, quvctl::ExitOk);
+        EXPECT_EQ(mistaken.out, r.out);
     }
     const Result overview = runCli({QStringLiteral("--help")});
     EXPECT_EQ(overview.code, quvctl::ExitOk);
     for (const char *command : commands)
         EXPECT_TRUE(overview.out.contains(QStringLiteral("  ") + QString::fromLatin1(command) + QLatin1Char(' ')))
             << command;
+}
+
+TEST(QuvctlUsage, EveryOptionTheHelpNamesIsTaken)
+{
+    // "  --timeout MS   ..." or "  -o, --output DATEI   ...": the option, and its value's name.
+    const QRegularExpression optionLine(QStringLiteral("^  (?:-\\w, )?(--[a-z-]+)(?: ([A-Z.]+))?  "),
+                                        QRegularExpression::MultilineOption);
+    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "flash", "send"};
+    int named = 0;
+    for (const char *command : commands) {
+        const QString help = runCli({QString::fromLatin1(command), QStringLiteral("--help")}).out;
+        for (auto it = optionLine.globalMatch(help); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            SCOPED_TRACE(std::string(command) + ' ' + m.captured(1).toStdString());
+            ++named;
+            // Each line is wrong otherwise (a value missing, or too many arguments for the
+            // command), so that nothing is sent; the option itself must not be what is wrong.
+            const bool takesValue = m.hasCaptured(2);
+            const Result r = runCli(takesValue ? QStringList{QString::fromLatin1(command), m.captured(1)}
+                                               : QStringList{QString::fromLatin1(command), m.captured(1),
+                                                             QStringLiteral("x"), QStringLiteral("y"),
+                                                             QStringLiteral("z")});
+            EXPECT_EQ(r.code, quvctl::ExitUsage);
+            EXPECT_FALSE(r.err.contains(QStringLiteral("Unbekannte Option"))) << r.err.toStdString();
+            EXPECT_EQ(r.err.contains(QStringLiteral("verlangt einen Wert")), takesValue) << r.err.toStdString();
+        }
+    }
+    EXPECT_EQ(named, 22); // as many as the eight helps name
 }
 
 TEST(QuvctlProgram, ExitCodesAndStreamsOfTheProgramItself)
@@ -144,6 +188,18 @@ TEST(QuvctlSend, CommandsGoOutOneDatagramEachExactlyAsWritten)
     ASSERT_EQ(device.received.size(), size_t(commands.size()));
     for (qsizetype i = 0; i < commands.size(); ++i)
         EXPECT_EQ(device.received[size_t(i)], commands[i].toLatin1());
+}
+
+TEST(QuvctlSend, OfAnOptionGivenTwiceTheLastCounts)
+{
+    ScriptedDevice device;
+    const Result r = runCli({QStringLiteral("send"), QStringLiteral("--device-port"), QStringLiteral("9"),
+                             QStringLiteral("127.0.0.1"), QStringLiteral("CH2:Prio:On"), QStringLiteral("--device-port"),
+                             QString::number(device.port())});
+    EXPECT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+    quvtest::pumpUntil([&] { return !device.received.empty(); });
+    ASSERT_EQ(device.received.size(), 1u);
+    EXPECT_EQ(device.received.front(), QByteArray("CH2:Prio:On"));
 }
 
 TEST(QuvctlSend, OneInvalidCommandMeansNoneIsSent)

@@ -82,6 +82,35 @@ TEST(SimOptionsParse, BadCommandLinesGiveAMessage)
     EXPECT_EQ(parse({QStringLiteral("--help")}, o), ParseOutcome::Help);
 }
 
+TEST(SimOptionsParse, ALineTheParserRefusesIsNamedInOurOwnWords)
+{
+    const struct {
+        QStringList args;
+        const char *error;
+    } cases[] = {
+        {{QStringLiteral("--frobnicate=1")}, "--frobnicate=1: no such option"},
+        {{QStringLiteral("--no-wildcard=yes")}, "--no-wildcard: the option takes no value"},
+        {{QStringLiteral("--port"), QStringLiteral("6000"), QStringLiteral("--devices")}, "--devices: the option needs a value"},
+        {{QStringLiteral("--"), QStringLiteral("--devices")}, "unexpected argument '--devices'"},
+    };
+    for (const auto &c : cases) {
+        SimOptions o;
+        QString error;
+        EXPECT_EQ(parse(c.args, o, &error), ParseOutcome::Error) << c.error;
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+}
+
+TEST(SimOptionsParse, OfAnOptionGivenTwiceTheLastCounts)
+{
+    SimOptions o;
+    ASSERT_EQ(parse({QStringLiteral("--port"), QStringLiteral("6000"), QStringLiteral("-port"), QStringLiteral("6001"),
+                     QStringLiteral("--search-spread=5")}, o),
+              ParseOutcome::Run);
+    EXPECT_EQ(o.port, 6001);
+    EXPECT_EQ(o.searchSpreadMs, 5);
+}
+
 TEST(SimOptionsParse, NeverAnswerSilencesEveryReply)
 {
     SimOptions o;
