@@ -11,6 +11,7 @@
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QTimer>
+#include <iterator>
 
 namespace quvdirect {
 
@@ -33,10 +34,17 @@ struct Column {
 
 // Indexed by CommandColumn.
 constexpr Column kColumns[] = {
-    {480, "Lauter", "Louder"},       {568, "Leiser", "Softer"},      {656, "Stopp", "StopDimming"},
-    {752, "Ein", "SwitchOn"},        {840, "Aus", "SwitchOff"},      {936, "Auto Ein", "AutoOn"},
-    {1024, "Auto Aus", "AutoOff"},   {1120, "Prio Master", "PrioMaster"}, {1208, "Prio Sub", "PrioSub"},
+    {480, "Lauter", "Louder"},
+    {568, "Leiser", "Softer"},
+    {656, "Stopp", "StopDimming"},
+    {752, "Ein", "SwitchOn"},
+    {840, "Aus", "SwitchOff"},
+    {936, "Auto Ein", "AutoOn"},
+    {1024, "Auto Aus", "AutoOff"},
+    {1120, "Prio Master", "PrioMaster"},
+    {1208, "Prio Sub", "PrioSub"},
 };
+static_assert(std::size(kColumns) == std::size_t(CommandColumn::PrioSub) + 1, "one column per command column");
 
 template<typename W>
 W *place(QWidget *parent, const QString &name, int left, int top, int width, int height)
