@@ -606,7 +606,7 @@ int send(const CommandArguments &args, Console &console)
     requirePositionals(args, 2, -1, QStringLiteral("quvctl send ADRESSE BEFEHL..."));
     const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
     const QStringList commands = args.positionals().mid(1);
-    const int port = args.number(QStringLiteral("device-port"), 1, 65535, quvdirect::CommandSender::DirectPort);
+    const int port = args.number(QStringLiteral("device-port"), 1, 65535, quvdirect::CommandSender::kDirectPort);
 
     QStringList invalid;
     for (const QString &command : commands)
@@ -619,9 +619,9 @@ int send(const CommandArguments &args, Console &console)
     quvdirect::CommandSender sender{quint16(port)};
     qsizetype sent = 0;
     try {
-        sender.SetTargetHost(device.text);
+        sender.setTargetHost(device.text);
         for (const QString &command : commands) {
-            sender.SendCommand(command);
+            sender.sendCommand(command);
             ++sent;
         }
     } catch (const quv::Error &e) {

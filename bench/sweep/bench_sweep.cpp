@@ -8,7 +8,9 @@
 #include "bench/support/Rows.h"
 #include "bench/support/Stats.h"
 #include "bench/sweep/sweep_peer.h"
+#include "tests/support/Widgets.h"
 
+#include "quvdirect/core/SweepPolicy.h"
 #include "quvdirect/ui/ConsoleWindow.h"
 
 #include <QApplication>
@@ -31,10 +33,12 @@
 
 namespace {
 
-constexpr int kIntervalMs = 10;
-constexpr int kChannels = 4;
+constexpr int kIntervalMs = quvdirect::SweepPolicy::kIntervalMs;
+constexpr int kChannels = quvdirect::SweepPolicy::kChannelCount;
 
-// The level commands a sweep from all sliders at 0, all directions down, sends in order.
+// The level commands a sweep from all sliders at 0, all directions down, sends in order;
+// written out here apart from the console's own policy, so that the order it checks is
+// not the console's word for itself.
 class SweepRule {
 public:
     std::string next()
@@ -132,10 +136,10 @@ int main(int argc, char **argv)
         quvdirect::ConsoleWindow form(dialogs, sweep_peer_port(toolPeer));
         form.show();
         runFor(200);
-        form.Edit1->setText(QStringLiteral("127.0.0.1"));
-        form.Button37->click();
-        QTimer::singleShot(sweepMs, Qt::PreciseTimer, form.Button2, &QPushButton::click);
-        form.Button1->click();
+        quvtest::child<QLineEdit>(form, "targetAddress")->setText(QStringLiteral("127.0.0.1"));
+        quvtest::child<QPushButton>(form, "openButton")->click();
+        QTimer::singleShot(sweepMs, Qt::PreciseTimer, quvtest::child<QPushButton>(form, "stopButton"), &QPushButton::click);
+        quvtest::child<QPushButton>(form, "startButton")->click();
         runFor(sweepMs + 300);
         const sweep_record *records = nullptr;
         const int count = sweep_peer_stop(toolPeer, &records);

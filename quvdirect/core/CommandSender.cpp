@@ -79,7 +79,7 @@ void CommandSender::openSocket()
     m_socket = std::move(socket);
 }
 
-void CommandSender::SendCommand(const QString &text)
+void CommandSender::sendCommand(const QString &text)
 {
     const QHostAddress destination = resolveTarget(m_targetHost, m_resolver);
     if (!m_socket)
@@ -87,7 +87,7 @@ void CommandSender::SendCommand(const QString &text)
     quv::sendDatagram(*m_socket, text.toLatin1(), destination, m_port);
 }
 
-void CommandSender::SetTargetHost(const QString &text)
+void CommandSender::setTargetHost(const QString &text)
 {
     m_socket.reset();
     m_targetHost = text;

@@ -17,21 +17,21 @@ public:
     // Looks a host name up; QHostInfo::fromName in the program.
     using Resolver = std::function<QHostInfo(const QString &name)>;
 
-    static constexpr quint16 DirectPort = 5047;
+    static constexpr quint16 kDirectPort = 5047;
     static QString initialTargetHost() { return QStringLiteral("192.168.50.209"); }
 
     // The port and the resolver are replaced by tests only.
-    explicit CommandSender(quint16 port = DirectPort, Resolver resolver = Resolver());
+    explicit CommandSender(quint16 port = kDirectPort, Resolver resolver = Resolver());
     ~CommandSender();
     CommandSender(const CommandSender &) = delete;
     CommandSender &operator=(const CommandSender &) = delete;
 
     // Resolves the target afresh, opens the socket if none is open and sends the text.
-    void SendCommand(const QString &text);
+    void sendCommand(const QString &text);
 
     // Closes the socket, takes the text unchanged as the new target and opens a new
     // socket. Sends and resolves nothing: a bad text shows at the next send.
-    void SetTargetHost(const QString &text);
+    void setTargetHost(const QString &text);
 
     const QString &targetHost() const { return m_targetHost; }
     quint16 port() const { return m_port; }

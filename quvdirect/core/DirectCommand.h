@@ -6,8 +6,9 @@
 
 namespace quvdirect {
 
-// The command columns of the console, in their order on screen.
-enum class CommandColumn { Lauter, Leiser, Stopp, Ein, Aus, AutoEin, AutoAus, PrioMaster, PrioSub };
+// The command columns of the console, in their order on screen: dim louder, dim softer,
+// stop dimming, switch on, switch off, automatic mode on and off, priority master and sub.
+enum class CommandColumn { Louder, Softer, StopDimming, SwitchOn, SwitchOff, AutoOn, AutoOff, PrioMaster, PrioSub };
 
 struct FixedCommand {
     int channel;
@@ -20,13 +21,12 @@ struct FixedCommand {
 // Channel 5 has no "Dim" commands.
 class DirectCommand {
 public:
-    static constexpr int FirstChannel = 1;
-    static constexpr int LastChannel = 5;
-    static constexpr int MinLevel = 0;
-    static constexpr int MaxLevel = 255;
-    static constexpr int FixedCount = 42;
+    static constexpr int kFirstChannel = 1;
+    static constexpr int kLastChannel = 5;
+    static constexpr int kMaxLevel = 255; // levels run from 0
+    static constexpr int kFixedCount = 42;
 
-    static const std::array<FixedCommand, FixedCount> &fixedCommands();
+    static const std::array<FixedCommand, kFixedCount> &fixedCommands();
 
     // The fixed text of a channel's column; empty when the channel has no such command.
     static QString fixed(int channel, CommandColumn column);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "quvdirect/core/CommandSender.h"
-#include "quvdirect/core/SweepStep.h"
+#include "quvdirect/core/DirectCommand.h"
+#include "quvdirect/core/SweepPolicy.h"
 
-#include <QHash>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -20,143 +22,31 @@ class Dialogs;
 
 namespace quvdirect {
 
-// The control console: a level slider and command buttons per channel, the target
-// address line and the sweep test. Every slider change and button click sends one
-// command; the labels and the count follow only sends that succeeded.
+// The control console: the target address line, one row per channel with a level slider
+// and command buttons, the sweep test, and two labels for the number of commands sent and
+// the last one. Every slider change and button click sends one command; the labels and
+// the count follow only sends that succeeded. The sweep policy says where the swept
+// sliders go; the window moves them, and each move sends as a move by hand does.
+//
+// Controls carry object names: "targetAddress", "openButton", "levelSlider1" to
+// "levelSlider5", "startButton", "stopButton", "commandCount", "lastCommand" and the
+// timer "sweepTimer". A command button is named "ch", its channel digit and its column:
+// Louder, Softer, StopDimming, SwitchOn, SwitchOff, AutoOn, AutoOff, PrioMaster, PrioSub
+// ("ch1SwitchOn", "ch5AutoOn").
 class ConsoleWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int SweepInterval = 10; // ms
-
-    explicit ConsoleWindow(quv::Dialogs &dialogs, quint16 port = CommandSender::DirectPort, QWidget *parent = nullptr);
+    explicit ConsoleWindow(quv::Dialogs &dialogs, quint16 port = CommandSender::kDirectPort, QWidget *parent = nullptr);
     ~ConsoleWindow() override;
 
-    // Top line
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *Button37 = nullptr; // "Open"
+    quint32 commandCount() const { return m_commandCount; }
+    const CommandSender &commandSender() const { return m_sender; }
+    // Tests set the directions to start a sweep from any state.
+    SweepPolicy &sweepPolicy() { return m_sweep; }
 
-    // Level sliders of channels 1 to 5
-    QSlider *TrackBar1 = nullptr;
-    QSlider *TrackBar2 = nullptr;
-    QSlider *TrackBar3 = nullptr;
-    QSlider *TrackBar4 = nullptr;
-    QSlider *TrackBar5 = nullptr;
-
-    // Channel 1
-    QPushButton *Lauter1 = nullptr;
-    QPushButton *Leiser1 = nullptr;
-    QPushButton *Stopp1 = nullptr;
-    QPushButton *Ein = nullptr;
-    QPushButton *Aus = nullptr;
-    QPushButton *Button18 = nullptr;
-    QPushButton *Button17 = nullptr;
-    QPushButton *Button19 = nullptr;
-    QPushButton *Button20 = nullptr;
-    // Channel 2
-    QPushButton *Lauter2 = nullptr;
-    QPushButton *Leiser2 = nullptr;
-    QPushButton *Stopp2 = nullptr;
-    QPushButton *Button9 = nullptr;
-    QPushButton *Button10 = nullptr;
-    QPushButton *Button21 = nullptr;
-    QPushButton *Button22 = nullptr;
-    QPushButton *Button23 = nullptr;
-    QPushButton *Button24 = nullptr;
-    // Channel 3
-    QPushButton *Button3 = nullptr;
-    QPushButton *Button4 = nullptr;
-    QPushButton *Button5 = nullptr;
-    QPushButton *Button11 = nullptr;
-    QPushButton *Button12 = nullptr;
-    QPushButton *Button25 = nullptr;
-    QPushButton *Button26 = nullptr;
-    QPushButton *Button27 = nullptr;
-    QPushButton *Button28 = nullptr;
-    // Channel 4
-    QPushButton *Button6 = nullptr;
-    QPushButton *Button7 = nullptr;
-    QPushButton *Button8 = nullptr;
-    QPushButton *Button13 = nullptr;
-    QPushButton *Button14 = nullptr;
-    QPushButton *Button29 = nullptr;
-    QPushButton *Button30 = nullptr;
-    QPushButton *Button31 = nullptr;
-    QPushButton *Button32 = nullptr;
-    // Channel 5
-    QPushButton *Button16 = nullptr;
-    QPushButton *Button15 = nullptr;
-    QPushButton *Button33 = nullptr;
-    QPushButton *Button34 = nullptr;
-    QPushButton *Button35 = nullptr;
-    QPushButton *Button36 = nullptr;
-
-    // Bottom line
-    QPushButton *Button1 = nullptr; // "Start"
-    QPushButton *Button2 = nullptr; // "Stop"
-    QLabel *Label1 = nullptr;       // CommandCount
-    QLabel *Label2 = nullptr;       // last command sent
-
-    QTimer *Timer1 = nullptr; // sweep timer
-    CommandSender IdUDPClient1;
-
-    quint32 CommandCount = 0;
-    SweepStep::Directions SweepUp{};
-
-    // Handlers
-    void FormCreate();
-    void TrackBar1Change();
-    void TrackBar2Change();
-    void TrackBar3Change();
-    void TrackBar4Change();
-    void TrackBar5Change();
-    void Button1Click();
-    void Button2Click();
-    void Timer1Timer();
-    void Button37Click();
-
-    void Lauter1Click();
-    void Leiser1Click();
-    void Stopp1Click();
-    void EinClick();
-    void AusClick();
-    void Button18Click();
-    void Button17Click();
-    void Button19Click();
-    void Button20Click();
-    void Lauter2Click();
-    void Leiser2Click();
-    void Stopp2Click();
-    void Button9Click();
-    void Button10Click();
-    void Button21Click();
-    void Button22Click();
-    void Button23Click();
-    void Button24Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button11Click();
-    void Button12Click();
-    void Button25Click();
-    void Button26Click();
-    void Button27Click();
-    void Button28Click();
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
-    void Button13Click();
-    void Button14Click();
-    void Button29Click();
-    void Button30Click();
-    void Button31Click();
-    void Button32Click();
-    void Button16Click();
-    void Button15Click();
-    void Button33Click();
-    void Button34Click();
-    void Button35Click();
-    void Button36Click();
+    // One sweep tick, run by the sweep timer; a test runs one without waiting for it.
+    void sweepTick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -166,21 +56,36 @@ private:
     void createControls();
     void fitOuterSize();
 
-    // Send, then show and count; a failed send raises and changes nothing.
-    void commandStep(const QString &text);
-    void buttonClick(const QPushButton *button);
-    void levelChange(int channel, const QSlider *slider);
-    // Runs a handler's work: normally through the error box; while the sweep moves a
-    // slider, a failure is kept for the sweep step instead.
-    void runStep(const std::function<void()> &work);
+    void openTarget();
+    void startSweep();
+    void stopSweep();
+    void levelChanged(int channel);
+    void commandButtonClicked(const QString &command);
+
+    // Sends, then shows and counts; a failed send raises and changes nothing.
+    void sendAndShow(const QString &command);
+    // Runs a command step: normally through the error box; while the sweep moves a
+    // slider, a failure is kept for the sweep tick instead.
+    void runCommandStep(const std::function<void()> &step);
     void reportSweepFailure(const QString &text);
 
     quv::Dialogs &m_dialogs;
-    QHash<const QPushButton *, QString> m_buttonCommands;
+    CommandSender m_sender;
+    SweepPolicy m_sweep;
+    quint32 m_commandCount = 0;
+
+    QLineEdit *m_targetAddress = nullptr;
+    QPushButton *m_openButton = nullptr;
+    std::array<QSlider *, DirectCommand::kLastChannel> m_levelSliders{}; // channel 1 first
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
+    QLabel *m_commandCountLabel = nullptr;
+    QLabel *m_lastCommandLabel = nullptr;
+    QTimer *m_sweepTimer = nullptr;
+
     bool m_outerSizeFitted = false;
     bool m_sweepMoving = false;
-    bool m_sweepHasFailure = false;
-    QString m_sweepFailure;
+    std::optional<QString> m_sweepFailure;
     bool m_sweepFailureReported = false;
 };
 

@@ -151,7 +151,7 @@ TEST_F(DeviceLinkE2E, DirectCommandsReachTheConsoleDefaultTarget)
     const char *commands[] = {"CH3:SetLevel:7", "CH3:SwitchCh:On", "CH2:Automatik:On", "CH1:Prio:On",
                               "CH4:Dim:1",      "CH5:SetLevel:255", "CH5:Dim:1",       "CH1:SetLevel:007"};
     for (const char *c : commands)
-        console.SendCommand(QString::fromLatin1(c));
+        console.sendCommand(QString::fromLatin1(c));
 
     auto channel = [&](int n) {
         return deviceState(device.toString()).value(QStringLiteral("channels")).toArray().at(n - 1).toObject();

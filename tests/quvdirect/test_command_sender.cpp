@@ -28,7 +28,7 @@ struct FakeResolver {
 QString sendError(CommandSender &sender, const QString &text)
 {
     try {
-        sender.SendCommand(text);
+        sender.sendCommand(text);
     } catch (const quv::Error &e) {
         return e.text();
     }
@@ -54,13 +54,13 @@ TEST(CommandSenderStart, InitialTargetIsTheFactoryAddressAndNoSocketIsOpen)
 
 TEST_F(CommandSenderTest, DatagramHoldsExactlyTheCommandText)
 {
-    sender.SetTargetHost(QStringLiteral("127.0.0.1"));
+    sender.setTargetHost(QStringLiteral("127.0.0.1"));
     const struct {
         const char *text;
         int size;
     } cases[] = {{"CH3:SetLevel:7", 14}, {"CH1:Automatik:Off", 17}, {"CH1:Dim:0", 9}, {"CH5:SetLevel:255", 16}};
     for (const auto &c : cases) {
-        sender.SendCommand(QString::fromLatin1(c.text));
+        sender.sendCommand(QString::fromLatin1(c.text));
         Received r;
         ASSERT_TRUE(peer.waitFor(r)) << c.text;
         EXPECT_EQ(r.data, QByteArray(c.text)) << c.text;
@@ -73,9 +73,9 @@ TEST_F(CommandSenderTest, LocalhostAndDottedQuadsAreUsedWithoutLookup)
 {
     const char *targets[] = {"127.000.000.001", "localhost", "LOCALHOST", "LocalHost", " 127.0.0.1 "};
     for (const char *target : targets) {
-        sender.SetTargetHost(QString::fromLatin1(target));
+        sender.setTargetHost(QString::fromLatin1(target));
         EXPECT_EQ(sender.targetHost(), QString::fromLatin1(target)); // stored unchanged
-        sender.SendCommand(QStringLiteral("CH1:SwitchCh:On"));
+        sender.sendCommand(QStringLiteral("CH1:SwitchCh:On"));
         Received r;
         ASSERT_TRUE(peer.waitFor(r)) << target;
         EXPECT_EQ(r.data, QByteArray("CH1:SwitchCh:On"));
@@ -99,7 +99,7 @@ TEST_F(CommandSenderTest, DigitsAndDotsThatAreNoDottedQuadFailWithoutLookup)
     // "127.1" and "2130706433" are 127.0.0.1 to a resolver: the peer would receive them.
     const char *targets[] = {"192.168.1", "1.2.3.4.5", "192.168.1.256", "127.1", "2130706433", "...", " 127.1"};
     for (const char *target : targets) {
-        sender.SetTargetHost(QString::fromLatin1(target));
+        sender.setTargetHost(QString::fromLatin1(target));
         EXPECT_EQ(sendError(sender, QStringLiteral("CH1:Dim:1")),
                   QStringLiteral("'%1' ist keine gültige IPv4-Adresse").arg(QString::fromLatin1(target)));
     }
@@ -111,10 +111,10 @@ TEST_F(CommandSenderTest, HostNameIsLookedUpAtEverySendAndItsFirstIPv4AddressUse
 {
     resolver.answer.setAddresses({QHostAddress(QStringLiteral("::1")), QHostAddress(QHostAddress::LocalHost),
                                   QHostAddress(QStringLiteral("127.0.0.2"))});
-    sender.SetTargetHost(QStringLiteral("quv-device"));
+    sender.setTargetHost(QStringLiteral("quv-device"));
     EXPECT_TRUE(resolver.asked.isEmpty()); // retargeting looks nothing up
     for (const char *text : {"CH2:Prio:On", "CH2:Prio:Off"}) {
-        sender.SendCommand(QString::fromLatin1(text));
+        sender.sendCommand(QString::fromLatin1(text));
         Received r;
         ASSERT_TRUE(peer.waitFor(r));
         EXPECT_EQ(r.data, QByteArray(text));
@@ -124,7 +124,7 @@ TEST_F(CommandSenderTest, HostNameIsLookedUpAtEverySendAndItsFirstIPv4AddressUse
 
 TEST_F(CommandSenderTest, FailedLookupIsAnErrorOfThatSend)
 {
-    sender.SetTargetHost(QStringLiteral("nowhere"));
+    sender.setTargetHost(QStringLiteral("nowhere"));
     resolver.answer.setError(QHostInfo::HostNotFound);
     resolver.answer.setErrorString(QStringLiteral("Host not found"));
     EXPECT_EQ(sendError(sender, QStringLiteral("CH1:Dim:1")),
@@ -142,14 +142,14 @@ TEST_F(CommandSenderTest, BroadcastTargetsAreRefusedByTheSystem)
 {
     // The loopback broadcast is refused only without broadcast permission; this guards
     // the next send, which must never leave the machine.
-    sender.SetTargetHost(QStringLiteral("127.255.255.255"));
+    sender.setTargetHost(QStringLiteral("127.255.255.255"));
     const QString loopbackError = sendError(sender, QStringLiteral("CH1:SwitchCh:On"));
     ASSERT_TRUE(loopbackError.startsWith(QStringLiteral("Socket-Fehler # "))) << loopbackError.toStdString();
     EXPECT_FALSE(loopbackError.startsWith(QStringLiteral("Socket-Fehler # 0\n")));
     // Nothing is retried: the next send fails the same way.
     EXPECT_EQ(sendError(sender, QStringLiteral("CH1:SwitchCh:On")), loopbackError);
 
-    sender.SetTargetHost(QStringLiteral("255.255.255.255"));
+    sender.setTargetHost(QStringLiteral("255.255.255.255"));
     const QString limitedError = sendError(sender, QStringLiteral("CH1:SwitchCh:On"));
     EXPECT_TRUE(limitedError.startsWith(QStringLiteral("Socket-Fehler # "))) << limitedError.toStdString();
 }
@@ -157,14 +157,14 @@ TEST_F(CommandSenderTest, BroadcastTargetsAreRefusedByTheSystem)
 TEST_F(CommandSenderTest, OneLocalPortUntilTheTargetChanges)
 {
     EXPECT_FALSE(sender.hasSocket());
-    sender.SetTargetHost(QStringLiteral("127.0.0.1"));
+    sender.setTargetHost(QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(sender.hasSocket());
     EXPECT_TRUE(peer.quietFor(50)); // retargeting sends nothing
 
     auto portsOfSends = [&](int count) {
         QList<quint16> ports;
         for (int i = 0; i < count; ++i) {
-            sender.SendCommand(QStringLiteral("CH4:SetLevel:%1").arg(i));
+            sender.sendCommand(QStringLiteral("CH4:SetLevel:%1").arg(i));
             Received r;
             if (!peer.waitFor(r))
                 break;
@@ -180,7 +180,7 @@ TEST_F(CommandSenderTest, OneLocalPortUntilTheTargetChanges)
     EXPECT_EQ(first[1], first[0]);
     EXPECT_EQ(first[2], first[0]);
 
-    sender.SetTargetHost(QStringLiteral("127.0.0.1"));
+    sender.setTargetHost(QStringLiteral("127.0.0.1"));
     const QList<quint16> second = portsOfSends(2);
     ASSERT_EQ(second.size(), 2);
     EXPECT_EQ(second[1], second[0]);

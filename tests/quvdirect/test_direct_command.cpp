@@ -9,7 +9,7 @@ using quvdirect::DirectCommand;
 namespace {
 
 // The device's command set as the device documentation lists it.
-const char *const DeviceCommands[] = {
+const char *const kDeviceCommands[] = {
     "CH1:Dim:1", "CH1:Dim:2", "CH1:Dim:0", "CH1:SwitchCh:On", "CH1:SwitchCh:Off", "CH1:Automatik:On",
     "CH1:Automatik:Off", "CH1:Prio:On", "CH1:Prio:Off",
     "CH2:Dim:1", "CH2:Dim:2", "CH2:Dim:0", "CH2:SwitchCh:On", "CH2:SwitchCh:Off", "CH2:Automatik:On",
@@ -27,7 +27,7 @@ const char *const DeviceCommands[] = {
 TEST(DirectCommand, FixedTextsAreExactlyTheDeviceCommandSet)
 {
     QSet<QString> expected;
-    for (const char *t : DeviceCommands)
+    for (const char *t : kDeviceCommands)
         expected.insert(QString::fromLatin1(t));
 
     QSet<QString> table;
@@ -39,14 +39,14 @@ TEST(DirectCommand, FixedTextsAreExactlyTheDeviceCommandSet)
         EXPECT_EQ(DirectCommand::fixed(c.channel, c.column), text);
     }
     EXPECT_EQ(table, expected);
-    EXPECT_EQ(table.size(), DirectCommand::FixedCount);
+    EXPECT_EQ(table.size(), DirectCommand::kFixedCount);
 
     // Channel 5 has no dimming; the columns stay in their places on every channel.
-    EXPECT_TRUE(DirectCommand::fixed(5, CommandColumn::Lauter).isEmpty());
-    EXPECT_TRUE(DirectCommand::fixed(5, CommandColumn::Stopp).isEmpty());
-    EXPECT_EQ(DirectCommand::fixed(2, CommandColumn::Stopp), QStringLiteral("CH2:Dim:0"));
-    EXPECT_EQ(DirectCommand::fixed(4, CommandColumn::Leiser), QStringLiteral("CH4:Dim:2"));
-    EXPECT_EQ(DirectCommand::fixed(5, CommandColumn::AutoEin), QStringLiteral("CH5:Automatik:On"));
+    EXPECT_TRUE(DirectCommand::fixed(5, CommandColumn::Louder).isEmpty());
+    EXPECT_TRUE(DirectCommand::fixed(5, CommandColumn::StopDimming).isEmpty());
+    EXPECT_EQ(DirectCommand::fixed(2, CommandColumn::StopDimming), QStringLiteral("CH2:Dim:0"));
+    EXPECT_EQ(DirectCommand::fixed(4, CommandColumn::Softer), QStringLiteral("CH4:Dim:2"));
+    EXPECT_EQ(DirectCommand::fixed(5, CommandColumn::AutoOn), QStringLiteral("CH5:Automatik:On"));
     EXPECT_EQ(DirectCommand::fixed(3, CommandColumn::PrioSub), QStringLiteral("CH3:Prio:Off"));
 }
 
@@ -64,7 +64,7 @@ TEST(DirectCommand, LevelCommandsArePrefixAndPlainDecimal)
 
 TEST(DirectCommand, ValidationAcceptsTheCommandSetOnly)
 {
-    for (const char *t : DeviceCommands)
+    for (const char *t : kDeviceCommands)
         EXPECT_TRUE(DirectCommand::isValid(QString::fromLatin1(t))) << t;
     for (int ch = 1; ch <= 5; ++ch)
         for (int level : {0, 1, 9, 10, 99, 100, 254, 255})

@@ -153,21 +153,21 @@ TEST_F(QuvflashE2E, FindsDevicesAtStartAndCarries255BlocksByteExact)
 TEST_F(QuvdirectE2E, SendsToTheFactoryAddressUntilOpenRetargets)
 {
     quvdirect::ConsoleWindow form(dialogs);
-    form.Ein->click();
+    quvtest::child<QPushButton>(form, "ch1SwitchOn")->click();
     ASSERT_TRUE(pumpUntil([&] { return received(kSaal, 5047).size() == 1; }, 3000));
     EXPECT_EQ(received(kSaal, 5047).constFirst().value(QStringLiteral("keyword")).toString(), QStringLiteral("CH1:SwitchCh:On"));
     EXPECT_EQ(received(kSaal, 5047).constFirst().value(QStringLiteral("length")).toInt(), 15);
     EXPECT_TRUE(received(kBuehne, 5047).isEmpty());
 
-    form.Button37->click(); // "Open" with the field's "192.168.001.250"
-    form.Ein->click();
-    form.TrackBar3->setValue(7);
+    quvtest::child<QPushButton>(form, "openButton")->click(); // with the field's "192.168.001.250"
+    quvtest::child<QPushButton>(form, "ch1SwitchOn")->click();
+    quvtest::child<QSlider>(form, "levelSlider3")->setValue(7);
     ASSERT_TRUE(pumpUntil([&] { return received(kBuehne, 5047).size() == 2; }, 3000));
     const auto atBuehne = received(kBuehne, 5047);
     EXPECT_EQ(atBuehne[0].value(QStringLiteral("keyword")).toString(), QStringLiteral("CH1:SwitchCh:On"));
     EXPECT_EQ(atBuehne[1].value(QStringLiteral("keyword")).toString(), QStringLiteral("CH3:SetLevel:7"));
     EXPECT_EQ(atBuehne[1].value(QStringLiteral("length")).toInt(), 14);
     EXPECT_EQ(received(kSaal, 5047).size(), 1);
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("3"));
+    EXPECT_EQ(quvtest::child<QLabel>(form, "commandCount")->text(), QStringLiteral("3"));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
