@@ -1,11 +1,15 @@
 #include "devicelink/Discovery.h"
 
 #include "devicelink/DeviceLink.h"
+#include "devicelink/Keywords.h"
 
 namespace devicelink {
 
-Discovery::Discovery(DeviceLink &link, QByteArrayView request, QByteArrayView response, QObject *parent)
-    : QObject(parent), m_link(link), m_request(request), m_response(response)
+Discovery::Discovery(DeviceLink &link, For program, QObject *parent)
+    : QObject(parent),
+      m_link(link),
+      m_request(program == For::Configuration ? kQuvSearchRequest : kUpdSearchRequest),
+      m_response(program == For::Configuration ? kQuvSearchResponse : kUpdSearchResponse)
 {
     m_link.addReplyHandler([this](const Reply &r) { reply(r); });
 }

@@ -17,9 +17,11 @@ struct Reply;
 class Discovery : public QObject {
     Q_OBJECT
 public:
-    // request/response: "QUV_SEARCH_REQUEST"/"QUV_SEARCH_RESPONSE" for the configuration
-    // program, "UPD_..." for the updater.
-    Discovery(DeviceLink &link, QByteArrayView request, QByteArrayView response, QObject *parent = nullptr);
+    // Whose search: the configuration program's ("QUV_SEARCH_REQUEST", answered by
+    // "QUV_SEARCH_RESPONSE") or the updater's ("UPD_SEARCH_...").
+    enum class For { Configuration, Update };
+
+    Discovery(DeviceLink &link, For program, QObject *parent = nullptr);
 
     // Opens the gate, forgets the earlier answers and broadcasts the request.
     // Raises quv::Error when the request cannot be sent (the gate stays open).

@@ -25,8 +25,4 @@ inline constexpr QByteArrayView kUpdStart = "UPD_START";
 
 inline constexpr quint16 kDevicePort = 5044;
 
-// The reply gates' inactivity intervals: the gate closes this long after the last datagram.
-inline constexpr int kReplyGateMs = 2000;  // configuration program: search, upload, download
-inline constexpr int kUpdateGateMs = 4000; // firmware updater: search and transfer
-
 } // namespace devicelink

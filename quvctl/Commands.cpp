@@ -291,7 +291,7 @@ int search(const CommandArguments &args, Console &console, const InterfaceSource
     const bool allInterfaces = args.has(QStringLiteral("all-interfaces"));
 
     CommandLink command(options);
-    devicelink::Discovery discovery(command.link(), devicelink::kQuvSearchRequest, devicelink::kQuvSearchResponse);
+    devicelink::Discovery discovery(command.link(), devicelink::Discovery::For::Configuration);
     command.open();
     std::vector<SearchInterface> interfaces;
     if (allInterfaces) {

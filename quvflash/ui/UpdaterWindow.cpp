@@ -3,7 +3,6 @@
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
-#include "devicelink/Keywords.h"
 #include "quvflash/ui/PercentGauge.h"
 
 #include <QCloseEvent>
@@ -26,7 +25,7 @@ UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings lin
     : QWidget(parent),
       m_dialogs(dialogs),
       m_link(devicelink::kUpdateGateMs, std::move(link)),
-      m_discovery(m_link, devicelink::kUpdSearchRequest, devicelink::kUpdSearchResponse),
+      m_discovery(m_link, devicelink::Discovery::For::Update),
       m_session(m_link, m_firmware)
 {
     setWindowTitle(QStringLiteral("Quv4 - Updater"));

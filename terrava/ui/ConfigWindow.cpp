@@ -5,7 +5,6 @@
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
-#include "devicelink/Keywords.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/WindowValues.h"
 #include "terrava/ui/Glyphs.h"
@@ -123,7 +122,7 @@ void ConfigWindow::guarded(Fn &&fn)
 
 ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_link(devicelink::kReplyGateMs, std::move(link)),
-      m_discovery(m_link, devicelink::kQuvSearchRequest, devicelink::kQuvSearchResponse), m_exchange(m_link)
+      m_discovery(m_link, devicelink::Discovery::For::Configuration), m_exchange(m_link)
 {
     setObjectName(QStringLiteral("configWindow"));
     setWindowTitle(QStringLiteral("Quv4 - Konfig"));

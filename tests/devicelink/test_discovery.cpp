@@ -19,7 +19,7 @@ class DiscoveryTest : public ::testing::Test {
 protected:
     quvtest::FakePeer peer;
     DeviceLink link{kReplyGateMs, LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost)}};
-    Discovery discovery{link, kQuvSearchRequest, kQuvSearchResponse};
+    Discovery discovery{link, Discovery::For::Configuration};
     QStringList found; // lines, as the found signal told them
 
     void SetUp() override

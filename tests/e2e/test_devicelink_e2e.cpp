@@ -42,14 +42,10 @@ TEST_F(DeviceLinkE2E, EveryDeviceAnswersTheBroadcastSearch)
 {
     const QStringList devices = env("QUV_DEVICE_ADDRESSES").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     ASSERT_GE(devices.size(), 3);
-    const struct {
-        QByteArrayView request;
-        QByteArrayView response;
-    } searches[] = {{kQuvSearchRequest, kQuvSearchResponse}, {kUpdSearchRequest, kUpdSearchResponse}};
-    for (const auto &search : searches) {
-        SCOPED_TRACE(search.request.toByteArray().constData());
+    for (const Discovery::For program : {Discovery::For::Configuration, Discovery::For::Update}) {
+        SCOPED_TRACE(program == Discovery::For::Configuration ? "configuration" : "update");
         DeviceLink link(kReplyGateMs); // the tools' defaults: 0.0.0.0:5044, broadcast 255.255.255.255
-        Discovery discovery(link, search.request, search.response);
+        Discovery discovery(link, program);
         link.open();
         discovery.search();
         ASSERT_TRUE(quvtest::pumpUntil([&] { return discovery.responses().size() >= size_t(devices.size()); }, 10000));
