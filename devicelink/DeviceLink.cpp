@@ -35,7 +35,7 @@ QHostAddress DeviceLink::selectedDevice() const
 
 void DeviceLink::receive(const QByteArray &datagram, const QHostAddress &sender)
 {
-    if (m_gate.AwaitingReply()) {
+    if (m_gate.awaitingReply()) {
         const ReceiveBuffer buffer(datagram);
         // Only the user changes the selection, and no user event runs within this step.
         const QHostAddress selected = selectedDevice();
@@ -57,7 +57,7 @@ void DeviceLink::receive(const QByteArray &datagram, const QHostAddress &sender)
 
 void DeviceLink::expired()
 {
-    const bool wasAwaiting = m_gate.AwaitingReply();
+    const bool wasAwaiting = m_gate.awaitingReply();
     m_gate.close();
     Q_EMIT gateClosed(wasAwaiting);
 }

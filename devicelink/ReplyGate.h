@@ -6,17 +6,17 @@
 
 namespace devicelink {
 
-// The reply gate of a window: AwaitingReply opens the interpretation of received
+// The reply gate of a window: awaitingReply() opens the interpretation of received
 // datagrams; the inactivity timer closes it one interval after the last datagram.
 class ReplyGate : public QObject {
     Q_OBJECT
 public:
     explicit ReplyGate(int intervalMs, QObject *parent = nullptr);
 
-    bool AwaitingReply() const { return m_awaiting; }
+    bool awaitingReply() const { return m_awaiting; }
     void setAwaitingReply(bool awaiting) { m_awaiting = awaiting; }
 
-    // A request: AwaitingReply becomes true and the timer starts.
+    // A request: replies are awaited and the timer starts.
     void request();
     // Starts a stopped timer with its full interval; a running one keeps the time it has
     // left (QTimer::start would restart it).
@@ -24,7 +24,7 @@ public:
     // Stops the timer and starts it with its full interval.
     void restart();
     void stop();
-    // The expiry's own work: AwaitingReply false, timer stopped.
+    // The expiry's own work: replies no longer awaited, timer stopped.
     void close();
 
     bool isRunning() const { return m_timer.isActive(); }

@@ -231,13 +231,13 @@ ConfigImage encodeFieldTexts(const WindowValues &values)
             const QString name = text == fitted ? f.name : QStringLiteral("%1 (\"%2\")").arg(f.name, text);
             try {
                 if (f.kind == FieldKind::Group)
-                    terrava::TextToGroupAddress(fitted);
+                    terrava::textToGroupAddress(fitted);
                 else if (f.kind == FieldKind::Ipv4)
-                    terrava::TextToIpAddress(fitted);
+                    terrava::textToIpAddress(fitted);
                 else if (f.kind == FieldKind::Individual)
-                    terrava::TextToIndividualAddress(fitted);
+                    terrava::textToIndividualAddress(fitted);
                 else
-                    terrava::TextToNumber(fitted);
+                    terrava::textToNumber(fitted);
             } catch (const terrava::ConversionError &fieldError) {
                 lines << QStringLiteral("  %1: %2").arg(name, fieldError.text());
             }

@@ -81,7 +81,7 @@ void arbitraryText(const QString &text, ByteReader &cursors)
         switch (kind) {
         case FieldKind::Group:
             try {
-                FUZZ_CHECK((TextToGroupAddress(back) & 0x8000) == 0, "group address with bit 15");
+                FUZZ_CHECK((textToGroupAddress(back) & 0x8000) == 0, "group address with bit 15");
             } catch (const ConversionError &e) {
                 FUZZ_CHECK(e.failedText() == back, "failed text '%s' is not the field's '%s'",
                            qPrintable(e.failedText()), qPrintable(back));
@@ -89,7 +89,7 @@ void arbitraryText(const QString &text, ByteReader &cursors)
             break;
         case FieldKind::Individual:
             try {
-                TextToIndividualAddress(back);
+                textToIndividualAddress(back);
             } catch (const ConversionError &e) {
                 FUZZ_CHECK(back.contains(e.failedText()), "failed text '%s' not in '%s'", qPrintable(e.failedText()),
                            qPrintable(back));
@@ -97,7 +97,7 @@ void arbitraryText(const QString &text, ByteReader &cursors)
             break;
         case FieldKind::Ipv4:
             try {
-                TextToIpAddress(back);
+                textToIpAddress(back);
             } catch (const ConversionError &e) {
                 FUZZ_CHECK(back.contains(e.failedText()), "failed text '%s' not in '%s'", qPrintable(e.failedText()),
                            qPrintable(back));
@@ -108,12 +108,12 @@ void arbitraryText(const QString &text, ByteReader &cursors)
             FUZZ_CHECK(value == numberRule(back), "number rule differs on '%s'", qPrintable(back));
             bool raised = false;
             try {
-                FUZZ_CHECK(TextToNumber(back) == value, "TextToNumber differs");
+                FUZZ_CHECK(textToNumber(back) == value, "textToNumber differs");
             } catch (const ConversionError &e) {
                 raised = true;
                 FUZZ_CHECK(e.failedText() == back, "failed text");
             }
-            FUZZ_CHECK(raised == !value.has_value(), "TextToNumber raised %d for '%s'", raised, qPrintable(back));
+            FUZZ_CHECK(raised == !value.has_value(), "textToNumber raised %d for '%s'", raised, qPrintable(back));
             FUZZ_CHECK(tryTextToNumber(text) == numberRule(text), "number rule differs on the raw text");
             break;
         }
@@ -163,19 +163,19 @@ void arbitraryText(const QString &text, ByteReader &cursors)
 void decodedTexts(ByteReader &in)
 {
     const quint16 group = in.u16();
-    FUZZ_CHECK(TextToGroupAddress(viaField(FieldKind::Group, GroupAddressToText(group))) == (group & 0x7FFF),
+    FUZZ_CHECK(textToGroupAddress(viaField(FieldKind::Group, groupAddressToText(group))) == (group & 0x7FFF),
                "group address %04x", group);
     const quint16 individual = in.u16();
     const IpOctets octets{in.u8(), in.u8(), in.u8(), in.u8()};
     const qint32 number = qint32(in.u32());
     const quint16 volume = in.u16();
     try {
-        FUZZ_CHECK(TextToIndividualAddress(viaField(FieldKind::Individual, IndividualAddressToText(individual)))
+        FUZZ_CHECK(textToIndividualAddress(viaField(FieldKind::Individual, individualAddressToText(individual)))
                        == individual,
                    "individual address %04x", individual);
-        FUZZ_CHECK(TextToIpAddress(viaField(FieldKind::Ipv4, IpAddressToText(octets))) == octets, "IPv4 address");
-        FUZZ_CHECK(TextToNumber(viaField(FieldKind::Number, QString::number(number))) == number, "number %d", number);
-        FUZZ_CHECK(volumeToCode(TextToNumber(viaField(FieldKind::Number, volumeCodeToText(volume)))) == (volume & 0xFF),
+        FUZZ_CHECK(textToIpAddress(viaField(FieldKind::Ipv4, ipAddressToText(octets))) == octets, "IPv4 address");
+        FUZZ_CHECK(textToNumber(viaField(FieldKind::Number, QString::number(number))) == number, "number %d", number);
+        FUZZ_CHECK(volumeToCode(textToNumber(viaField(FieldKind::Number, volumeCodeToText(volume)))) == (volume & 0xFF),
                    "volume code %04x", volume);
     } catch (const ConversionError &e) {
         FUZZ_CHECK(false, "a decoded text does not convert: %s", e.what());

@@ -118,7 +118,7 @@ void checkBlock(const SentDatagram &d, int expectedNumber)
 void datagram(const QByteArray &bytes, const QHostAddress &sender)
 {
     quvflash::UpdaterWindow &f = *h->form;
-    const bool awaiting = f.gate().AwaitingReply();
+    const bool awaiting = f.gate().awaitingReply();
     const int lines = quvtest::child<QListWidget>(f, "deviceList")->count();
     const auto selected = selectedV4();
     const auto from = senderV4(sender);
@@ -159,14 +159,14 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
     if (!loaded || !(ack || ready)) {
         FUZZ_CHECK(sent.empty() && newBoxes == 0, "%zu datagrams, %zu boxes for a datagram that asks for nothing",
                    sent.size(), newBoxes);
-        FUZZ_CHECK(f.gate().AwaitingReply() == awaiting, "AwaitingReply changed");
+        FUZZ_CHECK(f.gate().awaitingReply() == awaiting, "AwaitingReply changed");
         return;
     }
     if (ready) {
         // Starts over at block 1, whatever came before.
         FUZZ_CHECK(sent.size() == 1 && newBoxes == 0, "ready reply: %zu datagrams", sent.size());
         checkBlock(sent[0], 1);
-        FUZZ_CHECK(f.gate().AwaitingReply(), "ready reply closed the gate");
+        FUZZ_CHECK(f.gate().awaitingReply(), "ready reply closed the gate");
         return;
     }
     // An acknowledgement moves an exchange under way one block on, or completes it.
@@ -180,7 +180,7 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
                    f.firmware().blockCount());
         FUZZ_CHECK(newBoxes == 1 && h->dialogs.boxes.back().text == QStringLiteral("Update erfolgreich"),
                    "no success box after UPD_START");
-        FUZZ_CHECK(!f.gate().AwaitingReply() && f.session().QuietTimeout() && !f.session().isUnderWay(),
+        FUZZ_CHECK(!f.gate().awaitingReply() && f.session().QuietTimeout() && !f.session().isUnderWay(),
                    "completed transfer left the gate or the quiet flag wrong");
         FUZZ_CHECK(quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->value() == quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->maximum(), "gauge not full after the last block");
     } else {
@@ -196,7 +196,7 @@ void search()
     const auto sent = takeSent();
     FUZZ_CHECK(sent.size() == 1 && sent[0].data == "UPD_SEARCH_REQUEST" && sent[0].ipv4 == 0x7F000001,
                "search request not broadcast");
-    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == 0 && f.gate().AwaitingReply() && f.session().QuietTimeout(),
+    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == 0 && f.gate().awaitingReply() && f.session().QuietTimeout(),
                "search did not start afresh");
 }
 
@@ -268,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         case 5: {
-            const bool awaiting = f.gate().AwaitingReply();
+            const bool awaiting = f.gate().awaitingReply();
             const bool quiet = f.session().QuietTimeout();
             const size_t boxes = h->dialogs.boxes.size();
             Q_EMIT f.gate().expired();
@@ -276,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 && h->dialogs.boxes.back().text == QStringLiteral("Update fehlgeschlagen");
             FUZZ_CHECK(failure == (awaiting && !quiet) && h->dialogs.boxes.size() <= boxes + 1,
                        "expiry: failure box %d, awaiting %d, quiet %d", failure, awaiting, quiet);
-            FUZZ_CHECK(!f.gate().AwaitingReply() && !f.gate().isRunning() && !f.session().QuietTimeout(),
+            FUZZ_CHECK(!f.gate().awaitingReply() && !f.gate().isRunning() && !f.session().QuietTimeout(),
                        "expiry left the gate open or the quiet flag set");
             break;
         }

@@ -94,7 +94,7 @@ bool selectable(int row)
 void datagram(const QByteArray &bytes, const QHostAddress &sender)
 {
     terrava::ConfigWindow &f = *h->form;
-    const bool awaiting = f.link().gate().AwaitingReply();
+    const bool awaiting = f.link().gate().awaitingReply();
     const int lines = quvtest::child<QListWidget>(f, "deviceList")->count();
     const terrava::ConfigImage image = f.currentImage();
     const QStringList before = shown(f);
@@ -122,7 +122,7 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
     }
     const std::vector<SentDatagram> sent = takeSent();
 
-    FUZZ_CHECK(f.link().gate().AwaitingReply() == awaiting, "a datagram changed AwaitingReply");
+    FUZZ_CHECK(f.link().gate().awaitingReply() == awaiting, "a datagram changed AwaitingReply");
     FUZZ_CHECK(raised || f.link().gate().isRunning(), "a handled datagram did not restart the timer");
     FUZZ_CHECK(h->dialogs.boxes.size() == boxes, "a datagram showed a box");
     FUZZ_CHECK(!raised || !search, "a search response raised an error");
@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 5:
             f.UDPTimeOutTimer();
-            FUZZ_CHECK(!f.link().gate().AwaitingReply() && !f.link().gate().isRunning(), "expiry left the gate open");
+            FUZZ_CHECK(!f.link().gate().awaitingReply() && !f.link().gate().isRunning(), "expiry left the gate open");
             break;
         case 6: {
             h->changed = true;
@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 switch (which) {
                 case 0:
                     f.SeekClick();
-                    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == 0 && f.link().gate().AwaitingReply(), "search did not start afresh");
+                    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == 0 && f.link().gate().awaitingReply(), "search did not start afresh");
                     break;
                 case 1:
                     f.UploadClick();

@@ -43,8 +43,8 @@ bool FirmwareFile::carriesWhole(qint64 payloadLength)
 
 void FirmwareFile::release()
 {
-    FirmwareBuffer.reset();
-    FirmwareLength = 0;
+    m_buffer.reset();
+    m_length = 0;
 }
 
 FirmwareFile::LoadResult FirmwareFile::load(const QString &fileName)
@@ -66,8 +66,8 @@ FirmwareFile::LoadResult FirmwareFile::load(const QString &fileName)
     if (!hasIdentification(buffer.get(), size))
         return {LoadResult::Rejected, QString()};
 
-    FirmwareBuffer = std::move(buffer);
-    FirmwareLength = qint32(size);
+    m_buffer = std::move(buffer);
+    m_length = qint32(size);
     return {LoadResult::Loaded, QString()};
 }
 
@@ -75,15 +75,15 @@ int FirmwareFile::blockCount() const
 {
     if (!isLoaded())
         return 0;
-    return int(blockCountFor(qint64(FirmwareLength) - kHeaderSize));
+    return int(blockCountFor(qint64(m_length) - kHeaderSize));
 }
 
 void FirmwareFile::copyBlock(int n, uchar *dst) const
 {
     const qint64 offset = kHeaderSize + qint64(n - 1) * kBlockSize;
-    const qint64 available = isLoaded() && n >= 1 ? std::clamp<qint64>(FirmwareLength - offset, 0, kBlockSize) : 0;
+    const qint64 available = isLoaded() && n >= 1 ? std::clamp<qint64>(m_length - offset, 0, kBlockSize) : 0;
     if (available > 0)
-        std::memcpy(dst, FirmwareBuffer.get() + offset, size_t(available));
+        std::memcpy(dst, m_buffer.get() + offset, size_t(available));
     std::memset(dst + available, 0xFF, size_t(kBlockSize - available));
 }
 

@@ -30,9 +30,9 @@ public:
     LoadResult load(const QString &fileName);
     void release();
 
-    bool isLoaded() const { return FirmwareBuffer != nullptr; }
-    qint32 firmwareLength() const { return FirmwareLength; }
-    const uchar *data() const { return FirmwareBuffer.get(); }
+    bool isLoaded() const { return m_buffer != nullptr; }
+    qint32 firmwareLength() const { return m_length; }
+    const uchar *data() const { return m_buffer.get(); }
 
     // Payload / 1024 rounded to nearest, ties to even.
     static qint64 blockCountFor(qint64 payloadLength);
@@ -46,8 +46,8 @@ public:
     void copyBlock(int n, uchar *dst) const;
 
 private:
-    std::unique_ptr<uchar[]> FirmwareBuffer;
-    qint32 FirmwareLength = 0;
+    std::unique_ptr<uchar[]> m_buffer;
+    qint32 m_length = 0;
 };
 
 } // namespace quvflash

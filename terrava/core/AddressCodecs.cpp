@@ -57,7 +57,7 @@ std::optional<qint32> tryTextToNumber(QStringView text)
     return qint32(negative ? -magnitude : magnitude);
 }
 
-qint32 TextToNumber(const QString &text)
+qint32 textToNumber(const QString &text)
 {
     const std::optional<qint32> value = tryTextToNumber(text);
     if (!value)
@@ -81,7 +81,7 @@ std::optional<int> groupNumber(QStringView text, int max)
 
 } // namespace
 
-GroupAddress TextToGroupAddress(const QString &text)
+GroupAddress textToGroupAddress(const QString &text)
 {
     const bool empty = std::all_of(text.begin(), text.end(),
                                    [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); });
@@ -95,7 +95,7 @@ GroupAddress TextToGroupAddress(const QString &text)
     return GroupAddress((*main << 11) | (*middle << 8) | *sub);
 }
 
-QString GroupAddressToText(GroupAddress value)
+QString groupAddressToText(GroupAddress value)
 {
     if (value == 0)
         return QString();
@@ -103,29 +103,29 @@ QString GroupAddressToText(GroupAddress value)
         + QLatin1Char('.') + zeroPadded(value & 255, 8);
 }
 
-IndividualAddress TextToIndividualAddress(const QString &text)
+IndividualAddress textToIndividualAddress(const QString &text)
 {
-    const qint32 area = TextToNumber(chars(text, 1, 2));
-    const qint32 line = TextToNumber(chars(text, 4, 5));
-    const qint32 device = TextToNumber(chars(text, 7, 9));
+    const qint32 area = textToNumber(chars(text, 1, 2));
+    const qint32 line = textToNumber(chars(text, 4, 5));
+    const qint32 device = textToNumber(chars(text, 7, 9));
     return IndividualAddress(((area & 15) << 12) | ((line & 15) << 8) | (device & 255));
 }
 
-QString IndividualAddressToText(IndividualAddress value)
+QString individualAddressToText(IndividualAddress value)
 {
     return zeroPadded((value >> 12) & 15, 2) + QLatin1Char('.') + zeroPadded((value >> 8) & 15, 3)
         + QLatin1Char('.') + zeroPadded(value & 255, 3);
 }
 
-IpOctets TextToIpAddress(const QString &text)
+IpOctets textToIpAddress(const QString &text)
 {
     IpOctets octets{};
     for (int i = 0; i < 4; ++i)
-        octets[size_t(i)] = quint8(TextToNumber(chars(text, 4 * i + 1, 4 * i + 3)) & 255);
+        octets[size_t(i)] = quint8(textToNumber(chars(text, 4 * i + 1, 4 * i + 3)) & 255);
     return octets;
 }
 
-QString IpAddressToText(const IpOctets &octets)
+QString ipAddressToText(const IpOctets &octets)
 {
     return zeroPadded(octets[0], 3) + QLatin1Char('.') + zeroPadded(octets[1], 3) + QLatin1Char('.')
         + zeroPadded(octets[2], 3) + QLatin1Char('.') + zeroPadded(octets[3], 3);

@@ -25,27 +25,27 @@ QString conversionErrorText(const QString &failedText);
 // nothing else, within the signed 32-bit range. No value when the text does not convert.
 std::optional<qint32> tryTextToNumber(QStringView text);
 // The same, raising ConversionError with the whole text when it does not convert.
-qint32 TextToNumber(const QString &text);
+qint32 textToNumber(const QString &text);
 
 // Group-address field text "NN.N.NNN" to a value. The empty field (spaces and separators
 // only) is 0, "no address". A field filled in must hold a complete address in range: each
 // group digits right-aligned (spaces in front only), main group 0-15, middle 0-7, sub 0-255;
 // anything else raises ConversionError with the whole text, so that an address typed
 // wrongly is reported rather than sent as "no address".
-GroupAddress TextToGroupAddress(const QString &text);
+GroupAddress textToGroupAddress(const QString &text);
 // The empty text for 0, else "%.2d.%.2d.%.8d" of main, middle and sub group (bit 15 ignored).
-QString GroupAddressToText(GroupAddress value);
+QString groupAddressToText(GroupAddress value);
 
 // Individual-address field text "NN.NN.NNN" to a value; raises ConversionError with the
 // first sub-field (area, line, device) that does not convert.
-IndividualAddress TextToIndividualAddress(const QString &text);
+IndividualAddress textToIndividualAddress(const QString &text);
 // "%.2d.%.3d.%.3d" of area, line and device.
-QString IndividualAddressToText(IndividualAddress value);
+QString individualAddressToText(IndividualAddress value);
 
 // IPv4 field text "NNN.NNN.NNN.NNN" to four octets, first octet first; raises
 // ConversionError with the first 3-character octet text that does not convert.
-IpOctets TextToIpAddress(const QString &text);
+IpOctets textToIpAddress(const QString &text);
 // Each octet with three digits: "192.168.001.250".
-QString IpAddressToText(const IpOctets &octets);
+QString ipAddressToText(const IpOctets &octets);
 
 } // namespace terrava

@@ -67,11 +67,11 @@ ConfigImage encodeImage(const WindowValues &values)
 {
     ConfigImage image;
     image.setDhcp(values.dhcp ? 1 : 0);
-    image.setIpAddress(TextToIpAddress(values.ipAddress));
-    image.setSubnet(TextToIpAddress(values.subnet));
-    image.setGateway(TextToIpAddress(values.gateway));
+    image.setIpAddress(textToIpAddress(values.ipAddress));
+    image.setSubnet(textToIpAddress(values.subnet));
+    image.setGateway(textToIpAddress(values.gateway));
     image.setMulticast(ConfigImage::kMulticast);
-    image.setIndividualAddress(TextToIndividualAddress(values.knxAddr));
+    image.setIndividualAddress(textToIndividualAddress(values.knxAddr));
     image.setNameBytes(deviceNameToBytes(values.deviceName));
     for (int c = 1; c <= ConfigImage::kChannels; ++c)
         if (values.autoMode[size_t(c - 1)])
@@ -80,12 +80,12 @@ ConfigImage encodeImage(const WindowValues &values)
         if (values.prioMaster[size_t(c - 1)])
             image.setChannelFlags(c, image.channelFlags(c) | ConfigImage::kPrioMasterBit);
     for (int c = 1; c <= ConfigImage::kChannels; ++c)
-        image.setVolumeCode(c, volumeToCode(TextToNumber(values.volume[size_t(c - 1)])));
+        image.setVolumeCode(c, volumeToCode(textToNumber(values.volume[size_t(c - 1)])));
     for (int c = 1; c <= ConfigImage::kMasterChannel; ++c)
-        image.setLevel(c, cappedWord(TextToNumber(values.level[size_t(c - 1)])));
-    image.setRelease(quint8(cappedWord(TextToNumber(values.release))));
+        image.setLevel(c, cappedWord(textToNumber(values.level[size_t(c - 1)])));
+    image.setRelease(quint8(cappedWord(textToNumber(values.release))));
     for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
-        image.setGroupAddress(slot, TextToGroupAddress(values.groups[size_t(slot)]));
+        image.setGroupAddress(slot, textToGroupAddress(values.groups[size_t(slot)]));
     return image;
 }
 
@@ -102,13 +102,13 @@ WindowValues decodeImage(const ConfigImage &image)
     for (int c = 1; c <= ConfigImage::kMasterChannel; ++c)
         v.level[size_t(c - 1)] = QString::number(image.level(c));
     v.release = QString::number(image.release());
-    v.ipAddress = IpAddressToText(image.ipAddress());
-    v.subnet = IpAddressToText(image.subnet());
-    v.gateway = IpAddressToText(image.gateway());
-    v.knxAddr = IndividualAddressToText(image.individualAddress());
+    v.ipAddress = ipAddressToText(image.ipAddress());
+    v.subnet = ipAddressToText(image.subnet());
+    v.gateway = ipAddressToText(image.gateway());
+    v.knxAddr = individualAddressToText(image.individualAddress());
     v.deviceName = deviceNameFromBytes(image.nameBytes());
     for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
-        v.groups[size_t(slot)] = GroupAddressToText(image.groupAddress(slot));
+        v.groups[size_t(slot)] = groupAddressToText(image.groupAddress(slot));
     return v;
 }
 

@@ -44,7 +44,7 @@ TEST_F(DiscoveryTest, EveryAnswerWhileTheGateIsOpenIsListedInArrivalOrder)
     quvtest::Received request;
     ASSERT_TRUE(peer.waitFor(request));
     EXPECT_EQ(request.data, QByteArray("QUV_SEARCH_REQUEST"));
-    EXPECT_TRUE(link.gate().AwaitingReply());
+    EXPECT_TRUE(link.gate().awaitingReply());
 
     // Search responses count from any sender, whatever is selected; a device that answers
     // twice is listed twice; the updater's keyword and our own request are not answers.
@@ -101,7 +101,7 @@ TEST_F(DiscoveryTest, ClosingTellsWhetherRepliesWereAwaited)
     Q_EMIT link.gate().expired();
     Q_EMIT link.gate().expired();
     EXPECT_EQ(closings, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(link.gate().AwaitingReply());
+    EXPECT_FALSE(link.gate().awaitingReply());
     EXPECT_FALSE(link.gate().isRunning());
 }
 

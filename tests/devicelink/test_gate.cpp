@@ -11,7 +11,7 @@ TEST(ReplyGate, StartKeepsRemainingTimeRestartGivesFullInterval)
 {
     ReplyGate gate(400);
     gate.request();
-    EXPECT_TRUE(gate.AwaitingReply());
+    EXPECT_TRUE(gate.awaitingReply());
     EXPECT_TRUE(gate.isRunning());
     quvtest::pumpFor(200);
     const int left = gate.remainingTime();
@@ -35,7 +35,7 @@ TEST(ReplyGate, ExpiresOnceAfterLastRestartAndCloseStopsIt)
     quvtest::pumpFor(100);
     EXPECT_EQ(spy.count(), 0); // restarted before it could expire
     ASSERT_TRUE(quvtest::pumpUntil([&] { return spy.count() > 0; }, 2000));
-    EXPECT_FALSE(gate.AwaitingReply());
+    EXPECT_FALSE(gate.awaitingReply());
     EXPECT_FALSE(gate.isRunning());
     quvtest::pumpFor(300);
     EXPECT_EQ(spy.count(), 1);
@@ -47,7 +47,7 @@ TEST(ReplyGate, DatagramWhileClosedRestartsTimerWithoutOpeningGate)
     QSignalSpy spy(&gate, &ReplyGate::expired);
     QObject::connect(&gate, &ReplyGate::expired, &gate, &ReplyGate::close);
     gate.restart(); // datagram while idle
-    EXPECT_FALSE(gate.AwaitingReply());
+    EXPECT_FALSE(gate.awaitingReply());
     EXPECT_TRUE(gate.isRunning());
     ASSERT_TRUE(quvtest::pumpUntil([&] { return spy.count() == 1; }, 2000));
     EXPECT_FALSE(gate.isRunning());

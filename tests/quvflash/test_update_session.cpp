@@ -149,13 +149,13 @@ TEST_F(UpdateSessionTest, SuccessStopsAwaitingRepliesAndSetsTheQuietTimeout)
 {
     load(1024);
     session.start(kDevice);
-    EXPECT_TRUE(link.gate().AwaitingReply());
+    EXPECT_TRUE(link.gate().awaitingReply());
     EXPECT_FALSE(session.quietTimeout());
     step(QStringLiteral("ready"));
     EXPECT_TRUE(session.isUnderWay());
     step(QStringLiteral("ack"));
     EXPECT_FALSE(session.isUnderWay());
-    EXPECT_FALSE(link.gate().AwaitingReply());
+    EXPECT_FALSE(link.gate().awaitingReply());
     EXPECT_TRUE(session.quietTimeout());
 }
 

@@ -293,7 +293,7 @@ TEST_F(UpdaterWindowTest, OneBlockTransferSucceedsAndNoFailureFollows)
     bool awaitingWhileOpen = true;
     dialogs.whileBoxOpen = [&](const FakeDialogs::Box &box) {
         if (box.kind == FakeDialogs::Box::Information) {
-            awaitingWhileOpen = form->gate().AwaitingReply();
+            awaitingWhileOpen = form->gate().awaitingReply();
             quvtest::pumpFor(3 * kInterval);
         }
     };
@@ -359,7 +359,7 @@ TEST_F(UpdaterWindowTest, DeviceThatNeverAnswersGivesOneFailure)
     EXPECT_EQ(dialogs.boxes[0].kind, FakeDialogs::Box::Error);
     EXPECT_EQ(dialogs.boxes[0].caption, kTitle);
     EXPECT_EQ(dialogs.boxes[0].text, kFailure);
-    EXPECT_FALSE(form->gate().AwaitingReply());
+    EXPECT_FALSE(form->gate().awaitingReply());
     EXPECT_TRUE(form->firmware().isLoaded());
     EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
     EXPECT_TRUE(peer.quietFor(50)) << "nothing retried";
@@ -369,7 +369,7 @@ TEST_F(UpdaterWindowTest, UpdateRightAfterASearchStillReportsADeviceThatNeverAns
 {
     listDevices({1});
     openFirmware(2048);
-    ASSERT_TRUE(form->gate().AwaitingReply()); // the search's gate is still open
+    ASSERT_TRUE(form->gate().awaitingReply()); // the search's gate is still open
     quvtest::child<QPushButton>(*form, "updateButton")->click();
     EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
     ASSERT_TRUE(quvtest::pumpUntil([&] { return !dialogs.boxes.empty(); }, 10 * kInterval));
@@ -412,7 +412,7 @@ TEST_F(UpdaterWindowTest, AcknowledgementBeforeReadyReplyDoesNothing)
     listDevices({1});
     send(peer, kAck);
     EXPECT_TRUE(peer.quietFor(150)) << "during a search, before any transfer";
-    EXPECT_TRUE(form->gate().AwaitingReply());
+    EXPECT_TRUE(form->gate().awaitingReply());
 
     startTransfer();
     send(peer, kAck);
@@ -423,7 +423,7 @@ TEST_F(UpdaterWindowTest, AcknowledgementBeforeReadyReplyDoesNothing)
     EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
     send(peer, kAck);
     EXPECT_TRUE(peer.quietFor(150)) << "after UPD_PREPAR, before the ready reply";
-    EXPECT_TRUE(form->gate().AwaitingReply());
+    EXPECT_TRUE(form->gate().awaitingReply());
     EXPECT_EQ(dialogs.count(FakeDialogs::Box::Information, kSuccess), 1);
 }
 

@@ -34,20 +34,20 @@ TEST(NumberRule, ConvertsLeadingSpacesSignAndDigitsOnly)
         {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"00000000000000000012", 12},
     };
     for (const Case &c : good)
-        EXPECT_EQ(TextToNumber(s(c.text)), c.value) << c.text;
+        EXPECT_EQ(textToNumber(s(c.text)), c.value) << c.text;
 
     const char *bad[] = {"", "   ", "7 ", "2 0", "+", "-", " - 5", "+-5", "1.5", "x1", "1x", "\t7",
                          "2147483648", "-2147483649", "99999999999999999999", "\xd9\xa3" /* Arabic-Indic 3 */};
     for (const char *text : bad) {
         EXPECT_FALSE(tryTextToNumber(s(text)).has_value()) << text;
-        EXPECT_EQ(failedText([&] { TextToNumber(s(text)); }), s(text)) << text;
+        EXPECT_EQ(failedText([&] { textToNumber(s(text)); }), s(text)) << text;
     }
 }
 
 TEST(NumberRule, ConversionErrorIsAQuvErrorWithTheGermanText)
 {
     try {
-        TextToNumber(s("2 0"));
+        textToNumber(s("2 0"));
         FAIL() << "no error";
     } catch (const quv::Error &e) {
         EXPECT_EQ(e.text(), s("'2 0' ist kein gültiger Integerwert"));
@@ -64,7 +64,7 @@ TEST(GroupAddressCodec, TextToValue)
         {"  . .   ", 0}, {"", 0},  // the empty field: no address
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TextToGroupAddress(s(c.text)), c.value) << c.text;
+        EXPECT_EQ(textToGroupAddress(s(c.text)), c.value) << c.text;
 }
 
 // A field that is filled in but holds no complete address in range is reported with its
@@ -82,7 +82,7 @@ TEST(GroupAddressCodec, FilledInButIncompleteOrOutOfRangeIsAConversionError)
         "99.9.999", "xx.x.xxx", "+1.2.003", "01", "01.2.0033",
     };
     for (const char *text : bad) {
-        EXPECT_EQ(failedText([&] { TextToGroupAddress(s(text)); }), s(text)) << text;
+        EXPECT_EQ(failedText([&] { textToGroupAddress(s(text)); }), s(text)) << text;
     }
 }
 
@@ -97,24 +97,24 @@ TEST(GroupAddressCodec, ValueToTextAndAsAFieldShowsIt)
         {0xFFFF, "15.07.00000255", "15.7.255"},
     };
     for (const Case &c : cases) {
-        const QString text = GroupAddressToText(GroupAddress(c.value));
+        const QString text = groupAddressToText(GroupAddress(c.value));
         EXPECT_EQ(text, s(c.text)) << c.value;
         const QString cells = fitAddressText(FieldKind::Group, text);
         EXPECT_EQ(shownText(cells), s(c.shown)) << c.value;
         // What the field gives back converts to the value without bit 15.
-        EXPECT_EQ(TextToGroupAddress(readBackText(FieldKind::Group, cells)), c.value & 0x7FFF) << c.value;
+        EXPECT_EQ(textToGroupAddress(readBackText(FieldKind::Group, cells)), c.value & 0x7FFF) << c.value;
     }
 }
 
 TEST(IndividualAddressCodec, BothWays)
 {
-    EXPECT_EQ(TextToIndividualAddress(s("15.15.255")), 0xFFFF);
-    EXPECT_EQ(TextToIndividualAddress(s(" 1. 2.  3")), 0x1203);
-    EXPECT_EQ(TextToIndividualAddress(s("16.17.300")), (0 << 12) | (1 << 8) | 44);  // masks cut
-    EXPECT_EQ(IndividualAddressToText(0xFFFF), s("15.015.255"));
-    EXPECT_EQ(IndividualAddressToText(0), s("00.000.000"));
-    EXPECT_EQ(shownText(fitAddressText(FieldKind::Individual, IndividualAddressToText(0xFFFF))), s("15.15.255"));
-    EXPECT_EQ(shownText(fitAddressText(FieldKind::Individual, IndividualAddressToText(0))), s("00.00.000"));
+    EXPECT_EQ(textToIndividualAddress(s("15.15.255")), 0xFFFF);
+    EXPECT_EQ(textToIndividualAddress(s(" 1. 2.  3")), 0x1203);
+    EXPECT_EQ(textToIndividualAddress(s("16.17.300")), (0 << 12) | (1 << 8) | 44);  // masks cut
+    EXPECT_EQ(individualAddressToText(0xFFFF), s("15.015.255"));
+    EXPECT_EQ(individualAddressToText(0), s("00.000.000"));
+    EXPECT_EQ(shownText(fitAddressText(FieldKind::Individual, individualAddressToText(0xFFFF))), s("15.15.255"));
+    EXPECT_EQ(shownText(fitAddressText(FieldKind::Individual, individualAddressToText(0))), s("00.00.000"));
 
     // The first sub-field that fails names the error, spaces included.
     struct Case { const char *text; const char *failed; };
@@ -123,7 +123,7 @@ TEST(IndividualAddressCodec, BothWays)
         {"15.  .   ", "  "}, {"15.15.   ", "   "},
     };
     for (const Case &c : bad)
-        EXPECT_EQ(failedText([&] { TextToIndividualAddress(s(c.text)); }), s(c.failed)) << c.text;
+        EXPECT_EQ(failedText([&] { textToIndividualAddress(s(c.text)); }), s(c.failed)) << c.text;
 }
 
 TEST(IpAddressCodec, BothWays)
@@ -137,9 +137,9 @@ TEST(IpAddressCodec, BothWays)
         {"255.255.255.000", {255, 255, 255, 0}},
     };
     for (const Case &c : good)
-        EXPECT_EQ(TextToIpAddress(s(c.text)), c.octets) << c.text;
-    EXPECT_EQ(IpAddressToText({192, 168, 1, 250}), s("192.168.001.250"));
-    EXPECT_EQ(IpAddressToText({0, 0, 0, 0}), s("000.000.000.000"));
+        EXPECT_EQ(textToIpAddress(s(c.text)), c.octets) << c.text;
+    EXPECT_EQ(ipAddressToText({192, 168, 1, 250}), s("192.168.001.250"));
+    EXPECT_EQ(ipAddressToText({0, 0, 0, 0}), s("000.000.000.000"));
 
     struct Bad { const char *text; const char *failed; };
     const Bad bad[] = {
@@ -147,7 +147,7 @@ TEST(IpAddressCodec, BothWays)
         {"   .   .   .   ", "   "}, {"192.168.001.25 ", "25 "},
     };
     for (const Bad &c : bad)
-        EXPECT_EQ(failedText([&] { TextToIpAddress(s(c.text)); }), s(c.failed)) << c.text;
+        EXPECT_EQ(failedText([&] { textToIpAddress(s(c.text)); }), s(c.failed)) << c.text;
 }
 
 TEST(FittingRule, AddressTextsCutAtDotsAndFittedToTheSubFields)
@@ -325,10 +325,10 @@ TEST(TypingRules, SeparatorKeyCompletesTheGroupAndLeavingCompletesTheLast)
 
 TEST(TypingRules, TypedAddressesEncodeToTheAddressMeant)
 {
-    EXPECT_EQ(TextToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1.2.3", true).cells), 0x0A03);
-    EXPECT_EQ(TextToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1/2/3", true).cells), 0x0A03);
-    EXPECT_EQ(TextToIpAddress(typeKeys(FieldKind::Ipv4, "", 0, "10.1.2.3", true).cells), (IpOctets{10, 1, 2, 3}));
-    EXPECT_EQ(TextToIndividualAddress(typeKeys(FieldKind::Individual, "", 0, "1.1.12", true).cells), 0x110C);
+    EXPECT_EQ(textToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1.2.3", true).cells), 0x0A03);
+    EXPECT_EQ(textToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1/2/3", true).cells), 0x0A03);
+    EXPECT_EQ(textToIpAddress(typeKeys(FieldKind::Ipv4, "", 0, "10.1.2.3", true).cells), (IpOctets{10, 1, 2, 3}));
+    EXPECT_EQ(textToIndividualAddress(typeKeys(FieldKind::Individual, "", 0, "1.1.12", true).cells), 0x110C);
 }
 
 TEST(PasteRules, WholeAddressesReplaceTheFieldOthersTypeAtTheCursorAndMisfitsChangeNothing)

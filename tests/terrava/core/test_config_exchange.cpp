@@ -176,7 +176,7 @@ TEST_F(ConfigExchangeTest, TheIpQuestionComesOnlyWhenTheAddressTextDiffersAndDhc
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(wentOut, c.sent);
         // "Nein" leaves the gate as it was; the packet is built all the same.
-        EXPECT_EQ(link.gate().AwaitingReply(), c.sent);
+        EXPECT_EQ(link.gate().awaitingReply(), c.sent);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(exchange.sendBuffer().data()) + 17, ConfigImage::kSize),
                   patternImage().toByteArray());
         EXPECT_EQ(sent() == QStringList{QStringLiteral("PREPAR")}, c.sent);

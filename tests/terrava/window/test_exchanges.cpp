@@ -270,7 +270,7 @@ TEST_F(TerravaWindow, RepliesFromAnotherAddressOrAfterTheGateClosedChangeNothing
     // After the gate has closed the selected device is not heard either.
     form->link().gate().setInterval(150);
     form->link().gate().restart();
-    ASSERT_TRUE(pumpUntil([&] { return !form->link().gate().AwaitingReply(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return !form->link().gate().awaitingReply(); }, 2000));
     reply(QByteArray("QUV_DOWNLOAD_ACK") + image);
     reply("QUV_UPLOAD_READY");
     EXPECT_TRUE(device.quietFor(200));

@@ -58,7 +58,7 @@ TEST_F(TerravaWindow, StartsWithTheDocumentedControlsAndTexts)
     EXPECT_FALSE(quvtest::child<QPushButton>(*form, "uploadButton")->isEnabled());
     EXPECT_FALSE(quvtest::child<QPushButton>(*form, "downloadButton")->isEnabled());
     EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->count(), 0);
-    EXPECT_FALSE(form->link().gate().AwaitingReply());
+    EXPECT_FALSE(form->link().gate().awaitingReply());
     EXPECT_FALSE(form->link().gate().isRunning());
     EXPECT_EQ(form->link().gate().interval(), 2000);
     EXPECT_TRUE(form->currentImage() == terrava::ConfigImage());
@@ -124,7 +124,7 @@ TEST_F(TerravaWindow, SearchListsAnswersInArrivalOrderWithTheStatedAddress)
     EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->count(), 0);
     EXPECT_FALSE(quvtest::child<QPushButton>(*form, "uploadButton")->isEnabled());
     EXPECT_FALSE(quvtest::child<QPushButton>(*form, "downloadButton")->isEnabled());
-    EXPECT_TRUE(form->link().gate().AwaitingReply());
+    EXPECT_TRUE(form->link().gate().awaitingReply());
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_SEARCH_REQUEST"));
 
     // The line holds the address the device states, not the sender's (127.0.0.1).
@@ -157,13 +157,13 @@ TEST_F(TerravaWindow, GateClosesAfterQuietIntervalAndLaterAnswersAreNotListed)
     nextDatagram();
     reply(searchResponse("QUV_SEARCH_RESPONSE", 1, 1, 1, 1, "a", "b"));
     ASSERT_TRUE(pumpUntil([&] { return quvtest::child<QListWidget>(*form, "deviceList")->count() == 1; }));
-    ASSERT_TRUE(pumpUntil([&] { return !form->link().gate().AwaitingReply(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return !form->link().gate().awaitingReply(); }, 2000));
     EXPECT_FALSE(form->link().gate().isRunning());
 
     reply(searchResponse("QUV_SEARCH_RESPONSE", 2, 2, 2, 2, "late", "answer"));
     ASSERT_TRUE(pumpUntil([&] { return form->link().gate().isRunning(); })); // restarted only
     EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->count(), 1);
-    EXPECT_FALSE(form->link().gate().AwaitingReply());
+    EXPECT_FALSE(form->link().gate().awaitingReply());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
