@@ -12,6 +12,8 @@
 #include <QByteArrayView>
 #include <QHostAddress>
 #include <QString>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace quvfuzz {
@@ -74,8 +76,8 @@ inline QString threeDigitText(std::optional<quint32> v4)
 // The first 256 bytes of a datagram, zero-padded: all that any reply rule looks at.
 inline QByteArray firstBytes(const QByteArray &datagram)
 {
-    QByteArray first = datagram.left(256);
-    first.append(QByteArray(256 - first.size(), '\0'));
+    QByteArray first(256, '\0');
+    std::memcpy(first.data(), datagram.constData(), size_t(std::min<qsizetype>(datagram.size(), 256)));
     return first;
 }
 
@@ -120,8 +122,9 @@ inline const Peer &pickSender(ByteReader &in)
 inline QByteArray anyDatagram(ByteReader &in)
 {
     const int length = in.u16() % 8193;
-    QByteArray bytes = in.bytes(size_t(length));
-    bytes.append(QByteArray(length - bytes.size(), '\0'));
+    const QByteArray given = in.bytes(size_t(length));
+    QByteArray bytes(length, '\0');
+    std::memcpy(bytes.data(), given.constData(), size_t(given.size()));
     return bytes;
 }
 

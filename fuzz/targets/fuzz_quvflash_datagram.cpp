@@ -30,6 +30,7 @@
 
 #include <QFile>
 #include <memory>
+#include <utility>
 
 using namespace quvfuzz;
 using quvflash::FirmwareFile;
@@ -71,6 +72,13 @@ struct Model {
     bool quiet = false;
 };
 
+// The firmware the index gives: its own index for a firmware file, 0 (none) for one that
+// is not.
+int effective(int index)
+{
+    return kFirmware[index].payload > 0 ? index : 0;
+}
+
 struct Harness {
     std::unique_ptr<devicelink::DeviceLink> link;
     std::unique_ptr<devicelink::Discovery> discovery;
@@ -79,6 +87,12 @@ struct Harness {
     quint16 devicePort = 0;
     QString files[kFirmwareCount];
     QByteArray contents[kFirmwareCount];
+    // Every file loaded once, by FirmwareFile::load, at the start. Loading the 255-block file
+    // takes about 2 ms under the sanitizers, a hundred inputs' time; so a load during an input
+    // swaps the loaded file into the session's FirmwareFile (the same object, as after a
+    // load), and what it held goes to the pool. pooled[i] is the firmware pool[i] holds.
+    FirmwareFile pool[kFirmwareCount];
+    int pooled[kFirmwareCount] = {};
     Told told;
     Model model;
     Peer selected = kSelections[0];
@@ -277,18 +291,34 @@ void update()
     checkState("update");
 }
 
-// Loads a firmware file as the callers do: a file that is no firmware releases the one
-// before; either way the exchange under way ends.
+// Makes the session's firmware the file of that index, as loading it does: a file that is
+// no firmware leaves none loaded.
+void useFirmware(int index)
+{
+    const int wanted = effective(index);
+    if (h->model.loaded == wanted)
+        return;
+    for (int i = 0; i < kFirmwareCount; ++i) {
+        if (h->pooled[i] == wanted) {
+            std::swap(h->firmware, h->pool[i]);
+            h->pooled[i] = h->model.loaded;
+            h->model.loaded = wanted;
+            return;
+        }
+    }
+    FUZZ_CHECK(false, "no firmware %d in the pool", wanted);
+}
+
+// A firmware file opened as the callers do: the file replaces the one before (a file that
+// is no firmware releases it); either way the exchange under way ends.
 void load(int index)
 {
-    const FirmwareFile::LoadResult result = h->firmware.load(h->files[index]);
+    useFirmware(index);
     h->session->abandon();
-    const bool firmware = kFirmware[index].payload > 0;
-    h->model.loaded = firmware ? index : 0;
     h->model.underWay = false;
-    FUZZ_CHECK(result.kind == (firmware ? FirmwareFile::LoadResult::Loaded : FirmwareFile::LoadResult::Rejected)
-                   && h->firmware.isLoaded() == firmware && h->firmware.blockCount() == kFirmware[index].blocks,
-               "firmware %d: result %d, %d blocks", index, int(result.kind), h->firmware.blockCount());
+    FUZZ_CHECK(h->firmware.isLoaded() == (kFirmware[index].payload > 0)
+                   && h->firmware.blockCount() == kFirmware[index].blocks,
+               "firmware %d: %d blocks", index, h->firmware.blockCount());
     checkState("loading");
 }
 
@@ -320,6 +350,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         if (!file.open(QIODevice::WriteOnly) || file.write(h->contents[i]) != h->contents[i].size())
             std::abort();
     }
+    for (int i = 0; i < kFirmwareCount; ++i) {
+        const FirmwareFile::LoadResult result = h->pool[i].load(h->files[i]);
+        const bool firmware = kFirmware[i].payload > 0;
+        h->pooled[i] = effective(i);
+        FUZZ_CHECK(result.kind == (firmware ? FirmwareFile::LoadResult::Loaded : FirmwareFile::LoadResult::Rejected)
+                       && h->pool[i].isLoaded() == firmware && h->pool[i].blockCount() == kFirmware[i].blocks,
+                   "firmware %d: result %d, %d blocks", i, int(result.kind), h->pool[i].blockCount());
+    }
     const devicelink::LinkSettings settings = loopbackLink();
     h->devicePort = settings.devicePort;
     h->link = std::make_unique<devicelink::DeviceLink>(devicelink::kUpdateGateMs, settings);
@@ -348,17 +386,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // Every input starts from the same state: a search whose time has passed, nothing
-    // selected, the chosen firmware loaded.
-    search();
-    expiry();
+    // Every input starts from the same state: no answers, the gate closed, no transfer
+    // under way and no quiet timeout (as after a search whose time has passed), nothing
+    // selected, the chosen firmware loaded. Only what the last input changed is reset.
+    if (!h->discovery->responses().empty() || h->link->gate().AwaitingReply() || h->link->gate().isRunning()
+        || h->session->quietTimeout() || h->session->isUnderWay()) {
+        search();
+        expiry();
+    }
+    h->answers.clear();
     h->selected = kSelections[0];
     h->told.errors.clear();
-
     ByteReader in(data, size);
-    const int first = in.u8() % kFirmwareCount;
-    if ((kFirmware[first].payload > 0 ? first : 0) != h->model.loaded)
-        load(first);
+    useFirmware(in.u8() % kFirmwareCount);
 
     for (int ops = 0; ops < 64 && !in.atEnd(); ++ops) {
         switch (in.u8() % 6) {

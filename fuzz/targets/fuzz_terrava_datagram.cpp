@@ -66,6 +66,7 @@ struct Harness {
     Peer selected = kSelections[0];
     std::vector<quint32> answers;  // stated addresses of the answers, in order
     QByteArray packet;             // what the next ready reply must send
+    QByteArray zeroPacket;         // the packet of a zero image, where every input starts
 };
 Harness *h = nullptr;
 
@@ -318,6 +319,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     });
     h->startupImage = terrava::encodeImage(terrava::throughFields(terrava::startupWindowValues()));
     h->link->open();
+    h->exchange->upload(ConfigImage(), QHostAddress(), QStringLiteral("-"), false, [] { return false; });
+    h->zeroPacket = h->packet = uploadPacket(ConfigImage());
     return 0;
 }
 
@@ -326,13 +329,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     devicelink::DeviceLink &link = *h->link;
     // Every input starts from the same state: no answers, nothing selected, the gate
     // closed, the upload packet built from a zero image (an upload declined at the IP
-    // question builds it and sends nothing).
-    h->discovery->search();
-    Q_EMIT link.gate().expired();
+    // question builds it and sends nothing). Only what the last input changed is reset.
+    if (!h->discovery->responses().empty())
+        h->discovery->search();
+    if (link.gate().AwaitingReply() || link.gate().isRunning())
+        Q_EMIT link.gate().expired();
+    if (h->packet != h->zeroPacket) {
+        h->exchange->upload(ConfigImage(), QHostAddress(), QStringLiteral("-"), false, [] { return false; });
+        h->packet = h->zeroPacket;
+    }
     h->answers.clear();
     h->selected = kSelections[0];
-    h->exchange->upload(ConfigImage(), QHostAddress(), QStringLiteral("-"), false, [] { return false; });
-    h->packet = uploadPacket(ConfigImage());
     takeSent();
     h->told.errors.clear();
 
