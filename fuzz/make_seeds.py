@@ -43,7 +43,7 @@ def default_image(address=(127, 0, 0, 1), name=b"4_fold_Quv"):
     return bytes(img)
 
 
-# --- window targets: ops 0 datagram, 1 keyword, 2 gate, 3 add line, 4 select, 5 expiry, 6 click
+# --- datagram targets: ops 0 datagram, 1 keyword, 2 gate, 3 select, 4 expiry, 5 command
 def op_datagram(sender, data):
     return bytes([0, sender]) + struct.pack("<H", len(data)) + data
 
@@ -52,39 +52,50 @@ def op_keyword(sender, index, tail=b""):
     return bytes([1, sender, index, len(tail)]) + tail
 
 
-def op_line(index, text=b""):
-    return bytes([3, index, len(text)]) + text
+# selections: 0 none, 1 127.0.0.1, 2 127.0.0.2, 3 127.1.2.3, 4 ::1, 5 + n the n-th answer
+def op_select(index):
+    return bytes([3, index])
 
 
-def op_select(row_plus_one):
-    return bytes([4, row_plus_one])
+EXPIRY = bytes([4])
 
-
+# senders: 0 127.0.0.1, 1 127.0.0.2, 4 192.168.1.250, 7 ::ffff:127.0.0.2
 # terrava keywords: 0 search response, 1 upload ack, 2 upload ready, 3 download ack
+# commands: 5 0 search; 5 1 image text bits upload; 5 2 download
 T = "fuzz_terrava_datagram"
-write(T, "search", b"\x01" + op_datagram(0, search_response(b"QUV_SEARCH_RESPONSE", (127, 0, 0, 2), b"Saal", b"V2.10"))
-      + op_datagram(4, search_response(b"QUV_SEARCH_RESPONSE", (192, 168, 1, 250), b"K\xfcche", b"")))
-write(T, "upload", b"\x01" + op_line(0, b"Saal V1") + op_select(1) + bytes([6, 1, 1])
-      + op_keyword(0, 2) + op_keyword(0, 1, b"extra") + bytes([5]))
-write(T, "download", b"\x01" + op_line(0) + op_select(1) + bytes([6, 2])
-      + op_datagram(0, b"QUV_DOWNLOAD_ACK" + default_image()))
-write(T, "foreign", b"\x01" + op_line(1) + op_select(1)
-      + op_datagram(4, b"QUV_DOWNLOAD_ACK" + bytes(range(218))) + op_keyword(0, 3, bytes(range(60))))
+SEARCH = bytes([5, 0])
+write(T, "search", b"\x00" + SEARCH + op_datagram(0, search_response(b"QUV_SEARCH_RESPONSE", (127, 0, 0, 2), b"Saal", b"V2.10"))
+      + op_datagram(4, search_response(b"QUV_SEARCH_RESPONSE", (192, 168, 1, 250), b"K\xfcche", b""))
+      + op_select(5) + op_select(6) + EXPIRY)
+write(T, "upload", b"\x00" + op_select(1) + bytes([5, 1, 0, 2, 2])
+      + op_keyword(0, 2) + op_keyword(0, 1, b"extra") + EXPIRY)
+write(T, "upload_image", b"\x00" + op_select(2) + bytes([5, 1, 2]) + default_image((127, 0, 0, 2)) + bytes([0, 0])
+      + op_keyword(1, 2) + op_keyword(7, 2) + op_keyword(1, 1))
+write(T, "declined", b"\x00" + op_select(1) + bytes([5, 1, 0, 1, 0]) + op_keyword(0, 2) + bytes([5, 1, 0, 3, 1]))
+write(T, "download", b"\x00" + op_select(1) + bytes([5, 2])
+      + op_datagram(0, b"QUV_DOWNLOAD_ACK" + default_image()) + op_keyword(0, 3, b"short"))
+write(T, "foreign", b"\x01" + op_select(1)
+      + op_datagram(4, b"QUV_DOWNLOAD_ACK" + bytes(range(218))) + op_keyword(2, 3, bytes(range(60))))
 write(T, "closed", b"\x00" + op_keyword(0, 0, b"x" * 10) + op_datagram(0, b"") + op_datagram(2, b"\xff" * 300))
+write(T, "unselected", b"\x01" + op_select(4) + bytes([5, 2]) + op_keyword(6, 1) + op_select(0) + bytes([5, 1, 0, 3, 2]))
 
 # quvflash keywords: 0 search response, 1 upload ack, 2 upload ready; firmware index byte 0:
 # 0 none, 1 one block, 2 three blocks, 3 two blocks (last one short), 4 255 blocks, 5 no firmware
+# commands: 5 0 search; 5 1 update; 5 2 n load firmware n
 Q = "fuzz_quvflash_datagram"
-transfer3 = b"\x02" + op_line(0) + op_select(1) + bytes([6, 1]) + op_keyword(0, 2) + op_keyword(0, 1) * 3 + bytes([5])
-write(Q, "transfer3", transfer3)
-write(Q, "transfer1", b"\x01" + op_line(0) + op_select(1) + bytes([6, 1]) + op_keyword(0, 2) + op_keyword(0, 1) + bytes([5]))
-write(Q, "duplicate", b"\x03" + op_line(0) + op_select(1) + bytes([6, 1]) + op_keyword(0, 2) + op_keyword(0, 1)
+UPDATE = bytes([5, 1])
+write(Q, "transfer3", b"\x02" + op_select(1) + UPDATE + op_keyword(0, 2) + op_keyword(0, 1) * 3 + EXPIRY)
+write(Q, "transfer1", b"\x01" + op_select(1) + UPDATE + op_keyword(0, 2) + op_keyword(0, 1) + EXPIRY)
+write(Q, "duplicate", b"\x03" + op_select(1) + UPDATE + op_keyword(0, 2) + op_keyword(0, 1)
       + op_keyword(0, 1) + op_keyword(0, 1))
-write(Q, "restart", b"\x02" + op_line(0) + op_select(1) + bytes([6, 1]) + op_keyword(0, 2) + op_keyword(0, 1)
-      + op_keyword(0, 2) + op_keyword(0, 1) + bytes([6, 2, 1]) + op_keyword(0, 1))
-write(Q, "search", b"\x00" + bytes([6, 0]) + op_datagram(0, search_response(b"UPD_SEARCH_RESPONSE", (127, 0, 0, 1), b"Box", b"V1"))
-      + op_select(1) + op_keyword(5, 2) + bytes([5]))
-write(Q, "big", b"\x04" + op_line(3) + op_select(1) + bytes([6, 1]) + op_keyword(3, 2) + op_keyword(3, 1) * 20)
+write(Q, "restart", b"\x02" + op_select(1) + UPDATE + op_keyword(0, 2) + op_keyword(0, 1)
+      + op_keyword(0, 2) + op_keyword(0, 1) + bytes([5, 2, 1]) + op_keyword(0, 1))
+write(Q, "search", b"\x00" + bytes([5, 0]) + op_datagram(0, search_response(b"UPD_SEARCH_RESPONSE", (127, 0, 0, 1), b"Box", b"V1"))
+      + op_select(5) + op_keyword(7, 2) + EXPIRY)
+write(Q, "failure", b"\x01" + op_select(2) + UPDATE + op_keyword(1, 2) + EXPIRY + UPDATE + EXPIRY)
+write(Q, "no_firmware", b"\x05" + op_select(1) + UPDATE + op_keyword(0, 2) + op_keyword(0, 1) + bytes([5, 2, 2])
+      + op_keyword(0, 2))
+write(Q, "big", b"\x04" + op_select(3) + UPDATE + op_keyword(3, 2) + op_keyword(3, 1) * 20)
 
 # configuration images
 C = "fuzz_config_image"

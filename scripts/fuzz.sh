@@ -61,22 +61,10 @@ max_len() {
   esac
 }
 
-# Per target: libFuzzer's check for memory kept by one input. The window targets run
-# whole Qt widgets, whose caches keep memory on purpose, and each check costs tens of
-# milliseconds; there leaks are looked for once at exit, and growth is bounded by the
-# memory limit.
-leak_check() {
-  case "$1" in
-    fuzz_terrava_datagram|fuzz_quvflash_datagram|fuzz_config_image) echo 0 ;;
-    *) echo 1 ;;
-  esac
-}
-
-export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$repo/fuzz/lsan.supp:print_suppressions=0}"
 # ASan's default quarantine (256 MB of freed memory held back) cycles through so much of
-# Qt's churn that the targets grow to a gigabyte and the window targets slow to a third;
-# 32 MB still catches a use after free of anything freed recently.
+# Qt's churn that the targets grow to a gigabyte and slow down; 32 MB still catches a use
+# after free of anything freed recently. Leaks are checked after every input that kept memory.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=32}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # Scratch files of the targets (firmware inputs are written to disk): memory if there is some.
@@ -98,7 +86,7 @@ for t in "${targets[@]}"; do
   set +e
   # The fuzzer ends itself after SECONDS; the outer limit only catches a stuck run.
   timeout --kill-after=10 $((seconds + 120)) "$exe" "$corpus" "${seeds[@]}" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" -detect_leaks="$(leak_check "$t")" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
     -dict="$repo/fuzz/quv.dict" -artifact_prefix="$findings/" -print_final_stats=1 \
     >"$log" 2>&1
   rc=$?

@@ -1,6 +1,5 @@
 #include "fuzz/support/FuzzApp.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTemporaryDir>
@@ -13,12 +12,11 @@ void ensureApplication()
 {
     if (QCoreApplication::instance())
         return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "quvfuzz";
     static char *argv[] = {name, nullptr};
     // Lives until the process ends; libFuzzer exits without unwinding.
-    new QApplication(argc, argv);
+    new QCoreApplication(argc, argv);
 }
 
 quint16 closedLoopbackPort()

@@ -8,13 +8,14 @@
 
 namespace quvfuzz {
 
-// The offscreen application every target runs in; made once, on first use.
+// The application every target runs in (no widgets, no platform plugin); made once, on
+// first use.
 void ensureApplication();
 
 // A loopback port that nobody listens on: bound for a moment, then given back.
 quint16 closedLoopbackPort();
 
-// What the windows get in the fuzzers: a free local port, every datagram to the closed
+// The link settings of the fuzzers: a free local port, every datagram to the closed
 // loopback port, the "broadcast" to 127.0.0.1. With the send guard (LoopbackOnly) this
 // keeps every datagram on this machine.
 devicelink::LinkSettings loopbackLink();
@@ -22,7 +23,7 @@ devicelink::LinkSettings loopbackLink();
 // A private folder for the files a target writes, removed at exit.
 QString scratchDir();
 
-// Delivers posted events (deferred deletes, widget updates) without polling sockets or
+// Delivers posted events (deferred deletes) without polling sockets or
 // timers, so that nothing from outside the input reaches the code under test.
 void settle();
 

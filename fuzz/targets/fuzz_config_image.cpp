@@ -1,25 +1,19 @@
-// Any 218 bytes as a configuration image (from a device's download reply or a file):
-// decoding never fails; what the window then shows encodes again, to the image that the
-// fields' rules predict byte by byte; and a second cycle changes nothing. Run through the
-// model and through the real window (UpdateData, CreateImage).
-#include "tests/support/FakeDialogs.h"
+// Any 218 bytes as a configuration image (from a device's download reply or a file),
+// through the configuration core as the window and quvctl use it: decoding never fails;
+// the values the fields then hold (throughFields) encode again, to the image that the
+// fields' rules predict byte by byte; and a second cycle changes nothing.
 #include "fuzz/support/FuzzApp.h"
-#include "tests/support/Widgets.h"
 
-#include "terrava/core/ConfigImage.h"
 #include "common/Error.h"
-#include "terrava/ui/ConfigWindow.h"
+#include "terrava/core/ConfigImage.h"
 #include "terrava/core/WindowValues.h"
 
-#include <memory>
+#include <algorithm>
 
 using namespace quvfuzz;
 using terrava::ConfigImage;
 
 namespace {
-
-quvtest::FakeDialogs *dialogs = nullptr;
-terrava::ConfigWindow *form = nullptr;
 
 // What one decode and encode does to an image, field by field.
 ConfigImage normalized(const ConfigImage &in)
@@ -61,15 +55,6 @@ QByteArray hex(const ConfigImage &image)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    ensureApplication();
-    dialogs = new quvtest::FakeDialogs;
-    form = new terrava::ConfigWindow(*dialogs, loopbackLink());
-    settle();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const ConfigImage image = ConfigImage::fromBytes(QByteArrayView(data, qsizetype(size)));
@@ -81,19 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ConfigImage second = cycle(first);
     FUZZ_CHECK(second == first, "second cycle changed the image\n  %s\n  %s", hex(first).constData(),
                hex(second).constData());
-
-    // The window: shown by UpdateData, read back by CreateImage.
-    form->setCurrentImage(image);
-    form->fieldsFromImage();
-    FUZZ_CHECK(form->setCurrentImage(= image, "UpdateData changed the image"));
-    try {
-        form->imageFromFields();
-    } catch (const quv::Error &e) {
-        FUZZ_CHECK(false, "the window does not encode what it shows: %s", e.what());
-    }
-    FUZZ_CHECK(form->setCurrentImage(= expected, "window encodes\n  %s\nnot\n  %s", hex(form->currentImage()).constData(),
-               hex(expected).constData()));
-    FUZZ_CHECK(dialogs->boxes.empty(), "a box was shown");
-    settle();
     return 0;
 }

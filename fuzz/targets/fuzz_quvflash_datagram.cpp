@@ -1,203 +1,339 @@
-// The updater window's datagram handling and firmware transfer: what anyone on the
-// network may send to port 5044, with the gate, the device list, the selection, the
-// loaded firmware and the timer's expiry chosen by the input.
+// The firmware updater's exchanges as its core runs them: the device link (reply gate,
+// selection), the search (Discovery) and the firmware transfer (UpdateSession reading a
+// FirmwareFile), fed what anyone on the network may send to port 5044 and driven by the
+// commands a window or quvctl gives, all chosen by the input. Datagrams go to the
+// exchanges through DeviceLink::receive, as the endpoint hands them over; what the core
+// sends leaves through the real endpoint to a closed loopback port, where the send guard
+// records it. The harness keeps its own model of the transfer and checks every step
+// against it.
 //
-// Input: byte 0 picks the firmware opened first (see kFirmware); then operations:
+// Input: byte 0 picks the firmware loaded first (see kFirmware); then up to 64 operations
+// until the input ends:
 //   0 datagram:  sender, length (16-bit, up to 8192), bytes (zero-padded to the length)
 //   1 keyword:   sender, keyword index, tail length, tail bytes
 //   2 gate:      AwaitingReply = bit 0 of the next byte
-//   3 add line:  address index, text length, text (Latin-1)
-//   4 select:    row + 1 (0 clears the selection)
-//   5 expiry of the inactivity timer
-//   6 click:     Search / Update / open firmware (then its index)
+//   3 select:    index into kSelections; past them, the search answer of that number
+//                (a loopback one; any other clears the selection)
+//   4 expiry of the gate's timer
+//   5 command:   0 search; 1 update; 2 load firmware (then its index)
 #include "fuzz/support/ByteReader.h"
-#include "tests/support/FakeDialogs.h"
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/LoopbackOnly.h"
-#include "fuzz/targets/WindowOracle.h"
-#include "tests/support/Widgets.h"
+#include "fuzz/targets/DatagramOracle.h"
 
 #include "common/Error.h"
+#include "devicelink/DeviceLink.h"
+#include "devicelink/Discovery.h"
+#include "devicelink/Keywords.h"
 #include "quvflash/core/FirmwareFile.h"
-#include "quvflash/ui/UpdaterWindow.h"
-#include "devicelink/PacketHeader.h"
-#include "quvflash/ui/PercentGauge.h"
+#include "quvflash/core/UpdateSession.h"
 
 #include <QFile>
-#include <QListWidget>
-#include <QPushButton>
 #include <memory>
+#include <utility>
 
 using namespace quvfuzz;
+using quvflash::FirmwareFile;
 
 namespace {
-
-// The handler is private to the window; the endpoint calls it through the function the
-// window gives it. Naming the member in an explicit instantiation is allowed whatever its
-// access, so the fuzzer calls the very same function without changing the window.
-using ReadFn = void (quvflash::UpdaterWindow::*)(const QByteArray &, const QHostAddress &);
-template<ReadFn Fn, typename Tag>
-struct Expose {
-    friend ReadFn handlerOf(Tag) { return Fn; }
-};
-struct ReadTag {
-    friend ReadFn handlerOf(ReadTag);
-};
-template struct Expose<&quvflash::UpdaterWindow::IdUDPServer1UDPRead, ReadTag>;
 
 const QByteArray kKeywords[] = {
     "UPD_SEARCH_RESPONSE", "UPD_UPLOAD_ACK", "UPD_UPLOAD_READY", "UPD_SEARCH_REQUEST", "QUV_UPLOAD_ACK",
     "QUV_UPLOAD_READY",    "UPD_UPLOAD_AC",  "",
 };
 
-// Payload lengths of the firmware files the input may open; a negative one is a file
-// that is no firmware (it releases the one loaded before, and nothing is loaded).
-constexpr qint64 kFirmware[] = {-1, 1024, 3072, 1024 + 600, 255 * 1024, -2};
+// The firmware files the input may load: payload length (negative: a file that is no
+// firmware, which releases the one loaded before) and the block count it must give.
+struct Firmware {
+    qint64 payload;
+    int blocks;
+};
+constexpr Firmware kFirmware[] = {{-1, 0}, {1024, 1}, {3072, 3}, {1024 + 600, 2}, {255 * 1024, 255}, {-2, 0}};
 constexpr int kFirmwareCount = int(sizeof kFirmware / sizeof kFirmware[0]);
 
+struct Told {
+    int found = 0;
+    int started = 0;
+    int startedCount = 0;
+    int acknowledged = 0;
+    int acknowledgedBlock = 0;
+    int succeeded = 0;
+    int failed = 0;
+    int handled = 0;
+    int closed = 0;
+    QStringList errors;
+};
+
+// What the transfer must be doing, by the harness's own reading of the rules.
+struct Model {
+    int loaded = 0;       // index into kFirmware of the firmware loaded; 0 for none
+    bool underWay = false;
+    int block = 0;        // the block the next acknowledgement confirms
+    bool quiet = false;
+};
+
+// The firmware the index gives: its own index for a firmware file, 0 (none) for one that
+// is not.
+int effective(int index)
+{
+    return kFirmware[index].payload > 0 ? index : 0;
+}
+
 struct Harness {
-    quvtest::FakeDialogs dialogs;
-    std::unique_ptr<quvflash::UpdaterWindow> form;
+    std::unique_ptr<devicelink::DeviceLink> link;
+    std::unique_ptr<devicelink::Discovery> discovery;
+    FirmwareFile firmware;
+    std::unique_ptr<quvflash::UpdateSession> session;
     quint16 devicePort = 0;
     QString files[kFirmwareCount];
     QByteArray contents[kFirmwareCount];
-    int loaded = 0;       // index into kFirmware of what is loaded now
-    int lastBlock = 0;    // number of the last block packet sent, 0 before any
+    // Every file loaded once, by FirmwareFile::load, at the start. Loading the 255-block file
+    // takes about 2 ms under the sanitizers, a hundred inputs' time; so a load during an input
+    // swaps the loaded file into the session's FirmwareFile (the same object, as after a
+    // load), and what it held goes to the pool. pooled[i] is the firmware pool[i] holds.
+    FirmwareFile pool[kFirmwareCount];
+    int pooled[kFirmwareCount] = {};
+    Told told;
+    Model model;
+    Peer selected = kSelections[0];
+    std::vector<quint32> answers;
 };
 Harness *h = nullptr;
 
 QByteArray firmwareBytes(qint64 payload)
 {
-    QByteArray b;
     if (payload < 0)
         return QByteArray("not a firmware file at all").repeated(int(-payload));
-    const uchar header[12] = {0x04, 0x17, 0, 0, 0x04, 0x03, 0x02, 0x01, 0xAA, 0xBB, 0xCC, 0xDD};
-    b.append(reinterpret_cast<const char *>(header), 12);
+    QByteArray b("\x04\x17\0\0\x04\x03\x02\x01\xAA\xBB\xCC\xDD", 12);
     for (qint64 i = 0; i < payload; ++i)
         b.append(char((i * 7 + i / 1024) & 0xFF));
     return b;
 }
 
-std::optional<quint32> selectedV4()
+int blockCount()
 {
-    return quvfuzz::selectedV4(*h->form->DeviceList);
+    return kFirmware[h->model.loaded].blocks;
 }
 
-bool selectable(int row)
+// The session's state agrees with the model.
+void checkState(const char *after)
 {
-    const auto v4 = lineV4(h->quvtest::child<QListWidget>(*form, "deviceList")->item(row)->text());
-    return !v4 || isLoopbackV4(*v4);
+    const quvflash::UpdateSession &s = *h->session;
+    FUZZ_CHECK(s.isUnderWay() == h->model.underWay && s.quietTimeout() == h->model.quiet,
+               "after %s: under way %d (model %d), quiet %d (model %d)", after, s.isUnderWay(), h->model.underWay,
+               s.quietTimeout(), h->model.quiet);
+    if (h->model.underWay)
+        FUZZ_CHECK(s.acknowledgedBlock() == h->model.block && s.blockCount() == blockCount(),
+                   "after %s: block %d of %d, model %d of %d", after, s.acknowledgedBlock(), s.blockCount(),
+                   h->model.block, blockCount());
 }
 
-void openFirmware(int index)
+// A block packet: "UPD_UPLOAD", a zero byte, number, count, the length 1024 as 32-bit
+// little-endian, then the file's bytes of that block, 0xFF past the file's end.
+void checkBlock(const SentDatagram &d, int number)
 {
-    h->dialogs.openNames = {h->files[index]};
-    h->form->OpenFileClick();
-    h->loaded = kFirmware[index] > 0 ? index : 0;
-    FUZZ_CHECK(h->form->firmware().isLoaded() == (kFirmware[index] > 0), "firmware %d not loaded as it should", index);
-}
-
-// A block packet: header as the transfer sets it, payload the block's file bytes.
-void checkBlock(const SentDatagram &d, int expectedNumber)
-{
-    const QByteArray &file = h->contents[h->loaded];
-    const int count = h->form->firmware().blockCount();
+    const QByteArray &file = h->contents[h->model.loaded];
+    const int count = blockCount();
+    FUZZ_CHECK(sentTo(d, h->selected, h->devicePort), "block sent to %08x:%u", d.ipv4, d.port);
     FUZZ_CHECK(d.data.size() == 1041, "block packet of %lld bytes", qlonglong(d.data.size()));
-    const uchar *p = reinterpret_cast<const uchar *>(d.data.constData());
     FUZZ_CHECK(d.data.startsWith(QByteArray("UPD_UPLOAD\0", 11)), "block packet keyword");
-    FUZZ_CHECK(p[11] == expectedNumber && p[12] == count && count >= 1 && count <= 255,
-               "block %d of %d sent, block %d of %d expected", p[11], p[12], expectedNumber, count);
-    FUZZ_CHECK(devicelink::readLe32(p + 13) == 1024, "length field %u", devicelink::readLe32(p + 13));
-    const qint64 offset = 12 + qint64(expectedNumber - 1) * 1024;
-    QByteArray payload = file.mid(offset, 1024);
+    FUZZ_CHECK(uchar(d.data[11]) == number && uchar(d.data[12]) == count, "block %d of %d sent, %d of %d expected",
+               uchar(d.data[11]), uchar(d.data[12]), number, count);
+    FUZZ_CHECK(d.data.mid(13, 4) == QByteArray("\0\x04\0\0", 4), "length field %s",
+               d.data.mid(13, 4).toHex().constData());
+    QByteArray payload = file.mid(12 + qint64(number - 1) * 1024, 1024);
     payload.append(QByteArray(1024 - payload.size(), '\xFF'));
-    FUZZ_CHECK(d.data.mid(17) == payload, "payload of block %d differs from the file", expectedNumber);
-    h->lastBlock = expectedNumber;
+    FUZZ_CHECK(d.data.mid(17) == payload, "payload of block %d differs from the file", number);
 }
 
-void datagram(const QByteArray &bytes, const QHostAddress &sender)
+void datagram(const QByteArray &bytes, const Peer &sender)
 {
-    quvflash::UpdaterWindow &f = *h->form;
-    const bool awaiting = f.gate().awaitingReply();
-    const int lines = quvtest::child<QListWidget>(f, "deviceList")->count();
-    const auto selected = selectedV4();
-    const auto from = senderV4(sender);
-    const bool loaded = f.firmware().isLoaded();
-    const bool underWay = f.session().isUnderWay();
-    auto matches = [&](const char *keyword, bool anySender) {
-        return awaiting && bytes.startsWith(QByteArray(keyword))
-            && (anySender || (selected && from && *selected == *from));
-    };
-    const bool search = matches("UPD_SEARCH_RESPONSE", true);
-    const bool ack = matches("UPD_UPLOAD_ACK", false);
-    const bool ready = matches("UPD_UPLOAD_READY", false);
+    devicelink::DeviceLink &link = *h->link;
+    Model &m = h->model;
+    const bool awaiting = link.gate().awaitingReply();
+    const QByteArray first = firstBytes(bytes);
+    const bool search = replyCounts(awaiting, first, "UPD_SEARCH_RESPONSE", true, sender, h->selected);
+    const bool ack = replyCounts(awaiting, first, "UPD_UPLOAD_ACK", false, sender, h->selected);
+    const bool ready = replyCounts(awaiting, first, "UPD_UPLOAD_READY", false, sender, h->selected);
+    const bool loaded = m.loaded != 0;
+    // Without firmware a reply of the transfer has nothing to act on: its handling ends.
+    const bool mustRaise = (ack || ready) && !loaded;
 
-    f.gate().stop();
-    takeSent();
-    const size_t boxes = h->dialogs.boxes.size();
+    link.gate().stop();
+    const Told before = h->told;
+    const size_t answersBefore = h->discovery->responses().size();
     bool raised = false;
     try {
-        (f.*handlerOf(ReadTag{}))(bytes, sender);
+        link.receive(bytes, sender.address);
     } catch (const quv::Error &) {
-        raised = true; // the endpoint drops such a datagram's handling silently
+        raised = true;
     }
     const std::vector<SentDatagram> sent = takeSent();
+    const Told &now = h->told;
 
-    FUZZ_CHECK(raised || f.gate().isRunning(), "a handled datagram did not restart the timer");
-    FUZZ_CHECK(!raised || ((ack || ready) && !loaded), "handling raised with firmware loaded or for no reply");
-    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == lines + (search ? 1 : 0), "device list %d lines, %d before", quvtest::child<QListWidget>(f, "deviceList")->count(),
-               lines);
-    if (search)
-        FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->item(lines)->text() == expectedDeviceLine(bytes), "device line '%s'",
-                   qPrintable(quvtest::child<QListWidget>(f, "deviceList")->item(lines)->text()));
-    FUZZ_CHECK(quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->value() >= 0 && quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->value() <= quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->maximum(),
-               "gauge %d of %d", quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->value(), quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->maximum());
-    for (const SentDatagram &d : sent)
-        FUZZ_CHECK(selected && d.ipv4 == *selected && d.port == h->devicePort, "sent to %08x:%u", d.ipv4, d.port);
+    FUZZ_CHECK(raised == mustRaise, "raised %d, expected %d", raised, mustRaise);
+    FUZZ_CHECK(now.errors.size() == before.errors.size() + (raised ? 1 : 0)
+                   && (!raised || now.errors.back() == QStringLiteral("Keine Firmware geladen")),
+               "error handler told %lld texts", qlonglong(now.errors.size() - before.errors.size()));
+    FUZZ_CHECK(link.gate().isRunning() == !raised && now.handled == before.handled + (raised ? 0 : 1),
+               "gate running %d, handled %d times, raised %d", link.gate().isRunning(), now.handled - before.handled,
+               raised);
+    FUZZ_CHECK(raised || link.gate().remainingTime() > link.gate().interval() - 1000, "gate restarted with %d ms left",
+               link.gate().remainingTime());
+    FUZZ_CHECK(now.closed == before.closed && now.failed == before.failed, "a datagram closed the gate");
 
-    const size_t newBoxes = h->dialogs.boxes.size() - boxes;
-    if (!loaded || !(ack || ready)) {
-        FUZZ_CHECK(sent.empty() && newBoxes == 0, "%zu datagrams, %zu boxes for a datagram that asks for nothing",
-                   sent.size(), newBoxes);
-        FUZZ_CHECK(f.gate().awaitingReply() == awaiting, "AwaitingReply changed");
-        return;
+    const auto &responses = h->discovery->responses();
+    FUZZ_CHECK(responses.size() == answersBefore + (search ? 1 : 0) && now.found == before.found + (search ? 1 : 0),
+               "%zu answers, %zu before, search response %d", responses.size(), answersBefore, search);
+    if (search) {
+        const devicelink::SearchResponse &r = responses.back();
+        FUZZ_CHECK(r.line() == expectedDeviceLine(first), "device line '%s'", qPrintable(r.line()));
+        FUZZ_CHECK(r.address == QHostAddress(statedAddress(first)) && r.sender == sender.address,
+                   "answer from %s states %s", qPrintable(r.sender.toString()), qPrintable(r.address.toString()));
+        h->answers.push_back(statedAddress(first));
     }
-    if (ready) {
-        // Starts over at block 1, whatever came before.
-        FUZZ_CHECK(sent.size() == 1 && newBoxes == 0, "ready reply: %zu datagrams", sent.size());
-        checkBlock(sent[0], 1);
-        FUZZ_CHECK(f.gate().awaitingReply(), "ready reply closed the gate");
-        return;
+
+    // What the model says this datagram does.
+    int ackTold = 0, startTold = 0, successTold = 0;
+    const int ackBlock = m.block;
+    bool expectStart = false;
+    int expectBlock = 0;
+    bool awaitingAfter = awaiting;
+    if (loaded && ready) {
+        // Also in the middle of a transfer: it starts again from block 1.
+        m.underWay = true;
+        m.block = 1;
+        expectBlock = 1;
+        startTold = 1;
+    } else if (loaded && ack && m.underWay) {
+        ackTold = 1;
+        if (m.block >= blockCount()) {
+            expectStart = true;
+            m.underWay = false;
+            m.quiet = true;
+            awaitingAfter = false;
+            successTold = 1;
+        } else {
+            expectBlock = ++m.block;
+        }
     }
-    // An acknowledgement moves an exchange under way one block on, or completes it.
-    if (!underWay) {
-        FUZZ_CHECK(sent.empty() && newBoxes == 0, "acknowledgement outside an exchange acted on");
-        return;
-    }
-    FUZZ_CHECK(sent.size() == 1, "acknowledgement: %zu datagrams", sent.size());
-    if (sent[0].data == "UPD_START") {
-        FUZZ_CHECK(h->lastBlock == f.firmware().blockCount(), "UPD_START after block %d of %d", h->lastBlock,
-                   f.firmware().blockCount());
-        FUZZ_CHECK(newBoxes == 1 && h->dialogs.boxes.back().text == QStringLiteral("Update erfolgreich"),
-                   "no success box after UPD_START");
-        FUZZ_CHECK(!f.gate().awaitingReply() && f.session().QuietTimeout() && !f.session().isUnderWay(),
-                   "completed transfer left the gate or the quiet flag wrong");
-        FUZZ_CHECK(quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->value() == quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->maximum(), "gauge not full after the last block");
-    } else {
-        FUZZ_CHECK(newBoxes == 0, "box in the middle of a transfer");
-        checkBlock(sent[0], h->lastBlock + 1);
-    }
+
+    FUZZ_CHECK(link.gate().awaitingReply() == awaitingAfter, "AwaitingReply %d, expected %d",
+               link.gate().awaitingReply(), awaitingAfter);
+    FUZZ_CHECK(now.started == before.started + startTold && (!startTold || now.startedCount == blockCount()),
+               "transfer start told %d times, %d blocks", now.started - before.started, now.startedCount);
+    FUZZ_CHECK(now.acknowledged == before.acknowledged + ackTold
+                   && (!ackTold || now.acknowledgedBlock == ackBlock),
+               "acknowledgement told %d times, block %d", now.acknowledged - before.acknowledged,
+               now.acknowledgedBlock);
+    FUZZ_CHECK(now.succeeded == before.succeeded + successTold, "success told %d times",
+               now.succeeded - before.succeeded);
+    FUZZ_CHECK(sent.size() == size_t(expectStart || expectBlock ? 1 : 0), "%zu datagrams sent, block %d, start %d",
+               sent.size(), expectBlock, expectStart);
+    if (expectStart)
+        FUZZ_CHECK(sentTo(sent[0], h->selected, h->devicePort) && sent[0].data == "UPD_START",
+                   "after the last block: %s", sent[0].data.left(24).toHex().constData());
+    if (expectBlock)
+        checkBlock(sent[0], expectBlock);
+    checkState("a datagram");
+}
+
+void expiry()
+{
+    devicelink::DeviceLink &link = *h->link;
+    const bool awaiting = link.gate().awaitingReply();
+    const Told before = h->told;
+    Q_EMIT link.gate().expired();
+    // The gate closing while a transfer awaited replies is the failure, unless it is quiet.
+    const bool failure = awaiting && !h->model.quiet;
+    h->model.underWay = false;
+    h->model.quiet = false;
+    FUZZ_CHECK(!link.gate().awaitingReply() && !link.gate().isRunning(), "expiry left the gate open");
+    FUZZ_CHECK(h->told.closed == before.closed + 1 && h->told.failed == before.failed + (failure ? 1 : 0),
+               "expiry: failure told %d times, awaiting %d", h->told.failed - before.failed, awaiting);
+    FUZZ_CHECK(h->told.succeeded == before.succeeded && takeSent().empty(), "expiry sent or succeeded");
+    checkState("expiry");
 }
 
 void search()
 {
-    quvflash::UpdaterWindow &f = *h->form;
-    f.SearchClick();
-    const auto sent = takeSent();
-    FUZZ_CHECK(sent.size() == 1 && sent[0].data == "UPD_SEARCH_REQUEST" && sent[0].ipv4 == 0x7F000001,
+    h->session->searchStarting();
+    h->discovery->search();
+    h->answers.clear();
+    h->model.quiet = true;
+    h->model.underWay = false;
+    const std::vector<SentDatagram> sent = takeSent();
+    FUZZ_CHECK(sent.size() == 1 && sent[0].data == "UPD_SEARCH_REQUEST" && sent[0].ipv4 == 0x7F000001
+                   && sent[0].port == h->devicePort,
                "search request not broadcast");
-    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == 0 && f.gate().awaitingReply() && f.session().QuietTimeout(),
+    FUZZ_CHECK(h->discovery->responses().empty() && h->link->gate().awaitingReply() && h->link->gate().isRunning(),
                "search did not start afresh");
+    checkState("search");
+}
+
+void update()
+{
+    bool raised = false;
+    try {
+        h->session->start(h->selected.address);
+    } catch (const quv::Error &) {
+        raised = true;
+    }
+    h->model.underWay = false;
+    h->model.quiet = false;
+    const std::vector<SentDatagram> sent = takeSent();
+    FUZZ_CHECK(h->link->gate().awaitingReply() && h->link->gate().isRunning(), "update did not open the gate");
+    FUZZ_CHECK(raised == !h->selected.sendable && sent.size() == (raised ? 0u : 1u), "update raised %d, sent %zu",
+               raised, sent.size());
+    if (!raised)
+        FUZZ_CHECK(sentTo(sent[0], h->selected, h->devicePort) && sent[0].data == "UPD_PREPAR", "update sent %s",
+                   sent[0].data.toHex().constData());
+    checkState("update");
+}
+
+// Makes the session's firmware the file of that index, as loading it does: a file that is
+// no firmware leaves none loaded.
+void useFirmware(int index)
+{
+    const int wanted = effective(index);
+    if (h->model.loaded == wanted)
+        return;
+    for (int i = 0; i < kFirmwareCount; ++i) {
+        if (h->pooled[i] == wanted) {
+            std::swap(h->firmware, h->pool[i]);
+            h->pooled[i] = h->model.loaded;
+            h->model.loaded = wanted;
+            return;
+        }
+    }
+    FUZZ_CHECK(false, "no firmware %d in the pool", wanted);
+}
+
+// A firmware file opened as the callers do: the file replaces the one before (a file that
+// is no firmware releases it); either way the exchange under way ends.
+void load(int index)
+{
+    useFirmware(index);
+    h->session->abandon();
+    h->model.underWay = false;
+    FUZZ_CHECK(h->firmware.isLoaded() == (kFirmware[index].payload > 0)
+                   && h->firmware.blockCount() == kFirmware[index].blocks,
+               "firmware %d: %d blocks", index, h->firmware.blockCount());
+    checkState("loading");
+}
+
+void select(ByteReader &in)
+{
+    const int index = in.u8();
+    if (index < kSelectionCount) {
+        h->selected = kSelections[index];
+        return;
+    }
+    const size_t answer = size_t(index - kSelectionCount);
+    if (answer < h->answers.size() && isLoopbackV4(h->answers[answer]))
+        h->selected = Peer{"", h->answers[answer], true, h->discovery->responses()[answer].address};
+    else
+        h->selected = kSelections[0];
 }
 
 } // namespace
@@ -205,97 +341,98 @@ void search()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     ensureApplication();
+    preparePeers();
     h = new Harness;
     for (int i = 0; i < kFirmwareCount; ++i) {
-        h->contents[i] = firmwareBytes(kFirmware[i]);
+        h->contents[i] = firmwareBytes(kFirmware[i].payload);
         h->files[i] = scratchDir() + QStringLiteral("/fw%1.fir").arg(i);
         QFile file(h->files[i]);
         if (!file.open(QIODevice::WriteOnly) || file.write(h->contents[i]) != h->contents[i].size())
             std::abort();
     }
-    const devicelink::LinkSettings link = loopbackLink();
-    h->devicePort = link.devicePort;
-    h->form = std::make_unique<quvflash::UpdaterWindow>(h->dialogs, link);
-    takeSent();
-    settle();
+    for (int i = 0; i < kFirmwareCount; ++i) {
+        const FirmwareFile::LoadResult result = h->pool[i].load(h->files[i]);
+        const bool firmware = kFirmware[i].payload > 0;
+        h->pooled[i] = effective(i);
+        FUZZ_CHECK(result.kind == (firmware ? FirmwareFile::LoadResult::Loaded : FirmwareFile::LoadResult::Rejected)
+                       && h->pool[i].isLoaded() == firmware && h->pool[i].blockCount() == kFirmware[i].blocks,
+                   "firmware %d: result %d, %d blocks", i, int(result.kind), h->pool[i].blockCount());
+    }
+    const devicelink::LinkSettings settings = loopbackLink();
+    h->devicePort = settings.devicePort;
+    h->link = std::make_unique<devicelink::DeviceLink>(devicelink::kUpdateGateMs, settings);
+    h->discovery = std::make_unique<devicelink::Discovery>(*h->link, devicelink::Discovery::For::Update);
+    h->session = std::make_unique<quvflash::UpdateSession>(*h->link, h->firmware);
+    h->link->setSelection([] { return h->selected.address; });
+    h->link->setReplyErrorHandler([](const QString &text) { h->told.errors << text; });
+    Told &t = h->told;
+    QObject::connect(h->discovery.get(), &devicelink::Discovery::found, [&t] { ++t.found; });
+    QObject::connect(h->session.get(), &quvflash::UpdateSession::transferStarted, [&t](int count) {
+        ++t.started;
+        t.startedCount = count;
+    });
+    QObject::connect(h->session.get(), &quvflash::UpdateSession::blockAcknowledged, [&t](int block) {
+        ++t.acknowledged;
+        t.acknowledgedBlock = block;
+    });
+    QObject::connect(h->session.get(), &quvflash::UpdateSession::succeeded, [&t] { ++t.succeeded; });
+    QObject::connect(h->session.get(), &quvflash::UpdateSession::failed, [&t] { ++t.failed; });
+    QObject::connect(h->link.get(), &devicelink::DeviceLink::datagramHandled, [&t] { ++t.handled; });
+    QObject::connect(h->link.get(), &devicelink::DeviceLink::gateClosed, [&t] { ++t.closed; });
+    h->link->open();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    quvflash::UpdaterWindow &f = *h->form;
-    // Every input starts from the same window: a search whose timeout has passed,
-    // nothing selected, the gauge at 0 %, the chosen firmware loaded.
-    h->dialogs.boxes.clear();
-    search();
-    Q_EMIT f.gate().expired();
-    quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->setRange(0, 100);
-    quvtest::child<quvflash::PercentGauge>(f, "progressGauge")->setValue(0);
-    h->lastBlock = 0;
+    // Every input starts from the same state: no answers, the gate closed, no transfer
+    // under way and no quiet timeout (as after a search whose time has passed), nothing
+    // selected, the chosen firmware loaded. Only what the last input changed is reset.
+    if (!h->discovery->responses().empty() || h->link->gate().awaitingReply() || h->link->gate().isRunning()
+        || h->session->quietTimeout() || h->session->isUnderWay()) {
+        search();
+        expiry();
+    }
+    h->answers.clear();
+    h->selected = kSelections[0];
+    h->told.errors.clear();
     ByteReader in(data, size);
-    const int first = in.u8() % kFirmwareCount;
-    if (first != h->loaded || kFirmware[first] < 0)
-        openFirmware(first);
-    FUZZ_CHECK(h->dialogs.boxes.size() == (kFirmware[first] < 0 ? 1u : 0u), "unexpected box at the start");
-    h->dialogs.boxes.clear();
+    useFirmware(in.u8() % kFirmwareCount);
 
     for (int ops = 0; ops < 64 && !in.atEnd(); ++ops) {
-        switch (in.u8() % 7) {
+        switch (in.u8() % 6) {
         case 0: {
-            const QHostAddress from = pickSender(in);
+            const Peer &from = pickSender(in);
             datagram(anyDatagram(in), from);
             break;
         }
         case 1: {
-            const QHostAddress from = pickSender(in);
+            const Peer &from = pickSender(in);
             datagram(keywordDatagram(in, kKeywords), from);
             break;
         }
         case 2:
-            f.gate().setAwaitingReply(in.u8() & 1);
+            h->link->gate().setAwaitingReply(in.u8() & 1);
             break;
         case 3:
-            addLine(*f.DeviceList, in);
+            select(in);
             break;
-        case 4: {
-            const int row = int(in.u8()) % (quvtest::child<QListWidget>(f, "deviceList")->count() + 1) - 1;
-            if (row >= 0 && selectable(row))
-                quvtest::child<QListWidget>(f, "deviceList")->setCurrentRow(row);
-            else
-                quvtest::child<QListWidget>(f, "deviceList")->clearSelection();
-            FUZZ_CHECK(quvtest::child<QPushButton>(f, "updateButton")->isEnabled() == (row >= 0 && selectable(row) && f.firmware().isLoaded()),
-                       "Update button does not follow selection and firmware");
+        case 4:
+            expiry();
             break;
-        }
-        case 5: {
-            const bool awaiting = f.gate().awaitingReply();
-            const bool quiet = f.session().QuietTimeout();
-            const size_t boxes = h->dialogs.boxes.size();
-            Q_EMIT f.gate().expired();
-            const bool failure = h->dialogs.boxes.size() == boxes + 1
-                && h->dialogs.boxes.back().text == QStringLiteral("Update fehlgeschlagen");
-            FUZZ_CHECK(failure == (awaiting && !quiet) && h->dialogs.boxes.size() <= boxes + 1,
-                       "expiry: failure box %d, awaiting %d, quiet %d", failure, awaiting, quiet);
-            FUZZ_CHECK(!f.gate().awaitingReply() && !f.gate().isRunning() && !f.session().QuietTimeout(),
-                       "expiry left the gate open or the quiet flag set");
-            break;
-        }
-        case 6: {
-            const int which = in.u8() % 3;
-            if (which == 0) {
+        default:
+            switch (in.u8() % 3) {
+            case 0:
                 search();
-            } else if (which == 1) {
-                if (quvtest::child<QPushButton>(f, "updateButton")->isEnabled() && selectedV4()) {
-                    f.UpdateClick();
-                    const auto sent = takeSent();
-                    FUZZ_CHECK(sent.size() == 1 && sent[0].data == "UPD_PREPAR" && !f.session().isUnderWay(),
-                               "Update did not send UPD_PREPAR");
-                }
-            } else {
-                openFirmware(in.u8() % kFirmwareCount);
+                break;
+            case 1:
+                update();
+                break;
+            default:
+                load(in.u8() % kFirmwareCount);
+                break;
             }
             break;
-        }
         }
     }
     takeSent();

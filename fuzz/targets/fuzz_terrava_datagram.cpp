@@ -1,35 +1,38 @@
-// The configuration window's datagram handling: what anyone on the network may send to
-// port 5044, with the reply gate, the device list and its selection chosen by the input.
+// The configuration program's exchanges as its core runs them: the device link (reply
+// gate, selection), the search (Discovery) and the upload and download handshakes
+// (ConfigExchange), fed what anyone on the network may send to port 5044 and driven by
+// the commands a window or quvctl gives, all chosen by the input. Datagrams go to the
+// exchanges through DeviceLink::receive, as the endpoint hands them over; what the core
+// sends leaves through the real endpoint to a closed loopback port, where the send guard
+// records it.
 //
-// Input: byte 0 opens the gate (bit 0); then operations until the input ends:
+// Input: byte 0 opens the gate (bit 0); then up to 64 operations until the input ends:
 //   0 datagram:  sender, length (16-bit, up to 8192), bytes (zero-padded to the length)
 //   1 keyword:   sender, keyword index, tail length, tail bytes
 //   2 gate:      AwaitingReply = bit 0 of the next byte
-//   3 add line:  address index, text length, text (Latin-1)
-//   4 select:    row + 1 (0 clears the selection)
-//   5 expiry of the inactivity timer
-//   6 click:     Suchen / Upload (then the IP question's answer) / Download / DHCP
+//   3 select:    index into kSelections; past them, the search answer of that number
+//                (a loopback one; any other clears the selection)
+//   4 expiry of the gate's timer
+//   5 command:   0 search; 1 upload: image (0 start-up values, 1 zeros, 2 the next 218
+//                bytes), address text (0 the device's, 1 without leading zeros, 2 another,
+//                3 empty), then bit 0 DHCP and bit 1 the IP question's answer; 2 download
 #include "fuzz/support/ByteReader.h"
-#include "tests/support/FakeDialogs.h"
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/LoopbackOnly.h"
-#include "fuzz/targets/WindowOracle.h"
-#include "tests/support/Widgets.h"
+#include "fuzz/targets/DatagramOracle.h"
 
-#include "terrava/core/ConfigImage.h"
-#include "common/ui/Dialogs.h"
 #include "common/Error.h"
-#include "common/ui/Handler.h"
-#include "terrava/ui/ConfigWindow.h"
-#include "terrava/ui/MaskedEdit.h"
+#include "devicelink/DeviceLink.h"
+#include "devicelink/Discovery.h"
+#include "devicelink/Keywords.h"
+#include "terrava/core/ConfigExchange.h"
+#include "terrava/core/ConfigImage.h"
 #include "terrava/core/WindowValues.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QListWidget>
 #include <memory>
 
 using namespace quvfuzz;
+using terrava::ConfigImage;
 
 namespace {
 
@@ -38,136 +41,249 @@ const QByteArray kKeywords[] = {
     "UPD_SEARCH_RESPONSE", "UPD_UPLOAD_ACK", "UPD_UPLOAD_READY", "QUV_UPLOAD_AC",    "",
 };
 
+// What the exchanges told, counted by their signals.
+struct Told {
+    int found = 0;
+    int images = 0;
+    int packets = 0;
+    int starts = 0;
+    int handled = 0;
+    int closed = 0;
+    bool closedAwaiting = false;
+    ConfigImage image;
+    qsizetype replyLength = -1;
+    QStringList errors;
+};
+
 struct Harness {
-    quvtest::FakeDialogs dialogs;
-    std::unique_ptr<terrava::ConfigWindow> form;
-    terrava::ConfigImage startImage;
+    std::unique_ptr<devicelink::DeviceLink> link;
+    std::unique_ptr<devicelink::Discovery> discovery;
+    std::unique_ptr<terrava::ConfigExchange> exchange;
     quint16 devicePort = 0;
-    // The fields or the image may differ from the start: restore them before the next input.
-    bool changed = true;
+    ConfigImage startupImage;
+    Told told;
+    // The harness's own record of the state the rules depend on.
+    Peer selected = kSelections[0];
+    std::vector<quint32> answers;  // stated addresses of the answers, in order
+    QByteArray packet;             // what the next ready reply must send
+    QByteArray zeroPacket;         // the packet of a zero image, where every input starts
 };
 Harness *h = nullptr;
 
-// Everything the window shows of a configuration, as the fields read it back.
-QStringList shown(const terrava::ConfigWindow &f)
+// The upload packet for an image, as the protocol lays it out: "QUV_UPLOAD", a zero byte,
+// block 1 of 1, the image length 218 as 32-bit little-endian, the image.
+QByteArray uploadPacket(const ConfigImage &image)
 {
-    QStringList s;
-    for (int c = 0; c < 4; ++c)
-        s << QString::number(f.ChAuto[c]->isChecked()) << QString::number(f.ChPrio[c]->isChecked())
-          << f.ChVol[c]->fieldText();
-    for (auto *l : f.ChLev)
-        s << l->fieldText();
-    for (auto *g : f.GroupFields)
-        s << g->fieldText();
-    s << f.Release->fieldText() << QString::number(quvtest::child<QCheckBox>(f, "DHCP")->isChecked()) << QString::number(quvtest::child<terrava::MaskedEdit>(f, "IP_Address")->isHidden())
-      << quvtest::child<terrava::MaskedEdit>(f, "IP_Address")->fieldText() << quvtest::child<terrava::MaskedEdit>(f, "Subnet")->fieldText() << quvtest::child<terrava::MaskedEdit>(f, "Gateway")->fieldText() << f.KNXAddr->fieldText()
-      << quvtest::child<QLineEdit>(f, "DeviceName")->text();
-    return s;
+    QByteArray p("QUV_UPLOAD\0\x01\x01\xDA\0\0\0", 17);
+    p.append(reinterpret_cast<const char *>(image.data()), ConfigImage::kSize);
+    return p;
 }
 
-QStringList shown(const terrava::WindowValues &v)
+void datagram(const QByteArray &bytes, const Peer &sender)
 {
-    QStringList s;
-    for (int c = 0; c < 4; ++c)
-        s << QString::number(v.autoMode[c]) << QString::number(v.prioMaster[c]) << v.volume[c];
-    for (const QString &l : v.level)
-        s << l;
-    for (const QString &g : v.groups)
-        s << g;
-    s << v.release << QString::number(v.dhcp) << QString::number(v.dhcp) << v.ipAddress << v.subnet << v.gateway
-      << v.knxAddr << v.deviceName;
-    return s;
-}
+    devicelink::DeviceLink &link = *h->link;
+    const bool awaiting = link.gate().awaitingReply();
+    const QByteArray first = firstBytes(bytes);
+    const bool search = replyCounts(awaiting, first, "QUV_SEARCH_RESPONSE", true, sender, h->selected);
+    const bool ack = replyCounts(awaiting, first, "QUV_UPLOAD_ACK", false, sender, h->selected);
+    const bool ready = replyCounts(awaiting, first, "QUV_UPLOAD_READY", false, sender, h->selected);
+    const bool download = replyCounts(awaiting, first, "QUV_DOWNLOAD_ACK", false, sender, h->selected);
+    // A reply that must be answered to a selection that takes no datagram ends in an error.
+    const bool mustRaise = (ack || ready) && !h->selected.sendable;
 
-std::optional<quint32> selectedV4()
-{
-    return quvfuzz::selectedV4(*h->form->DeviceList);
-}
-
-// A line may be selected when no reply could make the window send anywhere but loopback.
-bool selectable(int row)
-{
-    const auto v4 = lineV4(h->quvtest::child<QListWidget>(*form, "deviceList")->item(row)->text());
-    return !v4 || isLoopbackV4(*v4);
-}
-
-void datagram(const QByteArray &bytes, const QHostAddress &sender)
-{
-    terrava::ConfigWindow &f = *h->form;
-    const bool awaiting = f.link().gate().awaitingReply();
-    const int lines = quvtest::child<QListWidget>(f, "deviceList")->count();
-    const terrava::ConfigImage image = f.currentImage();
-    const QStringList before = shown(f);
-    const auto selected = selectedV4();
-    const auto from = senderV4(sender);
-    QByteArray buffer = bytes.left(256);
-    buffer.append(QByteArray(256 - buffer.size(), '\0'));
-    auto matches = [&](const char *keyword, bool anySender) {
-        const QByteArray k(keyword);
-        return awaiting && buffer.startsWith(k) && (anySender || (selected && from && *selected == *from));
-    };
-    const bool search = matches("QUV_SEARCH_RESPONSE", true);
-    const bool ack = matches("QUV_UPLOAD_ACK", false);
-    const bool ready = matches("QUV_UPLOAD_READY", false);
-    const bool download = matches("QUV_DOWNLOAD_ACK", false);
-
-    f.link().gate().stop();
-    takeSent();
-    const size_t boxes = h->dialogs.boxes.size();
+    link.gate().stop();
+    const Told before = h->told;
+    const size_t answersBefore = h->discovery->responses().size();
     bool raised = false;
     try {
-        f.IdUDPServer1UDPRead(bytes, sender);
+        link.receive(bytes, sender.address);
     } catch (const quv::Error &) {
-        raised = true; // the endpoint drops such a datagram's handling silently
+        raised = true;
     }
     const std::vector<SentDatagram> sent = takeSent();
+    const Told &now = h->told;
 
-    FUZZ_CHECK(f.link().gate().awaitingReply() == awaiting, "a datagram changed AwaitingReply");
-    FUZZ_CHECK(raised || f.link().gate().isRunning(), "a handled datagram did not restart the timer");
-    FUZZ_CHECK(h->dialogs.boxes.size() == boxes, "a datagram showed a box");
-    FUZZ_CHECK(!raised || !search, "a search response raised an error");
+    FUZZ_CHECK(raised == mustRaise, "raised %d, expected %d", raised, mustRaise);
+    FUZZ_CHECK(link.gate().awaitingReply() == awaiting, "a datagram changed AwaitingReply");
+    // The gate restarts once per handled datagram; a datagram whose handling raised is not handled.
+    FUZZ_CHECK(link.gate().isRunning() == !raised && now.handled == before.handled + (raised ? 0 : 1),
+               "gate running %d, handled %d times, raised %d", link.gate().isRunning(), now.handled - before.handled,
+               raised);
+    FUZZ_CHECK(raised || link.gate().remainingTime() > link.gate().interval() - 1000, "gate restarted with %d ms left",
+               link.gate().remainingTime());
+    FUZZ_CHECK(now.errors.size() == before.errors.size() + (raised ? 1 : 0)
+                   && (!raised || now.errors.back().startsWith(QStringLiteral("Ungültige Zieladresse"))),
+               "error handler told %lld texts", qlonglong(now.errors.size() - before.errors.size()));
+    FUZZ_CHECK(now.closed == before.closed, "a datagram closed the gate");
 
+    // Only a search response adds an answer: its sender, stated address and line as it came.
+    const auto &responses = h->discovery->responses();
+    FUZZ_CHECK(responses.size() == answersBefore + (search ? 1 : 0) && now.found == before.found + (search ? 1 : 0),
+               "%zu answers, %zu before, search response %d", responses.size(), answersBefore, search);
     if (search) {
-        FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == lines + 1, "search response not listed");
-        const QString line = quvtest::child<QListWidget>(f, "deviceList")->item(lines)->text();
-        FUZZ_CHECK(line == expectedDeviceLine(bytes), "device line '%s'", qPrintable(line));
-    } else {
-        FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == lines, "a line appeared from no search response");
+        const devicelink::SearchResponse &r = responses.back();
+        FUZZ_CHECK(r.line() == expectedDeviceLine(first), "device line '%s'", qPrintable(r.line()));
+        FUZZ_CHECK(r.address == QHostAddress(statedAddress(first)) && r.sender == sender.address,
+                   "answer from %s states %s", qPrintable(r.sender.toString()), qPrintable(r.address.toString()));
+        h->answers.push_back(statedAddress(first));
     }
 
-    // Sends go to the selected device only, one per matching reply.
-    const size_t expected = (ack ? 1 : 0) + (ready ? 1 : 0);
-    FUZZ_CHECK(sent.size() == (raised ? sent.size() : expected), "%zu datagrams sent, %zu expected", sent.size(),
-               expected);
-    FUZZ_CHECK(sent.size() <= expected, "%zu datagrams sent, at most %zu expected", sent.size(), expected);
+    // One QUV_START per acknowledgement, one upload packet per ready reply, to the selected
+    // device's port only; nothing for anything else.
+    FUZZ_CHECK(now.starts == before.starts + (ack && !raised ? 1 : 0), "QUV_START told %d times",
+               now.starts - before.starts);
+    FUZZ_CHECK(now.packets == before.packets + (ready && !raised ? 1 : 0), "packet told %d times",
+               now.packets - before.packets);
+    FUZZ_CHECK(sent.size() == size_t((ack || ready) && !raised ? 1 : 0), "%zu datagrams sent", sent.size());
     for (const SentDatagram &d : sent) {
-        FUZZ_CHECK(selected && d.ipv4 == *selected && d.port == h->devicePort, "sent to %08x:%u", d.ipv4, d.port);
+        FUZZ_CHECK(sentTo(d, h->selected, h->devicePort), "sent to %08x:%u", d.ipv4, d.port);
         if (ack)
             FUZZ_CHECK(d.data == "QUV_START", "answer to the acknowledgement: %s", d.data.toHex().constData());
         if (ready)
-            FUZZ_CHECK(d.data.size() == 235
-                           && d.data == QByteArray(reinterpret_cast<const char *>(f.exchange().sendBuffer().data()), 235),
-                       "upload packet of %lld bytes", qlonglong(d.data.size()));
+            FUZZ_CHECK(d.data == h->packet, "upload packet of %lld bytes: %s", qlonglong(d.data.size()),
+                       d.data.left(32).toHex().constData());
     }
 
-    if (download)
-        h->changed = true;
-    if (download && !raised) {
-        // The image is taken whole and shown; what the window shows encodes again.
-        const terrava::ConfigImage expectedImage(reinterpret_cast<const uchar *>(buffer.constData()) + 16);
-        FUZZ_CHECK(f.setCurrentImage(= expectedImage, "download reply not taken as the image"));
-        const terrava::WindowValues values = terrava::throughFields(terrava::decodeImage(expectedImage));
-        FUZZ_CHECK(shown(f) == shown(values), "window does not show the downloaded image");
+    // A download reply gives its image: the bytes from 16, those it lacks zero.
+    FUZZ_CHECK(now.images == before.images + (download ? 1 : 0), "image told %d times", now.images - before.images);
+    if (download) {
+        FUZZ_CHECK(now.image.toByteArray() == first.mid(16, ConfigImage::kSize) && now.replyLength == bytes.size(),
+                   "download reply of %lld bytes gave an image of %lld", qlonglong(bytes.size()),
+                   qlonglong(now.replyLength));
+    }
+}
+
+void expiry()
+{
+    devicelink::DeviceLink &link = *h->link;
+    const bool awaiting = link.gate().awaitingReply();
+    const Told before = h->told;
+    Q_EMIT link.gate().expired();
+    FUZZ_CHECK(!link.gate().awaitingReply() && !link.gate().isRunning(), "expiry left the gate open");
+    FUZZ_CHECK(h->told.closed == before.closed + 1 && h->told.closedAwaiting == awaiting,
+               "gate closed told %d times, awaiting %d", h->told.closed - before.closed, h->told.closedAwaiting);
+    FUZZ_CHECK(takeSent().empty(), "expiry sent a datagram");
+}
+
+// A request opens the gate and sends its keyword to the selected device, or raises where
+// the selection takes no datagram.
+void checkRequest(bool raised, const char *keyword)
+{
+    const std::vector<SentDatagram> sent = takeSent();
+    FUZZ_CHECK(h->link->gate().awaitingReply() && h->link->gate().isRunning(), "%s did not open the gate", keyword);
+    FUZZ_CHECK(raised == !h->selected.sendable, "%s raised %d", keyword, raised);
+    FUZZ_CHECK(sent.size() == (raised ? 0u : 1u), "%s: %zu datagrams", keyword, sent.size());
+    if (!raised)
+        FUZZ_CHECK(sentTo(sent[0], h->selected, h->devicePort) && sent[0].data == keyword, "%s sent as %s to %08x",
+                   keyword, sent[0].data.toHex().constData(), sent[0].ipv4);
+}
+
+void upload(ByteReader &in)
+{
+    devicelink::DeviceLink &link = *h->link;
+    ConfigImage image;
+    switch (in.u8() % 3) {
+    case 0:
+        image = h->startupImage;
+        break;
+    case 1:
+        break;
+    default:
+        image = ConfigImage::fromBytes(in.bytes(ConfigImage::kSize));
+        break;
+    }
+    const QString deviceText = threeDigitText(h->selected.v4);
+    QString text;
+    switch (in.u8() % 4) {
+    case 0:
+        text = deviceText;
+        break;
+    case 1:
+        text = h->selected.v4 ? QHostAddress(*h->selected.v4).toString() : QStringLiteral("0.0.0.0");
+        break;
+    case 2:
+        text = QStringLiteral("192.168.001.250");
+        break;
+    default:
+        break;
+    }
+    const uchar bits = in.u8();
+    const bool dhcp = bits & 1;
+    const bool answer = bits & 2;
+    const bool mustAsk = text != deviceText && !dhcp;
+
+    const bool awaiting = link.gate().awaitingReply();
+    const bool running = link.gate().isRunning();
+    int asked = 0;
+    bool raised = false;
+    bool sentPrepare = false;
+    try {
+        sentPrepare = h->exchange->upload(image, h->selected.address, text, dhcp, [&] {
+            ++asked;
+            return answer;
+        });
+    } catch (const quv::Error &) {
+        raised = true;
+    }
+    // The packet is built before the question, whatever the answer.
+    h->packet = uploadPacket(image);
+    FUZZ_CHECK(QByteArray(reinterpret_cast<const char *>(h->exchange->sendBuffer().data()), 235) == h->packet,
+               "upload packet built wrong");
+    FUZZ_CHECK(asked == (mustAsk ? 1 : 0), "IP question asked %d times, text '%s', device '%s'", asked,
+               qPrintable(text), qPrintable(deviceText));
+    if (mustAsk && !answer) {
+        FUZZ_CHECK(!sentPrepare && !raised && takeSent().empty(), "upload went on after no");
+        FUZZ_CHECK(link.gate().awaitingReply() == awaiting && link.gate().isRunning() == running,
+                   "upload declined changed the gate");
+        return;
+    }
+    FUZZ_CHECK(sentPrepare != raised, "upload returned %d and raised %d", sentPrepare, raised);
+    checkRequest(raised, "QUV_PREPAR");
+}
+
+void command(ByteReader &in)
+{
+    switch (in.u8() % 3) {
+    case 0: {
+        h->discovery->search();
+        h->answers.clear();
+        const std::vector<SentDatagram> sent = takeSent();
+        FUZZ_CHECK(sent.size() == 1 && sent[0].data == "QUV_SEARCH_REQUEST" && sent[0].ipv4 == 0x7F000001
+                       && sent[0].port == h->devicePort,
+                   "search request not broadcast");
+        FUZZ_CHECK(h->discovery->responses().empty() && h->link->gate().awaitingReply() && h->link->gate().isRunning(),
+                   "search did not start afresh");
+        break;
+    }
+    case 1:
+        upload(in);
+        break;
+    default: {
+        bool raised = false;
         try {
-            f.imageFromFields();
-        } catch (const quv::Error &e) {
-            FUZZ_CHECK(false, "downloaded image does not encode again: %s", e.what());
+            h->exchange->download(h->selected.address);
+        } catch (const quv::Error &) {
+            raised = true;
         }
-        FUZZ_CHECK(f.setCurrentImage(= terrava::encodeImage(values), "encoding the window differs from the model"));
-        f.setCurrentImage(expectedImage);
-    } else if (!download) {
-        FUZZ_CHECK(f.setCurrentImage(= image, "the image changed without a download reply"));
-        FUZZ_CHECK(shown(f) == before, "the window changed without a download reply");
+        checkRequest(raised, "QUV_DOWNLOAD_REQ");
+        break;
+    }
+    }
+}
+
+void select(ByteReader &in)
+{
+    const int index = in.u8();
+    if (index < kSelectionCount) {
+        h->selected = kSelections[index];
+        return;
+    }
+    const size_t answer = size_t(index - kSelectionCount);
+    if (answer < h->answers.size() && isLoopbackV4(h->answers[answer])) {
+        const quint32 v4 = h->answers[answer];
+        h->selected = Peer{"", v4, true, h->discovery->responses()[answer].address};
+    } else {
+        h->selected = kSelections[0];
     }
 }
 
@@ -176,91 +292,85 @@ void datagram(const QByteArray &bytes, const QHostAddress &sender)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     ensureApplication();
+    preparePeers();
     h = new Harness;
-    const devicelink::LinkSettings link = loopbackLink();
-    h->devicePort = link.devicePort;
-    h->form = std::make_unique<terrava::ConfigWindow>(h->dialogs, link);
-    h->form->imageFromFields();
-    h->startImage = h->form->currentImage();
-    settle();
+    const devicelink::LinkSettings settings = loopbackLink();
+    h->devicePort = settings.devicePort;
+    h->link = std::make_unique<devicelink::DeviceLink>(devicelink::kReplyGateMs, settings);
+    h->discovery = std::make_unique<devicelink::Discovery>(*h->link, devicelink::Discovery::For::Configuration);
+    h->exchange = std::make_unique<terrava::ConfigExchange>(*h->link);
+    h->link->setSelection([] { return h->selected.address; });
+    h->link->setReplyErrorHandler([](const QString &text) { h->told.errors << text; });
+    Told &t = h->told;
+    QObject::connect(h->discovery.get(), &devicelink::Discovery::found, [&t] { ++t.found; });
+    QObject::connect(h->exchange.get(), &terrava::ConfigExchange::imageReceived,
+                     [&t](const ConfigImage &image, qsizetype length) {
+                         ++t.images;
+                         t.image = image;
+                         t.replyLength = length;
+                     });
+    QObject::connect(h->exchange.get(), &terrava::ConfigExchange::packetSent, [&t] { ++t.packets; });
+    QObject::connect(h->exchange.get(), &terrava::ConfigExchange::startSent, [&t] { ++t.starts; });
+    QObject::connect(h->link.get(), &devicelink::DeviceLink::datagramHandled, [&t] { ++t.handled; });
+    QObject::connect(h->link.get(), &devicelink::DeviceLink::gateClosed, [&t](bool wasAwaiting) {
+        ++t.closed;
+        t.closedAwaiting = wasAwaiting;
+    });
+    h->startupImage = terrava::encodeImage(terrava::throughFields(terrava::startupWindowValues()));
+    h->link->open();
+    h->exchange->upload(ConfigImage(), QHostAddress(), QStringLiteral("-"), false, [] { return false; });
+    h->zeroPacket = h->packet = uploadPacket(ConfigImage());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    terrava::ConfigWindow &f = *h->form;
-    // Every input starts from the same window.
-    h->dialogs.boxes.clear();
-    h->dialogs.modalAnswers.clear();
-    f.link().gate().close();
-    quvtest::child<QListWidget>(f, "deviceList")->clear();
-    f.exchange().sendBuffer().fill(0);
-    if (h->changed) {
-        f.setCurrentImage(h->startImage);
-        f.fieldsFromImage();
-        h->changed = false;
+    devicelink::DeviceLink &link = *h->link;
+    // Every input starts from the same state: no answers, nothing selected, the gate
+    // closed, the upload packet built from a zero image (an upload declined at the IP
+    // question builds it and sends nothing). Only what the last input changed is reset.
+    if (!h->discovery->responses().empty())
+        h->discovery->search();
+    if (link.gate().awaitingReply() || link.gate().isRunning())
+        Q_EMIT link.gate().expired();
+    if (h->packet != h->zeroPacket) {
+        h->exchange->upload(ConfigImage(), QHostAddress(), QStringLiteral("-"), false, [] { return false; });
+        h->packet = h->zeroPacket;
     }
+    h->answers.clear();
+    h->selected = kSelections[0];
     takeSent();
+    h->told.errors.clear();
 
     ByteReader in(data, size);
-    f.link().gate().setAwaitingReply(in.u8() & 1);
+    link.gate().setAwaitingReply(in.u8() & 1);
     for (int ops = 0; ops < 64 && !in.atEnd(); ++ops) {
-        switch (in.u8() % 7) {
+        switch (in.u8() % 6) {
         case 0: {
-            const QHostAddress from = pickSender(in);
+            const Peer &from = pickSender(in);
             datagram(anyDatagram(in), from);
             break;
         }
         case 1: {
-            const QHostAddress from = pickSender(in);
+            const Peer &from = pickSender(in);
             datagram(keywordDatagram(in, kKeywords), from);
             break;
         }
         case 2:
-            f.link().gate().setAwaitingReply(in.u8() & 1);
+            link.gate().setAwaitingReply(in.u8() & 1);
             break;
         case 3:
-            addLine(*f.DeviceList, in);
+            select(in);
             break;
-        case 4: {
-            const int row = int(in.u8()) % (quvtest::child<QListWidget>(f, "deviceList")->count() + 1) - 1;
-            if (row >= 0 && selectable(row))
-                quvtest::child<QListWidget>(f, "deviceList")->setCurrentRow(row);
-            else
-                quvtest::child<QListWidget>(f, "deviceList")->clearSelection();
+        case 4:
+            expiry();
             break;
-        }
-        case 5:
-            f.UDPTimeOutTimer();
-            FUZZ_CHECK(!f.link().gate().awaitingReply() && !f.link().gate().isRunning(), "expiry left the gate open");
+        default:
+            command(in);
             break;
-        case 6: {
-            h->changed = true;
-            const int which = in.u8() % 4;
-            if (which == 1)
-                h->dialogs.modalAnswers = {in.u8() & 1 ? quv::MrYes : quv::MrNo};
-            quv::runHandler(h->dialogs, &f, [&] {
-                switch (which) {
-                case 0:
-                    f.SeekClick();
-                    FUZZ_CHECK(quvtest::child<QListWidget>(f, "deviceList")->count() == 0 && f.link().gate().awaitingReply(), "search did not start afresh");
-                    break;
-                case 1:
-                    f.UploadClick();
-                    break;
-                case 2:
-                    f.DownloadClick();
-                    break;
-                default:
-                    quvtest::child<QCheckBox>(f, "DHCP")->toggle();
-                    break;
-                }
-            });
-            takeSent();
-            break;
-        }
         }
     }
+    takeSent();
     settle();
     return 0;
 }
