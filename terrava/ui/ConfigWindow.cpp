@@ -269,14 +269,14 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     m_deviceList->setUniformItemSizes(true);
     connect(m_deviceList, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { selectionChanged(); }); });
 
-    m_uploadButton = new QPushButton(glyphIcon(Glyph::ArrowUp), QStringLiteral("uploadButton"), client);
+    m_uploadButton = new QPushButton(glyphIcon(Glyph::ArrowUp), QStringLiteral("Upload"), client);
     m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
     m_uploadButton->setGeometry(x, 464, 129, 73);
     m_uploadButton->setIconSize(QSize(32, 32));
     m_uploadButton->setEnabled(false);
     connect(m_uploadButton, &QPushButton::clicked, this, [this] { guarded([this] { upload(); }); });
 
-    m_downloadButton = new QPushButton(glyphIcon(Glyph::ArrowDown), QStringLiteral("downloadButton"), client);
+    m_downloadButton = new QPushButton(glyphIcon(Glyph::ArrowDown), QStringLiteral("Download"), client);
     m_downloadButton->setObjectName(QStringLiteral("downloadButton"));
     m_downloadButton->setGeometry(624, 464, 129, 73);
     m_downloadButton->setIconSize(QSize(32, 32));

@@ -49,6 +49,9 @@ TEST_F(TerravaWindow, StartsWithTheDocumentedControlsAndTexts)
     EXPECT_EQ(quvtest::child<QListWidget>(*form, "deviceList")->geometry(), QRect(440, 360, 313, 97));
     EXPECT_EQ(quvtest::child<QPushButton>(*form, "uploadButton")->geometry(), QRect(440, 464, 129, 73));
     EXPECT_EQ(quvtest::child<QPushButton>(*form, "downloadButton")->geometry(), QRect(624, 464, 129, 73));
+    EXPECT_EQ(quvtest::child<QPushButton>(*form, "searchButton")->text(), QStringLiteral("Suchen"));
+    EXPECT_EQ(quvtest::child<QPushButton>(*form, "uploadButton")->text(), QStringLiteral("Upload"));
+    EXPECT_EQ(quvtest::child<QPushButton>(*form, "downloadButton")->text(), QStringLiteral("Download"));
 
     for (const char *box : {"Ch1Auto", "Ch4Auto", "Ch1Prio", "Ch4Prio", "DHCP"}) {
         auto *check = form->findChild<QCheckBox *>(QString::fromLatin1(box));
