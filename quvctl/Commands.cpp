@@ -8,6 +8,7 @@
 #include "quvctl/ConfigFile.h"
 #include "quvctl/ConfigText.h"
 #include "quvctl/DeviceAddress.h"
+#include "quvctl/DeviceBatch.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Search.h"
 #include "quvdirect/core/CommandSender.h"
@@ -18,6 +19,7 @@
 #include "terrava/core/WindowValues.h"
 
 #include <QElapsedTimer>
+#include <map>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,7 +64,8 @@ const QString kOverview = QStringLiteral(
     "  show DATEI.quv                   Konfiguration so zeigen, wie das Fenster sie zeigt\n"
     "  export DATEI.quv                 Konfiguration als lesbares JSON ausgeben\n"
     "  import DATEI.json -o DATEI.quv   JSON in eine Konfigurationsdatei umwandeln\n"
-    "  flash FIRMWARE.fir ADRESSE...    Firmware an ein Gerät nach dem anderen übertragen\n"
+    "  flash FIRMWARE.fir ADRESSE...    Firmware übertragen, an ein Gerät nach dem anderen oder\n"
+    "                                   mit --parallel N an bis zu N zugleich; --all: an alle\n"
     "  send ADRESSE BEFEHL...           Direktbefehle an ein Gerät senden (Port 5047)\n"
     "\n"
     "\"quvctl BEFEHL --help\" beschreibt einen Befehl und seine Optionen.\n"
@@ -154,15 +157,29 @@ const QString kImportHelp = QStringLiteral(
     + kExitCodes;
 
 const QString kFlashHelp = QStringLiteral(
-    "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--timeout MS] [--no-progress]\n"
+    "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--parallel N] [--timeout MS] [--no-progress]\n"
+    "        quvctl flash FIRMWARE.fir --all [--all-interfaces] [--parallel N] [--timeout MS]\n"
     "\n"
-    "Prüft die Firmwaredatei wie das Update-Programm und überträgt sie an ein Gerät nach dem\n"
-    "anderen: \"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes, nach dem letzten \"UPD_START\".\n"
-    "Kommt 4000 ms lang kein Datagramm, ist das Update dieses Geräts fehlgeschlagen; die\n"
-    "übrigen Geräte werden trotzdem versucht. Je Gerät eine Zeile mit Ergebnis und Dauer; auf\n"
-    "einem Terminal ein Fortschrittsbalken.\n"
+    "Prüft die Firmwaredatei wie das Update-Programm und überträgt sie an die Geräte:\n"
+    "\"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes, nach dem letzten \"UPD_START\".\n"
+    "Kommt 4000 ms lang kein Datagramm von einem Gerät, ist das Update dieses Geräts\n"
+    "fehlgeschlagen; die übrigen Geräte werden trotzdem versucht. Je Gerät eine Zeile mit\n"
+    "Ergebnis und Dauer; auf einem Terminal ein Fortschrittsbalken.\n"
     "\n"
-    "  --timeout MS           Wartezeit ohne Datagramm (Vorgabe 4000)\n"
+    "Mit --parallel N laufen bis zu N Übertragungen zugleich, alle über Port 5044: jede Antwort\n"
+    "gehört dem Gerät, von dessen Adresse sie kommt, und jedes Gerät hat seine eigene Wartezeit.\n"
+    "Ein Gerät, das nicht bereit ist, nicht mehr bestätigt oder von einer anderen Adresse\n"
+    "antwortet, scheitert allein. Auf einem Terminal steht je laufendem Gerät eine\n"
+    "Fortschrittszeile, sonst je fertigem Gerät eine Ergebniszeile; am Ende eine Tabelle aller\n"
+    "Geräte mit Ergebnis und Dauer.\n"
+    "\n"
+    "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1: eins nach dem\n"
+    "                         anderen)\n"
+    "  --all                  statt ADRESSE...: alle Geräte, die auf die Suche des Update-\n"
+    "                         Programms (\"UPD_SEARCH_REQUEST\") antworten\n"
+    "  --all-interfaces       mit --all: die Suche auch an die Broadcast-Adresse jeder aktiven\n"
+    "                         IPv4-Schnittstelle senden\n"
+    "  --timeout MS           Wartezeit ohne Datagramm, auch für die Suche (Vorgabe 4000)\n"
     "  --no-progress          keinen Fortschrittsbalken zeigen\n"
     "\n")
     + kAddressNote + QLatin1Char('\n') + kTestOptions + QLatin1Char('\n') + kExitCodes;
@@ -284,14 +301,14 @@ void uploadTo(CommandLink &command, terrava::ConfigExchange &exchange, const Dev
         throw Failure(ExitDevice, command.noAnswer(ready ? devicelink::kQuvUploadAck : devicelink::kQuvUploadReady));
 }
 
-int search(const CommandArguments &args, Console &console, const InterfaceSource &interfaceSource)
+// Broadcasts the search on the command's link, with interfaces also to each one's directed
+// broadcast, and collects the answers until the gate closes. The interfaces searched are
+// left in *searched.
+std::vector<SearchAnswer> searchDevices(CommandLink &command, devicelink::Discovery::For program, bool allInterfaces,
+                                        Console &console, const InterfaceSource &interfaceSource,
+                                        std::vector<SearchInterface> *searched = nullptr)
 {
-    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--all-interfaces] [--json]"));
-    const LinkOptions options = linkOptions(args, kConfigIntervalMs, true);
-    const bool allInterfaces = args.has(QStringLiteral("all-interfaces"));
-
-    CommandLink command(options);
-    devicelink::Discovery discovery(command.link(), devicelink::Discovery::For::Configuration);
+    devicelink::Discovery discovery(command.link(), program);
     command.open();
     std::vector<SearchInterface> interfaces;
     if (allInterfaces) {
@@ -310,7 +327,42 @@ int search(const CommandArguments &args, Console &console, const InterfaceSource
         }
     }
     command.waitUntil([] { return false; });
-    const std::vector<SearchAnswer> answers = listAnswers(discovery.responses(), interfaces);
+    std::vector<SearchAnswer> answers = listAnswers(discovery.responses(), interfaces);
+    if (searched)
+        *searched = std::move(interfaces);
+    return answers;
+}
+
+// The devices a search finds, each once, in the order they answered; a device Failure
+// when none answers.
+std::vector<DeviceAddress> foundDevices(const CommandArguments &args, const LinkOptions &options,
+                                        devicelink::Discovery::For program, Console &console,
+                                        const InterfaceSource &interfaceSource,
+                                        std::vector<SearchAnswer> *answersOut = nullptr)
+{
+    CommandLink command(options);
+    std::vector<SearchAnswer> answers = searchDevices(command, program, args.has(QStringLiteral("all-interfaces")),
+                                                      console, interfaceSource);
+    std::vector<DeviceAddress> devices;
+    for (const SearchAnswer &a : answers)
+        devices.push_back(parseDeviceAddress(a.address.toString()));
+    devices = withoutRepeats(devices);
+    if (devices.empty())
+        throw Failure(ExitDevice, QStringLiteral("Kein Gerät hat geantwortet (%1 ms gewartet).").arg(options.intervalMs));
+    if (answersOut)
+        *answersOut = std::move(answers);
+    return devices;
+}
+
+int search(const CommandArguments &args, Console &console, const InterfaceSource &interfaceSource)
+{
+    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--all-interfaces] [--json]"));
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs, true);
+    const bool allInterfaces = args.has(QStringLiteral("all-interfaces"));
+
+    CommandLink command(options);
+    const std::vector<SearchAnswer> answers = searchDevices(command, devicelink::Discovery::For::Configuration,
+                                                            allInterfaces, console, interfaceSource);
 
     if (args.has(QStringLiteral("json"))) {
         QJsonArray list;
@@ -500,6 +552,16 @@ struct FlashResult {
     qint64 elapsedMs = 0;
 };
 
+// Which reply of a transfer did not come: the ready reply, or the acknowledgement of the
+// block under way.
+QString silentStep(bool underWay, int block, int blocks, int intervalMs)
+{
+    if (!underWay)
+        return noAnswerText(devicelink::kUpdUploadReady, QString(), intervalMs);
+    return noAnswerText(devicelink::kUpdUploadAck, QStringLiteral("für Block %1 von %2").arg(block).arg(blocks),
+                        intervalMs);
+}
+
 // The update of one device on the shared link. It fails when its gate closes (one interval
 // without a datagram) before "UPD_START" has left.
 FlashResult flashOne(CommandLink &command, quvflash::UpdateSession &session, const DeviceAddress &device,
@@ -532,13 +594,8 @@ FlashResult flashOne(CommandLink &command, quvflash::UpdateSession &session, con
         if (command.waitUntil([&] { return done; })) {
             result.ok = true;
             result.text = success;
-        } else if (!underWay) {
-            result.text = failure + command.noAnswer(devicelink::kUpdUploadReady);
         } else {
-            result.text = failure
-                + command.noAnswer(devicelink::kUpdUploadAck, QStringLiteral("für Block %1 von %2")
-                                                                   .arg(session.acknowledgedBlock())
-                                                                   .arg(result.blocks));
+            result.text = failure + silentStep(underWay, session.acknowledgedBlock(), result.blocks, command.intervalMs());
         }
     } catch (const quv::Error &e) {
         result.text = failure + e.text();
@@ -550,14 +607,156 @@ FlashResult flashOne(CommandLink &command, quvflash::UpdateSession &session, con
     return result;
 }
 
-int flash(const CommandArguments &args, Console &console)
+// "192.168.001.250  Update erfolgreich  (3 Blöcke, 1.2 s)": one device's result.
+QString flashLine(const DeviceAddress &device, const FlashResult &result)
 {
-    requirePositionals(args, 2, -1, QStringLiteral("quvctl flash FIRMWARE.fir ADRESSE..."));
+    const QString detail = result.ok ? QStringLiteral("%1 Blöcke, %2").arg(result.blocks).arg(seconds(result.elapsedMs))
+                                     : seconds(result.elapsedMs);
+    return QStringLiteral("%1  %2  (%3)\n").arg(device.text, result.text, detail);
+}
+
+// The progress of the transfers under way on a terminal: one line per device, drawn anew
+// in place (at most ten times a second, and whenever a device leaves).
+class ProgressBoard {
+public:
+    explicit ProgressBoard(QTextStream &err) : m_err(err) {}
+    ~ProgressBoard() { draw({}); }
+
+    void set(size_t index, const QString &label, int acknowledged, int count)
+    {
+        m_rows[index] = Row{label, acknowledged, count};
+        if (!m_clock.isValid() || m_clock.elapsed() >= 100)
+            draw(m_rows);
+    }
+    void remove(size_t index)
+    {
+        m_rows.erase(index);
+        draw(m_rows);
+    }
+
+private:
+    struct Row {
+        QString label;
+        int acknowledged = 0;
+        int count = 0;
+    };
+
+    void draw(const std::map<size_t, Row> &rows)
+    {
+        m_clock.start();
+        if (m_drawn > 0)
+            m_err << QStringLiteral("\x1b[%1A").arg(m_drawn);
+        m_err << QStringLiteral("\r\x1b[J");
+        for (const auto &[index, row] : rows)
+            m_err << progressBar(row.label, row.acknowledged, row.count).mid(1) << QLatin1Char('\n');
+        m_drawn = int(rows.size());
+        m_err.flush();
+    }
+
+    QTextStream &m_err;
+    std::map<size_t, Row> m_rows;
+    int m_drawn = 0;
+    QElapsedTimer m_clock;
+};
+
+// The updates of many devices at once on one endpoint, each failing alone.
+std::vector<FlashResult> flashParallel(const std::vector<DeviceAddress> &devices, const quvflash::FirmwareFile &firmware,
+                                       const LinkOptions &options, int parallel, Console &console, bool drawProgress)
+{
+    const QString success = QStringLiteral("Update erfolgreich");
+    const QString failure = QStringLiteral("Update fehlgeschlagen: ");
+    struct State {
+        FlashResult result;
+        QElapsedTimer clock;
+        bool underWay = false;
+        bool ended = false;
+    };
+    std::vector<State> states(devices.size());
+    std::optional<ProgressBoard> board;
+    if (drawProgress)
+        board.emplace(console.err);
+
+    DeviceBatch batch(options, parallel);
+    batch.open();
+    batch.run(devices, [&](size_t i, devicelink::DeviceLink &link, const std::function<void()> &finish) {
+        State &state = states[i];
+        state.clock.start();
+        auto session = std::make_unique<quvflash::UpdateSession>(link, firmware);
+        quvflash::UpdateSession *s = session.get();
+        const auto end = [&, i, finish](bool ok, const QString &text) {
+            State &st = states[i];
+            if (st.ended)
+                return;
+            st.ended = true;
+            st.result.ok = ok;
+            st.result.text = text;
+            st.result.elapsedMs = st.clock.elapsed();
+            if (board) {
+                board->remove(i);
+            } else {
+                console.out << flashLine(devices[i], st.result);
+                console.out.flush();
+            }
+            finish();
+        };
+        const auto progress = [&, i](int acknowledged, int count) {
+            if (board)
+                board->set(i, devices[i].text, acknowledged, count);
+        };
+        QObject::connect(s, &quvflash::UpdateSession::transferStarted, s, [&state, progress](int count) {
+            state.result.blocks = count;
+            state.underWay = true;
+            progress(0, count);
+        });
+        QObject::connect(s, &quvflash::UpdateSession::blockAcknowledged, s,
+                         [&state, progress](int block) { progress(block, state.result.blocks); });
+        QObject::connect(s, &quvflash::UpdateSession::succeeded, s, [end, success] { end(true, success); });
+        QObject::connect(s, &quvflash::UpdateSession::failed, s, [&state, s, end, failure, &options] {
+            end(false, failure + silentStep(state.underWay, s->acknowledgedBlock(), state.result.blocks, options.intervalMs));
+        });
+        // A send refused while a reply is answered ends this device's update.
+        link.setReplyErrorHandler([end, failure](const QString &text) { end(false, failure + text); });
+        try {
+            session->start(devices[i].address);
+        } catch (const quv::Error &e) {
+            end(false, failure + e.text());
+        }
+        return std::unique_ptr<QObject>(std::move(session));
+    });
+    std::vector<FlashResult> results;
+    for (const State &state : states)
+        results.push_back(state.result);
+    return results;
+}
+
+// The closing table of a batch: every device in the order given, with result and time.
+void flashTable(Console &console, const std::vector<DeviceAddress> &devices, const std::vector<FlashResult> &results)
+{
+    console.out << QStringLiteral("\nGerät            Ergebnis        Dauer  Meldung\n");
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const FlashResult &r = results[i];
+        const QString what = r.ok ? QStringLiteral("%1, %2 Blöcke").arg(r.text).arg(r.blocks) : r.text;
+        console.out << QStringLiteral("%1  %2  %3  %4\n")
+                           .arg(devices[i].text)
+                           .arg(r.ok ? QStringLiteral("erfolgreich") : QStringLiteral("FEHLER"), -14)
+                           .arg(seconds(r.elapsedMs), 5)
+                           .arg(what);
+    }
+}
+
+int flash(const CommandArguments &args, Console &console, const InterfaceSource &interfaceSource)
+{
+    const bool all = args.has(QStringLiteral("all"));
+    const QString usage = QStringLiteral("quvctl flash FIRMWARE.fir (ADRESSE... | --all) [--parallel N]");
+    requirePositionals(args, all ? 1 : 2, all ? 1 : -1, usage);
+    if (args.has(QStringLiteral("all-interfaces")) && !all)
+        throw Failure(ExitUsage, QStringLiteral("--all-interfaces nur mit --all; %1").arg(usage));
     const QString fileName = args.positionals()[0];
     std::vector<DeviceAddress> devices;
     for (qsizetype i = 1; i < args.positionals().size(); ++i)
         devices.push_back(parseDeviceAddress(args.positionals()[i]));
     const LinkOptions options = linkOptions(args, kFirmwareIntervalMs);
+    const int parallel = args.number(QStringLiteral("parallel"), 1, kMaxParallel, 1);
 
     quvflash::FirmwareFile firmware;
     quvflash::FirmwareFile::LoadResult loaded;
@@ -571,31 +770,40 @@ int flash(const CommandArguments &args, Console &console)
     if (loaded.kind == quvflash::FirmwareFile::LoadResult::ReadFailed)
         throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, loaded.errorText));
 
-    CommandLink command(options);
-    quvflash::UpdateSession session(command.link(), firmware);
-    command.open();
+    if (all)
+        devices = foundDevices(args, options, devicelink::Discovery::For::Update, console, interfaceSource);
     const bool drawProgress = console.progress && !args.has(QStringLiteral("no-progress"));
     int failed = 0;
-    for (const DeviceAddress &device : devices) {
-        qsizetype drawn = 0;
-        const FlashResult result = flashOne(command, session, device, [&](int acknowledged, int count) {
-            if (!drawProgress)
-                return;
-            const QString bar = progressBar(device.text, acknowledged, count);
-            drawn = bar.size();
-            console.err << bar;
-            console.err.flush();
-        });
-        if (drawn > 0) {
-            console.err << QLatin1Char('\r') << QString(drawn, QLatin1Char(' ')) << QLatin1Char('\r');
-            console.err.flush();
+    if (parallel > 1) {
+        // One link per address: a device named twice is updated once.
+        devices = withoutRepeats(devices);
+        const std::vector<FlashResult> results = flashParallel(devices, firmware, options, parallel, console, drawProgress);
+        for (const FlashResult &r : results)
+            failed += r.ok ? 0 : 1;
+        flashTable(console, devices, results);
+    } else {
+        CommandLink command(options);
+        quvflash::UpdateSession session(command.link(), firmware);
+        command.open();
+        for (const DeviceAddress &device : devices) {
+            qsizetype drawn = 0;
+            const FlashResult result = flashOne(command, session, device, [&](int acknowledged, int count) {
+                if (!drawProgress)
+                    return;
+                const QString bar = progressBar(device.text, acknowledged, count);
+                drawn = bar.size();
+                console.err << bar;
+                console.err.flush();
+            });
+            if (drawn > 0) {
+                console.err << QLatin1Char('\r') << QString(drawn, QLatin1Char(' ')) << QLatin1Char('\r');
+                console.err.flush();
+            }
+            if (!result.ok)
+                ++failed;
+            console.out << flashLine(device, result);
+            console.out.flush();
         }
-        if (!result.ok)
-            ++failed;
-        const QString detail = result.ok ? QStringLiteral("%1 Blöcke, %2").arg(result.blocks).arg(seconds(result.elapsedMs))
-                                         : seconds(result.elapsedMs);
-        console.out << QStringLiteral("%1  %2  (%3)\n").arg(device.text, result.text, detail);
-        console.out.flush();
     }
     console.out << QStringLiteral("%1 von %2 Geräten aktualisiert\n").arg(devices.size() - failed).arg(devices.size());
     return failed > 0 ? ExitDevice : ExitOk;
@@ -670,8 +878,12 @@ const CommandEntry kCommands[] = {
     {"show", &kShowHelp, {}, withoutInterfaces<show>},
     {"export", &kExportHelp, {kOutputOption}, withoutInterfaces<exportJson>},
     {"import", &kImportHelp, {kOutputOption}, withoutInterfaces<importJson>},
-    {"flash", &kFlashHelp, kLinkOptions + QList<QCommandLineOption>{flagOption({QStringLiteral("no-progress")})},
-     withoutInterfaces<flash>},
+    {"flash", &kFlashHelp,
+     kLinkOptions + QList<QCommandLineOption>{flagOption({QStringLiteral("no-progress")}),
+                                              valueOption({QStringLiteral("parallel")}),
+                                              flagOption({QStringLiteral("all")}),
+                                              flagOption({QStringLiteral("all-interfaces")})},
+     flash},
     {"send", &kSendHelp, {valueOption({QStringLiteral("device-port")})}, withoutInterfaces<send>},
 };
 

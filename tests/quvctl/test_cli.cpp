@@ -117,7 +117,7 @@ TEST(QuvctlUsage, EveryOptionTheHelpNamesIsTaken)
             EXPECT_EQ(r.err.contains(QStringLiteral("verlangt einen Wert")), takesValue) << r.err.toStdString();
         }
     }
-    EXPECT_EQ(named, 22); // as many as the eight helps name
+    EXPECT_EQ(named, 25); // as many as the eight helps name
 }
 
 TEST(QuvctlProgram, ExitCodesAndStreamsOfTheProgramItself)
