@@ -18,7 +18,11 @@
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/WindowValues.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <map>
 
 #include <QJsonArray>
@@ -66,6 +70,8 @@ const QString kOverview = QStringLiteral(
     "  import DATEI.json -o DATEI.quv   JSON in eine Konfigurationsdatei umwandeln\n"
     "  flash FIRMWARE.fir ADRESSE...    Firmware übertragen, an ein Gerät nach dem anderen oder\n"
     "                                   mit --parallel N an bis zu N zugleich; --all: an alle\n"
+    "  backup VERZEICHNIS               die Konfiguration aller gefundenen Geräte sichern\n"
+    "  restore VERZEICHNIS              eine Sicherung an die Geräte zurücksenden\n"
     "  send ADRESSE BEFEHL...           Direktbefehle an ein Gerät senden (Port 5047)\n"
     "\n"
     "\"quvctl BEFEHL --help\" beschreibt einen Befehl und seine Optionen.\n"
@@ -183,6 +189,40 @@ const QString kFlashHelp = QStringLiteral(
     "  --no-progress          keinen Fortschrittsbalken zeigen\n"
     "\n")
     + kAddressNote + QLatin1Char('\n') + kTestOptions + QLatin1Char('\n') + kExitCodes;
+
+const QString kBackupHelp = QStringLiteral(
+    "Aufruf: quvctl backup VERZEICHNIS [--all-interfaces] [--parallel N] [--timeout MS]\n"
+    "\n"
+    "Sucht die Geräte wie \"quvctl search\" und lädt die Konfiguration jedes gefundenen Geräts\n"
+    "in VERZEICHNIS/ADRESSE.quv (die Adresse ohne führende Nullen, z. B. 192.168.1.250.quv).\n"
+    "VERZEICHNIS/manifest.json nennt je Gerät Adresse, die beiden Texte seiner Suchantwort,\n"
+    "Datei, Größe, SHA-256 und Zeit (UTC); ein Gerät, das nicht antwortet, steht dort als\n"
+    "\"failed\" mit dem Grund, die übrigen werden trotzdem gesichert. Jede Datei wird erst\n"
+    "ersetzt, wenn sie vollständig geschrieben ist.\n"
+    "\n"
+    "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
+    "  --all-interfaces       die Suche auch an die Broadcast-Adresse jeder aktiven IPv4-\n"
+    "                         Schnittstelle senden\n"
+    "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Gerät\n"
+    "                         (Vorgabe 2000)\n"
+    "\n")
+    + kTestOptions + QLatin1Char('\n') + kExitCodes;
+
+const QString kRestoreHelp = QStringLiteral(
+    "Aufruf: quvctl restore VERZEICHNIS [--verify] [--change-ip] [--parallel N] [--timeout MS]\n"
+    "\n"
+    "Sendet jede Datei ADRESSE.quv des Verzeichnisses an das Gerät mit dieser Adresse, nach\n"
+    "den Regeln von \"quvctl put\": gesendet wird die Konfiguration, wie das Fenster sie aus\n"
+    "der Datei schreibt. Ein Gerät, das scheitert, scheitert allein.\n"
+    "\n"
+    "  --verify               danach die Konfiguration jedes Geräts wieder laden und vergleichen\n"
+    "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\" für jedes Gerät;\n"
+    "                         ohne diese Option erhält ein Gerät nichts, dessen Datei bei\n"
+    "                         ausgeschaltetem DHCP eine andere IP-Adresse setzt\n"
+    "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
+    "  --timeout MS           Wartezeit ohne Datagramm je Schritt (Vorgabe 2000)\n"
+    "\n")
+    + kTestOptions + QLatin1Char('\n') + kExitCodes;
 
 const QString kSendHelp = QStringLiteral(
     "Aufruf: quvctl send ADRESSE BEFEHL...\n"
@@ -809,6 +849,236 @@ int flash(const CommandArguments &args, Console &console, const InterfaceSource 
     return failed > 0 ? ExitDevice : ExitOk;
 }
 
+// One device's outcome in a backup or a restore.
+struct SiteResult {
+    bool ok = false;
+    QString text;
+    qint64 elapsedMs = 0;
+};
+
+// The per-device exchange of a batch: ends once, with its result, on success, on the gate
+// closing while replies are awaited, or on a send refused while a reply is answered.
+class SiteStep {
+public:
+    SiteStep(SiteResult &result, const std::function<void()> &finish, const std::function<void()> &report)
+        : m_result(result), m_finish(finish), m_report(report)
+    {
+        m_clock.start();
+    }
+    bool ended() const { return m_ended; }
+    void end(bool ok, const QString &text)
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_result.ok = ok;
+        m_result.text = text;
+        m_result.elapsedMs = m_clock.elapsed();
+        m_report();
+        m_finish();
+    }
+
+private:
+    SiteResult &m_result;
+    std::function<void()> m_finish;
+    std::function<void()> m_report;
+    QElapsedTimer m_clock;
+    bool m_ended = false;
+};
+
+// The file a device's configuration is kept in: its address in plain dotted form.
+QString backupFileName(const DeviceAddress &device)
+{
+    return device.address.toString() + QStringLiteral(".quv");
+}
+
+void siteSummary(Console &console, const std::vector<DeviceAddress> &devices, const std::vector<SiteResult> &results,
+                 const QString &doneText)
+{
+    int failed = 0;
+    for (const SiteResult &r : results)
+        failed += r.ok ? 0 : 1;
+    console.out << QStringLiteral("%1 von %2 Geräten %3\n").arg(devices.size() - failed).arg(devices.size()).arg(doneText);
+}
+
+int backup(const CommandArguments &args, Console &console, const InterfaceSource &interfaceSource)
+{
+    requirePositionals(args, 1, 1, QStringLiteral("quvctl backup VERZEICHNIS [--all-interfaces] [--parallel N]"));
+    const QString dirName = args.positionals()[0];
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const int parallel = args.number(QStringLiteral("parallel"), 1, kMaxParallel, 1);
+    if (!QDir().mkpath(dirName))
+        throw Failure(ExitFile, QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(dirName));
+    const QDir dir(dirName);
+
+    std::vector<SearchAnswer> answers;
+    const std::vector<DeviceAddress> devices =
+        foundDevices(args, options, devicelink::Discovery::For::Configuration, console, interfaceSource, &answers);
+
+    struct Entry {
+        QByteArray bytes;
+        QDateTime time;
+    };
+    std::vector<SiteResult> results(devices.size());
+    std::vector<Entry> entries(devices.size());
+    DeviceBatch batch(options, parallel);
+    batch.open();
+    batch.run(devices, [&](size_t i, devicelink::DeviceLink &link, const std::function<void()> &finish) {
+        const DeviceAddress &device = devices[i];
+        auto exchange = std::make_unique<terrava::ConfigExchange>(link);
+        auto step = std::make_shared<SiteStep>(results[i], finish, [&, i] {
+            console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, results[i].text);
+            console.out.flush();
+        });
+        QObject::connect(exchange.get(), &terrava::ConfigExchange::imageReceived, exchange.get(),
+                         [&, i, step](const terrava::ConfigImage &image, qsizetype length) {
+                             if (step->ended())
+                                 return;
+                             entries[i] = Entry{image.toByteArray(), QDateTime::currentDateTimeUtc()};
+                             const QString file = backupFileName(devices[i]);
+                             try {
+                                 writeFileSafely(dir.filePath(file), entries[i].bytes);
+                             } catch (const Failure &f) {
+                                 step->end(false, f.text());
+                                 return;
+                             }
+                             QString text = QStringLiteral("gesichert in %1").arg(file);
+                             if (length < terrava::ConfigExchange::kFullReplyLength)
+                                 text += QStringLiteral(" (die Antwort hatte nur %1 Bytes; die fehlenden sind 0)").arg(length);
+                             step->end(true, text);
+                         });
+        QObject::connect(&link, &devicelink::DeviceLink::gateClosed, exchange.get(), [step, &options](bool) {
+            step->end(false, noAnswerText(devicelink::kQuvDownloadAck, QString(), options.intervalMs));
+        });
+        link.setReplyErrorHandler([step](const QString &text) { step->end(false, text); });
+        try {
+            exchange->download(device.address);
+        } catch (const quv::Error &e) {
+            step->end(false, e.text());
+        }
+        return std::unique_ptr<QObject>(std::move(exchange));
+    });
+
+    QJsonArray list;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const SearchAnswer *answer = nullptr;
+        for (const SearchAnswer &a : answers)
+            if (a.address == devices[i].address) {
+                answer = &a;
+                break;
+            }
+        QJsonObject o{{QStringLiteral("address"), devices[i].address.toString()},
+                      {QStringLiteral("text1"), answer ? answer->text1 : QString()},
+                      {QStringLiteral("text2"), answer ? answer->text2 : QString()},
+                      {QStringLiteral("result"), results[i].ok ? QStringLiteral("ok") : QStringLiteral("failed")}};
+        if (results[i].ok) {
+            o.insert(QStringLiteral("file"), backupFileName(devices[i]));
+            o.insert(QStringLiteral("size"), entries[i].bytes.size());
+            o.insert(QStringLiteral("sha256"), QString::fromLatin1(QCryptographicHash::hash(entries[i].bytes, QCryptographicHash::Sha256).toHex()));
+            o.insert(QStringLiteral("time"), entries[i].time.toString(Qt::ISODateWithMs));
+        } else {
+            o.insert(QStringLiteral("error"), results[i].text);
+        }
+        list.append(o);
+    }
+    const QJsonObject manifest{{QStringLiteral("format"), QStringLiteral("Quv4-Sicherung")},
+                               {QStringLiteral("version"), 1},
+                               {QStringLiteral("devices"), list}};
+    writeFileSafely(dir.filePath(QStringLiteral("manifest.json")), QJsonDocument(manifest).toJson(QJsonDocument::Indented));
+    siteSummary(console, devices, results, QStringLiteral("gesichert"));
+    return std::all_of(results.begin(), results.end(), [](const SiteResult &r) { return r.ok; }) ? ExitOk : ExitDevice;
+}
+
+int restore(const CommandArguments &args, Console &console)
+{
+    requirePositionals(args, 1, 1, QStringLiteral("quvctl restore VERZEICHNIS [--verify] [--change-ip] [--parallel N]"));
+    const QDir dir(args.positionals()[0]);
+    if (!dir.exists())
+        throw Failure(ExitFile, QStringLiteral("%1: kein Verzeichnis").arg(args.positionals()[0]));
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const int parallel = args.number(QStringLiteral("parallel"), 1, kMaxParallel, 1);
+    const bool verify = args.has(QStringLiteral("verify"));
+    const bool changeIp = args.has(QStringLiteral("change-ip"));
+
+    // Every ADDRESS.quv of the folder; a file read or checked before anything is sent.
+    struct Upload {
+        QString file;
+        terrava::ConfigImage image;
+        terrava::WindowValues fields;
+    };
+    std::vector<DeviceAddress> devices;
+    std::vector<Upload> uploads;
+    for (const QString &file : dir.entryList({QStringLiteral("*.quv")}, QDir::Files, QDir::Name)) {
+        const QString base = file.chopped(4);
+        if (!quv::parseDottedQuad(base)) {
+            note(console, QStringLiteral("%1 übergangen: der Name ist keine Adresse").arg(file));
+            continue;
+        }
+        const terrava::ConfigImage fileImage = readConfigFile(dir.filePath(file));
+        // What the window uploads after opening the file, as put sends it.
+        const terrava::WindowValues fields = terrava::throughFields(terrava::decodeImage(fileImage));
+        devices.push_back(parseDeviceAddress(base));
+        uploads.push_back(Upload{file, terrava::encodeImage(fields), fields});
+    }
+    if (devices.empty())
+        throw Failure(ExitFile, QStringLiteral("%1: keine Datei ADRESSE.quv").arg(dir.path()));
+
+    std::vector<SiteResult> results(devices.size());
+    DeviceBatch batch(options, parallel);
+    batch.open();
+    batch.run(devices, [&](size_t i, devicelink::DeviceLink &link, const std::function<void()> &finish) {
+        const DeviceAddress &device = devices[i];
+        const Upload &upload = uploads[i];
+        auto exchange = std::make_unique<terrava::ConfigExchange>(link);
+        terrava::ConfigExchange *x = exchange.get();
+        auto step = std::make_shared<SiteStep>(results[i], finish, [&, i] {
+            console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, results[i].text);
+            console.out.flush();
+        });
+        // Where the exchange stands: which reply the gate closing names.
+        auto awaited = std::make_shared<QByteArrayView>(devicelink::kQuvUploadReady);
+        QObject::connect(x, &terrava::ConfigExchange::packetSent, x, [awaited] { *awaited = devicelink::kQuvUploadAck; });
+        QObject::connect(x, &terrava::ConfigExchange::startSent, x, [&, i, x, step, awaited] {
+            if (!verify) {
+                step->end(true, QStringLiteral("Konfiguration aus %1 gesendet").arg(uploads[i].file));
+                return;
+            }
+            *awaited = devicelink::kQuvDownloadAck;
+            x->download(devices[i].address);
+        });
+        QObject::connect(x, &terrava::ConfigExchange::imageReceived, x,
+                         [&, i, step, awaited](const terrava::ConfigImage &image, qsizetype) {
+                             if (*awaited != devicelink::kQuvDownloadAck)
+                                 return;
+                             const QList<int> differing = differingOffsets(uploads[i].image, image);
+                             if (differing.isEmpty())
+                                 step->end(true, QStringLiteral("Konfiguration aus %1 gesendet, Prüfung bestanden")
+                                                     .arg(uploads[i].file));
+                             else
+                                 step->end(false, QStringLiteral("Prüfung fehlgeschlagen: %1 Bytes weichen ab: %2")
+                                                      .arg(differing.size())
+                                                      .arg(describeOffsets(differing)));
+                         });
+        QObject::connect(&link, &devicelink::DeviceLink::gateClosed, x, [step, awaited, &options](bool) {
+            step->end(false, noAnswerText(*awaited, QString(), options.intervalMs));
+        });
+        link.setReplyErrorHandler([step](const QString &text) { step->end(false, text); });
+        try {
+            const bool sent = x->upload(upload.image, device.address, upload.fields.ipAddress, upload.fields.dhcp,
+                                        [changeIp] { return changeIp; });
+            if (!sent)
+                step->end(false, QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus); mit "
+                                                "--change-ip bestätigen; es wurde nichts gesendet.")
+                                     .arg(upload.fields.ipAddress));
+        } catch (const quv::Error &e) {
+            step->end(false, e.text());
+        }
+        return std::unique_ptr<QObject>(std::move(exchange));
+    });
+    siteSummary(console, devices, results, QStringLiteral("wiederhergestellt"));
+    return std::all_of(results.begin(), results.end(), [](const SiteResult &r) { return r.ok; }) ? ExitOk : ExitDevice;
+}
+
 int send(const CommandArguments &args, Console &console)
 {
     requirePositionals(args, 2, -1, QStringLiteral("quvctl send ADRESSE BEFEHL..."));
@@ -884,6 +1154,15 @@ const CommandEntry kCommands[] = {
                                               flagOption({QStringLiteral("all")}),
                                               flagOption({QStringLiteral("all-interfaces")})},
      flash},
+    {"backup", &kBackupHelp,
+     kLinkOptions + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}),
+                                              flagOption({QStringLiteral("all-interfaces")})},
+     backup},
+    {"restore", &kRestoreHelp,
+     kLinkOptions + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}),
+                                              flagOption({QStringLiteral("verify")}),
+                                              flagOption({QStringLiteral("change-ip")})},
+     withoutInterfaces<restore>},
     {"send", &kSendHelp, {valueOption({QStringLiteral("device-port")})}, withoutInterfaces<send>},
 };
 

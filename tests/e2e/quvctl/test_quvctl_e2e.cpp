@@ -1,9 +1,12 @@
 // Runs inside the tool namespace of scripts/netns/run.sh, against quvsim in the device
 // namespace: the quvctl program itself with its own defaults (port 5044, 255.255.255.255,
 // direct port 5047).
+#include "terrava/core/ConfigImage.h"
+#include "terrava/core/WindowValues.h"
 #include "tests/support/Pump.h"
 #include "tests/support/SimFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -411,4 +414,74 @@ TEST_F(QuvctlE2E, FlashTwentyEightAtATimeWithTwoFailing)
     // Eight at a time: three rounds' worth, not twenty devices one after the other (each
     // failure alone waits 1500 ms).
     EXPECT_LT(elapsed, 15000);
+}
+
+// Six devices (192.168.1.200 to .205), .203 never answers a download. The backup keeps
+// the other five with their manifest entries and lists .203 as failed; after one device
+// has been changed, restoring the backup gives every device the bytes the configuration
+// window would send after opening its file.
+TEST_F(QuvctlE2E, BackupAndRestoreTheSite)
+{
+    const QString backupDir = path("site");
+    Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--parallel"), QStringLiteral("4"),
+                        QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("5 von 6 Geräten gesichert\n"))) << r.out.toStdString();
+
+    const QJsonArray entries =
+        QJsonDocument::fromJson(readFile(backupDir + QStringLiteral("/manifest.json"))).object().value(QStringLiteral("devices")).toArray();
+    ASSERT_EQ(entries.size(), 6);
+    for (int i = 200; i < 206; ++i) {
+        const QString device = QStringLiteral("192.168.1.%1").arg(i);
+        SCOPED_TRACE(device.toStdString());
+        const QJsonObject e = byAddress(entries, device.toLatin1().constData());
+        EXPECT_EQ(e.value(QStringLiteral("text1")).toString(), QStringLiteral("4_fold_Quv"));
+        EXPECT_EQ(e.value(QStringLiteral("text2")).toString(), QStringLiteral("V1.00"));
+        const QString file = backupDir + QLatin1Char('/') + device + QStringLiteral(".quv");
+        if (i == 203) {
+            EXPECT_EQ(e.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+            EXPECT_TRUE(e.value(QStringLiteral("error")).toString().contains(QStringLiteral("QUV_DOWNLOAD_ACK")));
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        const QByteArray bytes = readFile(file);
+        EXPECT_EQ(bytes, readFile(statePath(device, "config.bin")));
+        EXPECT_EQ(e.value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(e.value(QStringLiteral("file")).toString(), device + QStringLiteral(".quv"));
+        EXPECT_EQ(e.value(QStringLiteral("size")).toInt(), 218);
+        EXPECT_EQ(e.value(QStringLiteral("sha256")).toString(),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        EXPECT_TRUE(QDateTime::fromString(e.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
+    }
+
+    // Change .201: another name and a group address.
+    const QString changed = QStringLiteral("192.168.1.201");
+    r = quvctl({QStringLiteral("export"), backupDir + QStringLiteral("/192.168.1.201.quv"), QStringLiteral("-o"), path("c.json")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QJsonObject json = QJsonDocument::fromJson(readFile(path("c.json"))).object();
+    json.insert(QStringLiteral("DeviceName"), QStringLiteral("Umgebaut"));
+    json.insert(QStringLiteral("Ch2Sw3"), QStringLiteral("1.2.3"));
+    QFile edited(path("c.json"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(QJsonDocument(json).toJson());
+    edited.close();
+    ASSERT_EQ(quvctl({QStringLiteral("import"), path("c.json"), QStringLiteral("-o"), path("c.quv")}).code, 0);
+    ASSERT_EQ(quvctl({QStringLiteral("put"), changed, path("c.quv")}).code, 0);
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(changed, "config.bin")) == readFile(path("c.quv")); }, 5000));
+
+    r = quvctl({QStringLiteral("restore"), backupDir, QStringLiteral("--verify"), QStringLiteral("--parallel"),
+                QStringLiteral("4"), QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("5 von 5 Geräten wiederhergestellt\n"))) << r.out.toStdString();
+    for (int i = 200; i < 206; ++i) {
+        if (i == 203)
+            continue;
+        const QString device = QStringLiteral("192.168.1.%1").arg(i);
+        SCOPED_TRACE(device.toStdString());
+        const QByteArray file = readFile(backupDir + QLatin1Char('/') + device + QStringLiteral(".quv"));
+        const terrava::ConfigImage windowImage =
+            terrava::encodeImage(terrava::throughFields(terrava::decodeImage(terrava::ConfigImage::fromBytes(file))));
+        EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(device, "config.bin")) == windowImage.toByteArray(); }, 5000));
+        EXPECT_EQ(windowImage.toByteArray(), file); // images the devices keep are images the window writes
+    }
 }
