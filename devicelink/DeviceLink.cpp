@@ -11,21 +11,32 @@ bool Reply::is(QByteArrayView keyword) const
 }
 
 DeviceLink::DeviceLink(int gateIntervalMs, LinkSettings settings, QObject *parent)
-    : QObject(parent), m_endpoint(std::move(settings)), m_gate(gateIntervalMs)
+    : QObject(parent),
+      m_ownEndpoint(std::make_unique<Endpoint>(std::move(settings))),
+      m_endpoint(m_ownEndpoint.get()),
+      m_gate(gateIntervalMs)
 {
-    m_endpoint.setHandler([this](const QByteArray &datagram, const QHostAddress &sender) { receive(datagram, sender); });
+    m_endpoint->setHandler([this](const QByteArray &datagram, const QHostAddress &sender) { receive(datagram, sender); });
+    connect(&m_gate, &ReplyGate::expired, this, &DeviceLink::expired);
+}
+
+DeviceLink::DeviceLink(int gateIntervalMs, Endpoint &shared, QObject *parent)
+    : QObject(parent), m_endpoint(&shared), m_gate(gateIntervalMs)
+{
     connect(&m_gate, &ReplyGate::expired, this, &DeviceLink::expired);
 }
 
 DeviceLink::~DeviceLink()
 {
-    m_endpoint.setHandler({});
-    m_endpoint.close();
+    if (m_ownEndpoint) {
+        m_ownEndpoint->setHandler({});
+        m_ownEndpoint->close();
+    }
 }
 
 void DeviceLink::open()
 {
-    m_endpoint.open();
+    m_endpoint->open();
 }
 
 QHostAddress DeviceLink::selectedDevice() const

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace devicelink {
@@ -41,13 +42,18 @@ public:
     using Selection = std::function<QHostAddress()>;
     using ReplyErrorHandler = std::function<void(const QString &text)>;
 
+    // A link with an endpoint of its own, as each window has.
     DeviceLink(int gateIntervalMs, LinkSettings settings = {}, QObject *parent = nullptr);
+    // A link that sends through an endpoint it shares with other links (one per device
+    // of a batch, see LinkRouter). It does not receive by itself: whoever owns the
+    // endpoint hands it its datagrams through receive(). The endpoint outlives the link.
+    DeviceLink(int gateIntervalMs, Endpoint &shared, QObject *parent = nullptr);
     ~DeviceLink() override;
 
     // Binds the port; raises quv::Error when another socket holds it.
     void open();
-    Endpoint &endpoint() { return m_endpoint; }
-    const Endpoint &endpoint() const { return m_endpoint; }
+    Endpoint &endpoint() { return *m_endpoint; }
+    const Endpoint &endpoint() const { return *m_endpoint; }
     ReplyGate &gate() { return m_gate; }
     const ReplyGate &gate() const { return m_gate; }
 
@@ -72,7 +78,8 @@ Q_SIGNALS:
 private:
     void expired();
 
-    Endpoint m_endpoint;
+    std::unique_ptr<Endpoint> m_ownEndpoint; // none on a shared endpoint
+    Endpoint *m_endpoint;
     ReplyGate m_gate;
     Selection m_selection;
     std::vector<ReplyHandler> m_handlers;

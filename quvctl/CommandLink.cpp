@@ -60,12 +60,17 @@ bool CommandLink::waitUntil(const std::function<bool()> &done)
     return done();
 }
 
-QString CommandLink::noAnswer(QByteArrayView keyword, const QString &detail) const
+QString noAnswerText(QByteArrayView keyword, const QString &detail, int intervalMs)
 {
     QString what = QString::fromLatin1(keyword.data(), keyword.size());
     if (!detail.isEmpty())
         what += QLatin1Char(' ') + detail;
-    return QStringLiteral("%1: keine Antwort innerhalb %2 ms").arg(what).arg(intervalMs());
+    return QStringLiteral("%1: keine Antwort innerhalb %2 ms").arg(what).arg(intervalMs);
+}
+
+QString CommandLink::noAnswer(QByteArrayView keyword, const QString &detail) const
+{
+    return noAnswerText(keyword, detail, intervalMs());
 }
 
 } // namespace quvctl

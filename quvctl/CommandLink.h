@@ -19,6 +19,9 @@ struct LinkOptions {
     int intervalMs = devicelink::kReplyGateMs; // the reply gate's inactivity interval
 };
 
+// "KEYWORD [detail]: keine Antwort innerhalb N ms".
+QString noAnswerText(QByteArrayView keyword, const QString &detail, int intervalMs);
+
 // The device link of one command: the exchanges of the core run on it as in the windows,
 // with the command's device in place of the selected line, and the command waits until
 // its exchange is done or the gate closes.

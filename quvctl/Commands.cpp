@@ -8,6 +8,7 @@
 #include "quvctl/ConfigFile.h"
 #include "quvctl/ConfigText.h"
 #include "quvctl/DeviceAddress.h"
+#include "quvctl/DeviceBatch.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Search.h"
 #include "quvdirect/core/CommandSender.h"
@@ -17,7 +18,12 @@
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/WindowValues.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <map>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,7 +68,10 @@ const QString kOverview = QStringLiteral(
     "  show DATEI.quv                   Konfiguration so zeigen, wie das Fenster sie zeigt\n"
     "  export DATEI.quv                 Konfiguration als lesbares JSON ausgeben\n"
     "  import DATEI.json -o DATEI.quv   JSON in eine Konfigurationsdatei umwandeln\n"
-    "  flash FIRMWARE.fir ADRESSE...    Firmware an ein Gerät nach dem anderen übertragen\n"
+    "  flash FIRMWARE.fir ADRESSE...    Firmware übertragen, an ein Gerät nach dem anderen oder\n"
+    "                                   mit --parallel N an bis zu N zugleich; --all: an alle\n"
+    "  backup VERZEICHNIS               die Konfiguration aller gefundenen Geräte sichern\n"
+    "  restore VERZEICHNIS              eine Sicherung an die Geräte zurücksenden\n"
     "  send ADRESSE BEFEHL...           Direktbefehle an ein Gerät senden (Port 5047)\n"
     "\n"
     "\"quvctl BEFEHL --help\" beschreibt einen Befehl und seine Optionen.\n"
@@ -154,18 +163,66 @@ const QString kImportHelp = QStringLiteral(
     + kExitCodes;
 
 const QString kFlashHelp = QStringLiteral(
-    "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--timeout MS] [--no-progress]\n"
+    "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--parallel N] [--timeout MS] [--no-progress]\n"
+    "        quvctl flash FIRMWARE.fir --all [--all-interfaces] [--parallel N] [--timeout MS]\n"
     "\n"
-    "Prüft die Firmwaredatei wie das Update-Programm und überträgt sie an ein Gerät nach dem\n"
-    "anderen: \"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes, nach dem letzten \"UPD_START\".\n"
-    "Kommt 4000 ms lang kein Datagramm, ist das Update dieses Geräts fehlgeschlagen; die\n"
-    "übrigen Geräte werden trotzdem versucht. Je Gerät eine Zeile mit Ergebnis und Dauer; auf\n"
-    "einem Terminal ein Fortschrittsbalken.\n"
+    "Prüft die Firmwaredatei wie das Update-Programm und überträgt sie an die Geräte:\n"
+    "\"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes, nach dem letzten \"UPD_START\".\n"
+    "Kommt 4000 ms lang kein Datagramm von einem Gerät, ist das Update dieses Geräts\n"
+    "fehlgeschlagen; die übrigen Geräte werden trotzdem versucht. Je Gerät eine Zeile mit\n"
+    "Ergebnis und Dauer; auf einem Terminal ein Fortschrittsbalken.\n"
     "\n"
-    "  --timeout MS           Wartezeit ohne Datagramm (Vorgabe 4000)\n"
+    "Mit --parallel N laufen bis zu N Übertragungen zugleich, alle über Port 5044: jede Antwort\n"
+    "gehört dem Gerät, von dessen Adresse sie kommt, und jedes Gerät hat seine eigene Wartezeit.\n"
+    "Ein Gerät, das nicht bereit ist, nicht mehr bestätigt oder von einer anderen Adresse\n"
+    "antwortet, scheitert allein. Auf einem Terminal steht je laufendem Gerät eine\n"
+    "Fortschrittszeile, sonst je fertigem Gerät eine Ergebniszeile; am Ende eine Tabelle aller\n"
+    "Geräte mit Ergebnis und Dauer.\n"
+    "\n"
+    "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1: eins nach dem\n"
+    "                         anderen)\n"
+    "  --all                  statt ADRESSE...: alle Geräte, die auf die Suche des Update-\n"
+    "                         Programms (\"UPD_SEARCH_REQUEST\") antworten\n"
+    "  --all-interfaces       mit --all: die Suche auch an die Broadcast-Adresse jeder aktiven\n"
+    "                         IPv4-Schnittstelle senden\n"
+    "  --timeout MS           Wartezeit ohne Datagramm, auch für die Suche (Vorgabe 4000)\n"
     "  --no-progress          keinen Fortschrittsbalken zeigen\n"
     "\n")
     + kAddressNote + QLatin1Char('\n') + kTestOptions + QLatin1Char('\n') + kExitCodes;
+
+const QString kBackupHelp = QStringLiteral(
+    "Aufruf: quvctl backup VERZEICHNIS [--all-interfaces] [--parallel N] [--timeout MS]\n"
+    "\n"
+    "Sucht die Geräte wie \"quvctl search\" und lädt die Konfiguration jedes gefundenen Geräts\n"
+    "in VERZEICHNIS/ADRESSE.quv (die Adresse ohne führende Nullen, z. B. 192.168.1.250.quv).\n"
+    "VERZEICHNIS/manifest.json nennt je Gerät Adresse, die beiden Texte seiner Suchantwort,\n"
+    "Datei, Größe, SHA-256 und Zeit (UTC); ein Gerät, das nicht antwortet, steht dort als\n"
+    "\"failed\" mit dem Grund, die übrigen werden trotzdem gesichert. Jede Datei wird erst\n"
+    "ersetzt, wenn sie vollständig geschrieben ist.\n"
+    "\n"
+    "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
+    "  --all-interfaces       die Suche auch an die Broadcast-Adresse jeder aktiven IPv4-\n"
+    "                         Schnittstelle senden\n"
+    "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Gerät\n"
+    "                         (Vorgabe 2000)\n"
+    "\n")
+    + kTestOptions + QLatin1Char('\n') + kExitCodes;
+
+const QString kRestoreHelp = QStringLiteral(
+    "Aufruf: quvctl restore VERZEICHNIS [--verify] [--change-ip] [--parallel N] [--timeout MS]\n"
+    "\n"
+    "Sendet jede Datei ADRESSE.quv des Verzeichnisses an das Gerät mit dieser Adresse, nach\n"
+    "den Regeln von \"quvctl put\": gesendet wird die Konfiguration, wie das Fenster sie aus\n"
+    "der Datei schreibt. Ein Gerät, das scheitert, scheitert allein.\n"
+    "\n"
+    "  --verify               danach die Konfiguration jedes Geräts wieder laden und vergleichen\n"
+    "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\" für jedes Gerät;\n"
+    "                         ohne diese Option erhält ein Gerät nichts, dessen Datei bei\n"
+    "                         ausgeschaltetem DHCP eine andere IP-Adresse setzt\n"
+    "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
+    "  --timeout MS           Wartezeit ohne Datagramm je Schritt (Vorgabe 2000)\n"
+    "\n")
+    + kTestOptions + QLatin1Char('\n') + kExitCodes;
 
 const QString kSendHelp = QStringLiteral(
     "Aufruf: quvctl send ADRESSE BEFEHL...\n"
@@ -284,14 +341,14 @@ void uploadTo(CommandLink &command, terrava::ConfigExchange &exchange, const Dev
         throw Failure(ExitDevice, command.noAnswer(ready ? devicelink::kQuvUploadAck : devicelink::kQuvUploadReady));
 }
 
-int search(const CommandArguments &args, Console &console, const InterfaceSource &interfaceSource)
+// Broadcasts the search on the command's link, with interfaces also to each one's directed
+// broadcast, and collects the answers until the gate closes. The interfaces searched are
+// left in *searched.
+std::vector<SearchAnswer> searchDevices(CommandLink &command, devicelink::Discovery::For program, bool allInterfaces,
+                                        Console &console, const InterfaceSource &interfaceSource,
+                                        std::vector<SearchInterface> *searched = nullptr)
 {
-    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--all-interfaces] [--json]"));
-    const LinkOptions options = linkOptions(args, kConfigIntervalMs, true);
-    const bool allInterfaces = args.has(QStringLiteral("all-interfaces"));
-
-    CommandLink command(options);
-    devicelink::Discovery discovery(command.link(), devicelink::Discovery::For::Configuration);
+    devicelink::Discovery discovery(command.link(), program);
     command.open();
     std::vector<SearchInterface> interfaces;
     if (allInterfaces) {
@@ -310,7 +367,42 @@ int search(const CommandArguments &args, Console &console, const InterfaceSource
         }
     }
     command.waitUntil([] { return false; });
-    const std::vector<SearchAnswer> answers = listAnswers(discovery.responses(), interfaces);
+    std::vector<SearchAnswer> answers = listAnswers(discovery.responses(), interfaces);
+    if (searched)
+        *searched = std::move(interfaces);
+    return answers;
+}
+
+// The devices a search finds, each once, in the order they answered; a device Failure
+// when none answers.
+std::vector<DeviceAddress> foundDevices(const CommandArguments &args, const LinkOptions &options,
+                                        devicelink::Discovery::For program, Console &console,
+                                        const InterfaceSource &interfaceSource,
+                                        std::vector<SearchAnswer> *answersOut = nullptr)
+{
+    CommandLink command(options);
+    std::vector<SearchAnswer> answers = searchDevices(command, program, args.has(QStringLiteral("all-interfaces")),
+                                                      console, interfaceSource);
+    std::vector<DeviceAddress> devices;
+    for (const SearchAnswer &a : answers)
+        devices.push_back(parseDeviceAddress(a.address.toString()));
+    devices = withoutRepeats(devices);
+    if (devices.empty())
+        throw Failure(ExitDevice, QStringLiteral("Kein Gerät hat geantwortet (%1 ms gewartet).").arg(options.intervalMs));
+    if (answersOut)
+        *answersOut = std::move(answers);
+    return devices;
+}
+
+int search(const CommandArguments &args, Console &console, const InterfaceSource &interfaceSource)
+{
+    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--all-interfaces] [--json]"));
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs, true);
+    const bool allInterfaces = args.has(QStringLiteral("all-interfaces"));
+
+    CommandLink command(options);
+    const std::vector<SearchAnswer> answers = searchDevices(command, devicelink::Discovery::For::Configuration,
+                                                            allInterfaces, console, interfaceSource);
 
     if (args.has(QStringLiteral("json"))) {
         QJsonArray list;
@@ -500,6 +592,16 @@ struct FlashResult {
     qint64 elapsedMs = 0;
 };
 
+// Which reply of a transfer did not come: the ready reply, or the acknowledgement of the
+// block under way.
+QString silentStep(bool underWay, int block, int blocks, int intervalMs)
+{
+    if (!underWay)
+        return noAnswerText(devicelink::kUpdUploadReady, QString(), intervalMs);
+    return noAnswerText(devicelink::kUpdUploadAck, QStringLiteral("für Block %1 von %2").arg(block).arg(blocks),
+                        intervalMs);
+}
+
 // The update of one device on the shared link. It fails when its gate closes (one interval
 // without a datagram) before "UPD_START" has left.
 FlashResult flashOne(CommandLink &command, quvflash::UpdateSession &session, const DeviceAddress &device,
@@ -532,13 +634,8 @@ FlashResult flashOne(CommandLink &command, quvflash::UpdateSession &session, con
         if (command.waitUntil([&] { return done; })) {
             result.ok = true;
             result.text = success;
-        } else if (!underWay) {
-            result.text = failure + command.noAnswer(devicelink::kUpdUploadReady);
         } else {
-            result.text = failure
-                + command.noAnswer(devicelink::kUpdUploadAck, QStringLiteral("für Block %1 von %2")
-                                                                   .arg(session.acknowledgedBlock())
-                                                                   .arg(result.blocks));
+            result.text = failure + silentStep(underWay, session.acknowledgedBlock(), result.blocks, command.intervalMs());
         }
     } catch (const quv::Error &e) {
         result.text = failure + e.text();
@@ -550,14 +647,156 @@ FlashResult flashOne(CommandLink &command, quvflash::UpdateSession &session, con
     return result;
 }
 
-int flash(const CommandArguments &args, Console &console)
+// "192.168.001.250  Update erfolgreich  (3 Blöcke, 1.2 s)": one device's result.
+QString flashLine(const DeviceAddress &device, const FlashResult &result)
 {
-    requirePositionals(args, 2, -1, QStringLiteral("quvctl flash FIRMWARE.fir ADRESSE..."));
+    const QString detail = result.ok ? QStringLiteral("%1 Blöcke, %2").arg(result.blocks).arg(seconds(result.elapsedMs))
+                                     : seconds(result.elapsedMs);
+    return QStringLiteral("%1  %2  (%3)\n").arg(device.text, result.text, detail);
+}
+
+// The progress of the transfers under way on a terminal: one line per device, drawn anew
+// in place (at most ten times a second, and whenever a device leaves).
+class ProgressBoard {
+public:
+    explicit ProgressBoard(QTextStream &err) : m_err(err) {}
+    ~ProgressBoard() { draw({}); }
+
+    void set(size_t index, const QString &label, int acknowledged, int count)
+    {
+        m_rows[index] = Row{label, acknowledged, count};
+        if (!m_clock.isValid() || m_clock.elapsed() >= 100)
+            draw(m_rows);
+    }
+    void remove(size_t index)
+    {
+        m_rows.erase(index);
+        draw(m_rows);
+    }
+
+private:
+    struct Row {
+        QString label;
+        int acknowledged = 0;
+        int count = 0;
+    };
+
+    void draw(const std::map<size_t, Row> &rows)
+    {
+        m_clock.start();
+        if (m_drawn > 0)
+            m_err << QStringLiteral("\x1b[%1A").arg(m_drawn);
+        m_err << QStringLiteral("\r\x1b[J");
+        for (const auto &[index, row] : rows)
+            m_err << progressBar(row.label, row.acknowledged, row.count).mid(1) << QLatin1Char('\n');
+        m_drawn = int(rows.size());
+        m_err.flush();
+    }
+
+    QTextStream &m_err;
+    std::map<size_t, Row> m_rows;
+    int m_drawn = 0;
+    QElapsedTimer m_clock;
+};
+
+// The updates of many devices at once on one endpoint, each failing alone.
+std::vector<FlashResult> flashParallel(const std::vector<DeviceAddress> &devices, const quvflash::FirmwareFile &firmware,
+                                       const LinkOptions &options, int parallel, Console &console, bool drawProgress)
+{
+    const QString success = QStringLiteral("Update erfolgreich");
+    const QString failure = QStringLiteral("Update fehlgeschlagen: ");
+    struct State {
+        FlashResult result;
+        QElapsedTimer clock;
+        bool underWay = false;
+        bool ended = false;
+    };
+    std::vector<State> states(devices.size());
+    std::optional<ProgressBoard> board;
+    if (drawProgress)
+        board.emplace(console.err);
+
+    DeviceBatch batch(options, parallel);
+    batch.open();
+    batch.run(devices, [&](size_t i, devicelink::DeviceLink &link, const std::function<void()> &finish) {
+        State &state = states[i];
+        state.clock.start();
+        auto session = std::make_unique<quvflash::UpdateSession>(link, firmware);
+        quvflash::UpdateSession *s = session.get();
+        const auto end = [&, i, finish](bool ok, const QString &text) {
+            State &st = states[i];
+            if (st.ended)
+                return;
+            st.ended = true;
+            st.result.ok = ok;
+            st.result.text = text;
+            st.result.elapsedMs = st.clock.elapsed();
+            if (board) {
+                board->remove(i);
+            } else {
+                console.out << flashLine(devices[i], st.result);
+                console.out.flush();
+            }
+            finish();
+        };
+        const auto progress = [&, i](int acknowledged, int count) {
+            if (board)
+                board->set(i, devices[i].text, acknowledged, count);
+        };
+        QObject::connect(s, &quvflash::UpdateSession::transferStarted, s, [&state, progress](int count) {
+            state.result.blocks = count;
+            state.underWay = true;
+            progress(0, count);
+        });
+        QObject::connect(s, &quvflash::UpdateSession::blockAcknowledged, s,
+                         [&state, progress](int block) { progress(block, state.result.blocks); });
+        QObject::connect(s, &quvflash::UpdateSession::succeeded, s, [end, success] { end(true, success); });
+        QObject::connect(s, &quvflash::UpdateSession::failed, s, [&state, s, end, failure, &options] {
+            end(false, failure + silentStep(state.underWay, s->acknowledgedBlock(), state.result.blocks, options.intervalMs));
+        });
+        // A send refused while a reply is answered ends this device's update.
+        link.setReplyErrorHandler([end, failure](const QString &text) { end(false, failure + text); });
+        try {
+            session->start(devices[i].address);
+        } catch (const quv::Error &e) {
+            end(false, failure + e.text());
+        }
+        return std::unique_ptr<QObject>(std::move(session));
+    });
+    std::vector<FlashResult> results;
+    for (const State &state : states)
+        results.push_back(state.result);
+    return results;
+}
+
+// The closing table of a batch: every device in the order given, with result and time.
+void flashTable(Console &console, const std::vector<DeviceAddress> &devices, const std::vector<FlashResult> &results)
+{
+    console.out << QStringLiteral("\nGerät            Ergebnis        Dauer  Meldung\n");
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const FlashResult &r = results[i];
+        const QString what = r.ok ? QStringLiteral("%1, %2 Blöcke").arg(r.text).arg(r.blocks) : r.text;
+        console.out << QStringLiteral("%1  %2  %3  %4\n")
+                           .arg(devices[i].text)
+                           .arg(r.ok ? QStringLiteral("erfolgreich") : QStringLiteral("FEHLER"), -14)
+                           .arg(seconds(r.elapsedMs), 5)
+                           .arg(what);
+    }
+}
+
+int flash(const CommandArguments &args, Console &console, const InterfaceSource &interfaceSource)
+{
+    const bool all = args.has(QStringLiteral("all"));
+    const QString usage = QStringLiteral("quvctl flash FIRMWARE.fir (ADRESSE... | --all) [--parallel N]");
+    requirePositionals(args, all ? 1 : 2, all ? 1 : -1, usage);
+    if (args.has(QStringLiteral("all-interfaces")) && !all)
+        throw Failure(ExitUsage, QStringLiteral("--all-interfaces nur mit --all; %1").arg(usage));
     const QString fileName = args.positionals()[0];
     std::vector<DeviceAddress> devices;
     for (qsizetype i = 1; i < args.positionals().size(); ++i)
         devices.push_back(parseDeviceAddress(args.positionals()[i]));
     const LinkOptions options = linkOptions(args, kFirmwareIntervalMs);
+    const int parallel = args.number(QStringLiteral("parallel"), 1, kMaxParallel, 1);
 
     quvflash::FirmwareFile firmware;
     quvflash::FirmwareFile::LoadResult loaded;
@@ -571,34 +810,273 @@ int flash(const CommandArguments &args, Console &console)
     if (loaded.kind == quvflash::FirmwareFile::LoadResult::ReadFailed)
         throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, loaded.errorText));
 
-    CommandLink command(options);
-    quvflash::UpdateSession session(command.link(), firmware);
-    command.open();
+    if (all)
+        devices = foundDevices(args, options, devicelink::Discovery::For::Update, console, interfaceSource);
     const bool drawProgress = console.progress && !args.has(QStringLiteral("no-progress"));
     int failed = 0;
-    for (const DeviceAddress &device : devices) {
-        qsizetype drawn = 0;
-        const FlashResult result = flashOne(command, session, device, [&](int acknowledged, int count) {
-            if (!drawProgress)
-                return;
-            const QString bar = progressBar(device.text, acknowledged, count);
-            drawn = bar.size();
-            console.err << bar;
-            console.err.flush();
-        });
-        if (drawn > 0) {
-            console.err << QLatin1Char('\r') << QString(drawn, QLatin1Char(' ')) << QLatin1Char('\r');
-            console.err.flush();
+    if (parallel > 1) {
+        // One link per address: a device named twice is updated once.
+        devices = withoutRepeats(devices);
+        const std::vector<FlashResult> results = flashParallel(devices, firmware, options, parallel, console, drawProgress);
+        for (const FlashResult &r : results)
+            failed += r.ok ? 0 : 1;
+        flashTable(console, devices, results);
+    } else {
+        CommandLink command(options);
+        quvflash::UpdateSession session(command.link(), firmware);
+        command.open();
+        for (const DeviceAddress &device : devices) {
+            qsizetype drawn = 0;
+            const FlashResult result = flashOne(command, session, device, [&](int acknowledged, int count) {
+                if (!drawProgress)
+                    return;
+                const QString bar = progressBar(device.text, acknowledged, count);
+                drawn = bar.size();
+                console.err << bar;
+                console.err.flush();
+            });
+            if (drawn > 0) {
+                console.err << QLatin1Char('\r') << QString(drawn, QLatin1Char(' ')) << QLatin1Char('\r');
+                console.err.flush();
+            }
+            if (!result.ok)
+                ++failed;
+            console.out << flashLine(device, result);
+            console.out.flush();
         }
-        if (!result.ok)
-            ++failed;
-        const QString detail = result.ok ? QStringLiteral("%1 Blöcke, %2").arg(result.blocks).arg(seconds(result.elapsedMs))
-                                         : seconds(result.elapsedMs);
-        console.out << QStringLiteral("%1  %2  (%3)\n").arg(device.text, result.text, detail);
-        console.out.flush();
     }
     console.out << QStringLiteral("%1 von %2 Geräten aktualisiert\n").arg(devices.size() - failed).arg(devices.size());
     return failed > 0 ? ExitDevice : ExitOk;
+}
+
+// One device's outcome in a backup or a restore.
+struct SiteResult {
+    bool ok = false;
+    QString text;
+    qint64 elapsedMs = 0;
+};
+
+// The per-device exchange of a batch: ends once, with its result, on success, on the gate
+// closing while replies are awaited, or on a send refused while a reply is answered.
+class SiteStep {
+public:
+    SiteStep(SiteResult &result, const std::function<void()> &finish, const std::function<void()> &report)
+        : m_result(result), m_finish(finish), m_report(report)
+    {
+        m_clock.start();
+    }
+    bool ended() const { return m_ended; }
+    void end(bool ok, const QString &text)
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_result.ok = ok;
+        m_result.text = text;
+        m_result.elapsedMs = m_clock.elapsed();
+        m_report();
+        m_finish();
+    }
+
+private:
+    SiteResult &m_result;
+    std::function<void()> m_finish;
+    std::function<void()> m_report;
+    QElapsedTimer m_clock;
+    bool m_ended = false;
+};
+
+// The file a device's configuration is kept in: its address in plain dotted form.
+QString backupFileName(const DeviceAddress &device)
+{
+    return device.address.toString() + QStringLiteral(".quv");
+}
+
+void siteSummary(Console &console, const std::vector<DeviceAddress> &devices, const std::vector<SiteResult> &results,
+                 const QString &doneText)
+{
+    int failed = 0;
+    for (const SiteResult &r : results)
+        failed += r.ok ? 0 : 1;
+    console.out << QStringLiteral("%1 von %2 Geräten %3\n").arg(devices.size() - failed).arg(devices.size()).arg(doneText);
+}
+
+int backup(const CommandArguments &args, Console &console, const InterfaceSource &interfaceSource)
+{
+    requirePositionals(args, 1, 1, QStringLiteral("quvctl backup VERZEICHNIS [--all-interfaces] [--parallel N]"));
+    const QString dirName = args.positionals()[0];
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const int parallel = args.number(QStringLiteral("parallel"), 1, kMaxParallel, 1);
+    if (!QDir().mkpath(dirName))
+        throw Failure(ExitFile, QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(dirName));
+    const QDir dir(dirName);
+
+    std::vector<SearchAnswer> answers;
+    const std::vector<DeviceAddress> devices =
+        foundDevices(args, options, devicelink::Discovery::For::Configuration, console, interfaceSource, &answers);
+
+    struct Entry {
+        QByteArray bytes;
+        QDateTime time;
+    };
+    std::vector<SiteResult> results(devices.size());
+    std::vector<Entry> entries(devices.size());
+    DeviceBatch batch(options, parallel);
+    batch.open();
+    batch.run(devices, [&](size_t i, devicelink::DeviceLink &link, const std::function<void()> &finish) {
+        const DeviceAddress &device = devices[i];
+        auto exchange = std::make_unique<terrava::ConfigExchange>(link);
+        auto step = std::make_shared<SiteStep>(results[i], finish, [&, i] {
+            console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, results[i].text);
+            console.out.flush();
+        });
+        QObject::connect(exchange.get(), &terrava::ConfigExchange::imageReceived, exchange.get(),
+                         [&, i, step](const terrava::ConfigImage &image, qsizetype length) {
+                             if (step->ended())
+                                 return;
+                             entries[i] = Entry{image.toByteArray(), QDateTime::currentDateTimeUtc()};
+                             const QString file = backupFileName(devices[i]);
+                             try {
+                                 writeFileSafely(dir.filePath(file), entries[i].bytes);
+                             } catch (const Failure &f) {
+                                 step->end(false, f.text());
+                                 return;
+                             }
+                             QString text = QStringLiteral("gesichert in %1").arg(file);
+                             if (length < terrava::ConfigExchange::kFullReplyLength)
+                                 text += QStringLiteral(" (die Antwort hatte nur %1 Bytes; die fehlenden sind 0)").arg(length);
+                             step->end(true, text);
+                         });
+        QObject::connect(&link, &devicelink::DeviceLink::gateClosed, exchange.get(), [step, &options](bool) {
+            step->end(false, noAnswerText(devicelink::kQuvDownloadAck, QString(), options.intervalMs));
+        });
+        link.setReplyErrorHandler([step](const QString &text) { step->end(false, text); });
+        try {
+            exchange->download(device.address);
+        } catch (const quv::Error &e) {
+            step->end(false, e.text());
+        }
+        return std::unique_ptr<QObject>(std::move(exchange));
+    });
+
+    QJsonArray list;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const SearchAnswer *answer = nullptr;
+        for (const SearchAnswer &a : answers)
+            if (a.address == devices[i].address) {
+                answer = &a;
+                break;
+            }
+        QJsonObject o{{QStringLiteral("address"), devices[i].address.toString()},
+                      {QStringLiteral("text1"), answer ? answer->text1 : QString()},
+                      {QStringLiteral("text2"), answer ? answer->text2 : QString()},
+                      {QStringLiteral("result"), results[i].ok ? QStringLiteral("ok") : QStringLiteral("failed")}};
+        if (results[i].ok) {
+            o.insert(QStringLiteral("file"), backupFileName(devices[i]));
+            o.insert(QStringLiteral("size"), entries[i].bytes.size());
+            o.insert(QStringLiteral("sha256"), QString::fromLatin1(QCryptographicHash::hash(entries[i].bytes, QCryptographicHash::Sha256).toHex()));
+            o.insert(QStringLiteral("time"), entries[i].time.toString(Qt::ISODateWithMs));
+        } else {
+            o.insert(QStringLiteral("error"), results[i].text);
+        }
+        list.append(o);
+    }
+    const QJsonObject manifest{{QStringLiteral("format"), QStringLiteral("Quv4-Sicherung")},
+                               {QStringLiteral("version"), 1},
+                               {QStringLiteral("devices"), list}};
+    writeFileSafely(dir.filePath(QStringLiteral("manifest.json")), QJsonDocument(manifest).toJson(QJsonDocument::Indented));
+    siteSummary(console, devices, results, QStringLiteral("gesichert"));
+    return std::all_of(results.begin(), results.end(), [](const SiteResult &r) { return r.ok; }) ? ExitOk : ExitDevice;
+}
+
+int restore(const CommandArguments &args, Console &console)
+{
+    requirePositionals(args, 1, 1, QStringLiteral("quvctl restore VERZEICHNIS [--verify] [--change-ip] [--parallel N]"));
+    const QDir dir(args.positionals()[0]);
+    if (!dir.exists())
+        throw Failure(ExitFile, QStringLiteral("%1: kein Verzeichnis").arg(args.positionals()[0]));
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const int parallel = args.number(QStringLiteral("parallel"), 1, kMaxParallel, 1);
+    const bool verify = args.has(QStringLiteral("verify"));
+    const bool changeIp = args.has(QStringLiteral("change-ip"));
+
+    // Every ADDRESS.quv of the folder; a file read or checked before anything is sent.
+    struct Upload {
+        QString file;
+        terrava::ConfigImage image;
+        terrava::WindowValues fields;
+    };
+    std::vector<DeviceAddress> devices;
+    std::vector<Upload> uploads;
+    for (const QString &file : dir.entryList({QStringLiteral("*.quv")}, QDir::Files, QDir::Name)) {
+        const QString base = file.chopped(4);
+        if (!quv::parseDottedQuad(base)) {
+            note(console, QStringLiteral("%1 übergangen: der Name ist keine Adresse").arg(file));
+            continue;
+        }
+        const terrava::ConfigImage fileImage = readConfigFile(dir.filePath(file));
+        // What the window uploads after opening the file, as put sends it.
+        const terrava::WindowValues fields = terrava::throughFields(terrava::decodeImage(fileImage));
+        devices.push_back(parseDeviceAddress(base));
+        uploads.push_back(Upload{file, terrava::encodeImage(fields), fields});
+    }
+    if (devices.empty())
+        throw Failure(ExitFile, QStringLiteral("%1: keine Datei ADRESSE.quv").arg(dir.path()));
+
+    std::vector<SiteResult> results(devices.size());
+    DeviceBatch batch(options, parallel);
+    batch.open();
+    batch.run(devices, [&](size_t i, devicelink::DeviceLink &link, const std::function<void()> &finish) {
+        const DeviceAddress &device = devices[i];
+        const Upload &upload = uploads[i];
+        auto exchange = std::make_unique<terrava::ConfigExchange>(link);
+        terrava::ConfigExchange *x = exchange.get();
+        auto step = std::make_shared<SiteStep>(results[i], finish, [&, i] {
+            console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, results[i].text);
+            console.out.flush();
+        });
+        // Where the exchange stands: which reply the gate closing names.
+        auto awaited = std::make_shared<QByteArrayView>(devicelink::kQuvUploadReady);
+        QObject::connect(x, &terrava::ConfigExchange::packetSent, x, [awaited] { *awaited = devicelink::kQuvUploadAck; });
+        QObject::connect(x, &terrava::ConfigExchange::startSent, x, [&, i, x, step, awaited] {
+            if (!verify) {
+                step->end(true, QStringLiteral("Konfiguration aus %1 gesendet").arg(uploads[i].file));
+                return;
+            }
+            *awaited = devicelink::kQuvDownloadAck;
+            x->download(devices[i].address);
+        });
+        QObject::connect(x, &terrava::ConfigExchange::imageReceived, x,
+                         [&, i, step, awaited](const terrava::ConfigImage &image, qsizetype) {
+                             if (*awaited != devicelink::kQuvDownloadAck)
+                                 return;
+                             const QList<int> differing = differingOffsets(uploads[i].image, image);
+                             if (differing.isEmpty())
+                                 step->end(true, QStringLiteral("Konfiguration aus %1 gesendet, Prüfung bestanden")
+                                                     .arg(uploads[i].file));
+                             else
+                                 step->end(false, QStringLiteral("Prüfung fehlgeschlagen: %1 Bytes weichen ab: %2")
+                                                      .arg(differing.size())
+                                                      .arg(describeOffsets(differing)));
+                         });
+        QObject::connect(&link, &devicelink::DeviceLink::gateClosed, x, [step, awaited, &options](bool) {
+            step->end(false, noAnswerText(*awaited, QString(), options.intervalMs));
+        });
+        link.setReplyErrorHandler([step](const QString &text) { step->end(false, text); });
+        try {
+            const bool sent = x->upload(upload.image, device.address, upload.fields.ipAddress, upload.fields.dhcp,
+                                        [changeIp] { return changeIp; });
+            if (!sent)
+                step->end(false, QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus); mit "
+                                                "--change-ip bestätigen; es wurde nichts gesendet.")
+                                     .arg(upload.fields.ipAddress));
+        } catch (const quv::Error &e) {
+            step->end(false, e.text());
+        }
+        return std::unique_ptr<QObject>(std::move(exchange));
+    });
+    siteSummary(console, devices, results, QStringLiteral("wiederhergestellt"));
+    return std::all_of(results.begin(), results.end(), [](const SiteResult &r) { return r.ok; }) ? ExitOk : ExitDevice;
 }
 
 int send(const CommandArguments &args, Console &console)
@@ -670,8 +1148,21 @@ const CommandEntry kCommands[] = {
     {"show", &kShowHelp, {}, withoutInterfaces<show>},
     {"export", &kExportHelp, {kOutputOption}, withoutInterfaces<exportJson>},
     {"import", &kImportHelp, {kOutputOption}, withoutInterfaces<importJson>},
-    {"flash", &kFlashHelp, kLinkOptions + QList<QCommandLineOption>{flagOption({QStringLiteral("no-progress")})},
-     withoutInterfaces<flash>},
+    {"flash", &kFlashHelp,
+     kLinkOptions + QList<QCommandLineOption>{flagOption({QStringLiteral("no-progress")}),
+                                              valueOption({QStringLiteral("parallel")}),
+                                              flagOption({QStringLiteral("all")}),
+                                              flagOption({QStringLiteral("all-interfaces")})},
+     flash},
+    {"backup", &kBackupHelp,
+     kLinkOptions + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}),
+                                              flagOption({QStringLiteral("all-interfaces")})},
+     backup},
+    {"restore", &kRestoreHelp,
+     kLinkOptions + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}),
+                                              flagOption({QStringLiteral("verify")}),
+                                              flagOption({QStringLiteral("change-ip")})},
+     withoutInterfaces<restore>},
     {"send", &kSendHelp, {valueOption({QStringLiteral("device-port")})}, withoutInterfaces<send>},
 };
 

@@ -1,10 +1,14 @@
 // Runs inside the tool namespace of scripts/netns/run.sh, against quvsim in the device
 // namespace: the quvctl program itself with its own defaults (port 5044, 255.255.255.255,
 // direct port 5047).
+#include "terrava/core/ConfigImage.h"
+#include "terrava/core/WindowValues.h"
 #include "tests/support/Pump.h"
 #include "tests/support/SimFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -301,15 +307,21 @@ TEST_F(QuvctlE2E, APortHeldByAnotherProgramIsReported)
         << r.err.toStdString();
 }
 
-TEST_F(QuvctlE2E, FlashABatchOfThreeWithOneFailing)
+// A valid firmware file of so many blocks, each block's bytes different; its bytes.
+QByteArray writeFirmware(const QString &fileName, int blocks)
 {
     QByteArray firmware("\x04\x17\x00\x00\x04\x03\x02\x01\x00\x00\x00\x00", 12);
-    for (int i = 0; i < 3 * 1024; ++i)
+    for (int i = 0; i < blocks * 1024; ++i)
         firmware.append(char((i * 13 + i / 1024) & 0xFF));
-    QFile file(path("fw.fir"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(firmware);
-    file.close();
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(firmware) != firmware.size())
+        ADD_FAILURE() << "cannot write " << fileName.toStdString();
+    return firmware;
+}
+
+TEST_F(QuvctlE2E, FlashABatchOfThreeWithOneFailing)
+{
+    const QByteArray firmware = writeFirmware(path("fw.fir"), 3);
 
     const Outcome r = quvctl({QStringLiteral("flash"), path("fw.fir"), QStringLiteral("192.168.1.250"),
                           QStringLiteral("192.168.1.251"), QStringLiteral("192.168.1.252")});
@@ -330,4 +342,146 @@ TEST_F(QuvctlE2E, FlashABatchOfThreeWithOneFailing)
         EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(QLatin1String(device), "firmware.bin")) == payload; }, 5000));
     }
     EXPECT_EQ(deviceState(QStringLiteral("192.168.1.251")).value(QStringLiteral("firmwareUpdates")).toInt(), 0);
+}
+
+// Twenty devices (192.168.1.200 to .219), eight at a time: .205 never answers "UPD_PREPAR",
+// .212 loses the acknowledgement of its block 3. Each fails alone and with its reason;
+// every other device keeps the firmware byte for byte after "UPD_START".
+TEST_F(QuvctlE2E, FlashTwentyEightAtATimeWithTwoFailing)
+{
+    const QByteArray firmware = writeFirmware(path("fw.fir"), 6);
+    QStringList args{QStringLiteral("flash"), path("fw.fir"), QStringLiteral("--parallel"), QStringLiteral("8"),
+                     QStringLiteral("--timeout"), QStringLiteral("1500")};
+    QStringList devices;
+    for (int i = 200; i < 220; ++i)
+        devices << QStringLiteral("192.168.1.%1").arg(i);
+    const QString neverReady = QStringLiteral("192.168.1.205");
+    const QString losesAck = QStringLiteral("192.168.1.212");
+
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome r = quvctl(args + devices, 60000);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << "no progress lines off a terminal: " << r.err.toStdString();
+
+    // One line per finished device, then the table of all in the order given.
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    const qsizetype tableStart = lines.indexOf(QStringLiteral("Gerät            Ergebnis        Dauer  Meldung"));
+    ASSERT_EQ(tableStart, 21) << r.out.toStdString();
+    EXPECT_TRUE(lines[20].isEmpty());
+    EXPECT_EQ(lines[tableStart + 21], QStringLiteral("18 von 20 Geräten aktualisiert"));
+    QStringList finished = lines.mid(0, 20);
+    for (int i = 0; i < 20; ++i) {
+        const QString device = devices[i];
+        SCOPED_TRACE(device.toStdString());
+        const QString text = QStringLiteral("192.168.001.%1").arg(200 + i);
+        const QString row = lines[tableStart + 1 + i];
+        EXPECT_TRUE(row.startsWith(text)) << row.toStdString();
+        EXPECT_EQ(std::count_if(finished.begin(), finished.end(), [&](const QString &l) { return l.startsWith(text); }), 1);
+        if (device == neverReady) {
+            EXPECT_TRUE(row.contains(QStringLiteral("FEHLER")));
+            EXPECT_TRUE(row.endsWith(QStringLiteral("Update fehlgeschlagen: UPD_UPLOAD_READY: keine Antwort innerhalb 1500 ms")))
+                << row.toStdString();
+        } else if (device == losesAck) {
+            EXPECT_TRUE(row.contains(QStringLiteral("FEHLER")));
+            EXPECT_TRUE(row.endsWith(QStringLiteral(
+                "Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 3 von 6: keine Antwort innerhalb 1500 ms")))
+                << row.toStdString();
+        } else {
+            EXPECT_TRUE(row.contains(QStringLiteral("erfolgreich")));
+            EXPECT_TRUE(row.endsWith(QStringLiteral("Update erfolgreich, 6 Blöcke"))) << row.toStdString();
+        }
+    }
+
+    const QByteArray payload = firmware.mid(12);
+    for (const QString &device : devices) {
+        SCOPED_TRACE(device.toStdString());
+        const bool fails = device == neverReady || device == losesAck;
+        if (fails) {
+            EXPECT_EQ(deviceState(device).value(QStringLiteral("firmwareUpdates")).toInt(), 0);
+            continue;
+        }
+        EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(device, "firmware.bin")) == payload; }, 5000));
+        EXPECT_EQ(deviceState(device).value(QStringLiteral("firmwareUpdates")).toInt(), 1);
+    }
+    int starts = 0;
+    for (const QJsonObject &o : quvtest::simLog())
+        if (o.value(QStringLiteral("direction")).toString() == QStringLiteral("in")
+            && o.value(QStringLiteral("keyword")).toString() == QStringLiteral("UPD_START"))
+            ++starts;
+    EXPECT_EQ(starts, 18);
+    // Eight at a time: three rounds' worth, not twenty devices one after the other (each
+    // failure alone waits 1500 ms).
+    EXPECT_LT(elapsed, 15000);
+}
+
+// Six devices (192.168.1.200 to .205), .203 never answers a download. The backup keeps
+// the other five with their manifest entries and lists .203 as failed; after one device
+// has been changed, restoring the backup gives every device the bytes the configuration
+// window would send after opening its file.
+TEST_F(QuvctlE2E, BackupAndRestoreTheSite)
+{
+    const QString backupDir = path("site");
+    Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--parallel"), QStringLiteral("4"),
+                        QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("5 von 6 Geräten gesichert\n"))) << r.out.toStdString();
+
+    const QJsonArray entries =
+        QJsonDocument::fromJson(readFile(backupDir + QStringLiteral("/manifest.json"))).object().value(QStringLiteral("devices")).toArray();
+    ASSERT_EQ(entries.size(), 6);
+    for (int i = 200; i < 206; ++i) {
+        const QString device = QStringLiteral("192.168.1.%1").arg(i);
+        SCOPED_TRACE(device.toStdString());
+        const QJsonObject e = byAddress(entries, device.toLatin1().constData());
+        EXPECT_EQ(e.value(QStringLiteral("text1")).toString(), QStringLiteral("4_fold_Quv"));
+        EXPECT_EQ(e.value(QStringLiteral("text2")).toString(), QStringLiteral("V1.00"));
+        const QString file = backupDir + QLatin1Char('/') + device + QStringLiteral(".quv");
+        if (i == 203) {
+            EXPECT_EQ(e.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+            EXPECT_TRUE(e.value(QStringLiteral("error")).toString().contains(QStringLiteral("QUV_DOWNLOAD_ACK")));
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        const QByteArray bytes = readFile(file);
+        EXPECT_EQ(bytes, readFile(statePath(device, "config.bin")));
+        EXPECT_EQ(e.value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(e.value(QStringLiteral("file")).toString(), device + QStringLiteral(".quv"));
+        EXPECT_EQ(e.value(QStringLiteral("size")).toInt(), 218);
+        EXPECT_EQ(e.value(QStringLiteral("sha256")).toString(),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        EXPECT_TRUE(QDateTime::fromString(e.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
+    }
+
+    // Change .201: another name and a group address.
+    const QString changed = QStringLiteral("192.168.1.201");
+    r = quvctl({QStringLiteral("export"), backupDir + QStringLiteral("/192.168.1.201.quv"), QStringLiteral("-o"), path("c.json")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QJsonObject json = QJsonDocument::fromJson(readFile(path("c.json"))).object();
+    json.insert(QStringLiteral("DeviceName"), QStringLiteral("Umgebaut"));
+    json.insert(QStringLiteral("Ch2Sw3"), QStringLiteral("1.2.3"));
+    QFile edited(path("c.json"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(QJsonDocument(json).toJson());
+    edited.close();
+    ASSERT_EQ(quvctl({QStringLiteral("import"), path("c.json"), QStringLiteral("-o"), path("c.quv")}).code, 0);
+    ASSERT_EQ(quvctl({QStringLiteral("put"), changed, path("c.quv")}).code, 0);
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(changed, "config.bin")) == readFile(path("c.quv")); }, 5000));
+
+    r = quvctl({QStringLiteral("restore"), backupDir, QStringLiteral("--verify"), QStringLiteral("--parallel"),
+                QStringLiteral("4"), QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("5 von 5 Geräten wiederhergestellt\n"))) << r.out.toStdString();
+    for (int i = 200; i < 206; ++i) {
+        if (i == 203)
+            continue;
+        const QString device = QStringLiteral("192.168.1.%1").arg(i);
+        SCOPED_TRACE(device.toStdString());
+        const QByteArray file = readFile(backupDir + QLatin1Char('/') + device + QStringLiteral(".quv"));
+        const terrava::ConfigImage windowImage =
+            terrava::encodeImage(terrava::throughFields(terrava::decodeImage(terrava::ConfigImage::fromBytes(file))));
+        EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(device, "config.bin")) == windowImage.toByteArray(); }, 5000));
+        EXPECT_EQ(windowImage.toByteArray(), file); // images the devices keep are images the window writes
+    }
 }

@@ -1,0 +1,59 @@
+#include "devicelink/LinkRouter.h"
+
+#include "devicelink/DeviceLink.h"
+
+namespace devicelink {
+
+LinkRouter::LinkRouter(LinkSettings settings, QObject *parent) : QObject(parent), m_endpoint(std::move(settings))
+{
+    m_endpoint.setHandler([this](const QByteArray &datagram, const QHostAddress &sender) { receive(datagram, sender); });
+}
+
+LinkRouter::~LinkRouter()
+{
+    m_endpoint.setHandler({});
+    m_endpoint.close();
+}
+
+void LinkRouter::open()
+{
+    m_endpoint.open();
+}
+
+quint32 LinkRouter::key(const QHostAddress &address, bool *ok)
+{
+    // An IPv4-mapped IPv6 sender counts as its IPv4 address.
+    return address.toIPv4Address(ok);
+}
+
+void LinkRouter::add(const QHostAddress &device, DeviceLink &link)
+{
+    bool ok = false;
+    const quint32 k = key(device, &ok);
+    if (ok)
+        m_links.insert(k, &link);
+}
+
+void LinkRouter::remove(const QHostAddress &device)
+{
+    bool ok = false;
+    const quint32 k = key(device, &ok);
+    if (ok)
+        m_links.remove(k);
+}
+
+void LinkRouter::receive(const QByteArray &datagram, const QHostAddress &sender)
+{
+    bool ok = false;
+    const quint32 k = key(sender, &ok);
+    const auto it = ok ? m_links.constFind(k) : m_links.cend();
+    // A copy: the link's handling may remove it from the table.
+    const QPointer<DeviceLink> link = it != m_links.cend() ? *it : nullptr;
+    if (!link) {
+        ++m_strangers;
+        return;
+    }
+    link->receive(datagram, sender);
+}
+
+} // namespace devicelink
