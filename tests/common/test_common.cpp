@@ -24,10 +24,21 @@ TEST(ErrorBoxText, AddsFullStopOnlyAfterCharactersThatSortAfterDot)
         EXPECT_EQ(quv::errorBoxText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
-TEST(ApplicationTitle, DefaultIsProgramNameWithFirstLetterUpper)
+TEST(ApplicationTitle, DefaultIsProgramNameWithFirstLetterKeptAndTheRestLowered)
 {
-    EXPECT_EQ(quv::defaultApplicationTitle(QStringLiteral("/usr/bin/quvdirect")), QStringLiteral("Quvdirect"));
-    EXPECT_EQ(quv::defaultApplicationTitle(QStringLiteral("C:/Tools/QUVDIRECT.exe")), QStringLiteral("Quvdirect"));
+    struct Case { const char *path; const char *title; };
+    const Case cases[] = {
+        {"/usr/bin/quvdirect", "quvdirect"},
+        {"C:/Tools/quvdirect.exe", "quvdirect"},
+        {"C:/Tools/QUVDIRECT.exe", "Quvdirect"},
+        {"/opt/Quvdirect", "Quvdirect"},
+        {"C:/Tools/qUVDIRECT.EXE", "quvdirect"},
+        {"/opt/quv.direct.exe", "quv.direct"},     // only the last extension goes
+        {"C:/Tools/Ärger.exe", "Ärger"},
+        {"C:/Tools/ÄRGER.exe", "Ärger"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(quv::defaultApplicationTitle(QString::fromUtf8(c.path)), QString::fromUtf8(c.title)) << c.path;
 }
 
 TEST(DottedQuad, ReadsDecimalGroupsWithLeadingZeros)
@@ -114,3 +125,4 @@ TEST(DeviceListView, SelectedAddressFollowsTheSelectionNotTheCurrentLine)
     list.clear();
     EXPECT_TRUE(quv::selectedDeviceAddress(list).isNull());
 }
+
