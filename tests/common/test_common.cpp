@@ -1,10 +1,14 @@
 #include "common/Cp1252.h"
 #include "common/ui/DeviceListView.h"
 #include "common/DottedQuad.h"
+#include "common/Error.h"
+#include "common/UdpSocket.h"
 #include "common/ui/Handler.h"
 #include "common/ui/WindowPlacement.h"
 
 #include <QListWidget>
+#include <QUdpSocket>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 TEST(ErrorBoxText, AddsFullStopOnlyAfterCharactersThatSortAfterDot)
@@ -126,3 +130,33 @@ TEST(DeviceListView, SelectedAddressFollowsTheSelectionNotTheCurrentLine)
     EXPECT_TRUE(quv::selectedDeviceAddress(list).isNull());
 }
 
+// The bind reports the system's error number: an address that is no local one (from the
+// documentation range; a bind sends nothing) gives EADDRNOTAVAIL, a port held by another
+// socket the fixed German text.
+TEST(UdpBind, RefusalsCarryTheSystemsNumberOrTheInUseText)
+{
+    QUdpSocket first;
+    quv::bindUdpSocket(first, QHostAddress(QHostAddress::LocalHost), 0);
+    EXPECT_EQ(first.state(), QAbstractSocket::BoundState);
+    ASSERT_NE(first.localPort(), 0);
+
+    QUdpSocket second;
+    try {
+        quv::bindUdpSocket(second, QHostAddress(QHostAddress::LocalHost), first.localPort());
+        ADD_FAILURE() << "second bind on a held port succeeded";
+    } catch (const quv::Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
+    }
+    EXPECT_EQ(second.state(), QAbstractSocket::UnconnectedState);
+
+    QUdpSocket elsewhere;
+    try {
+        quv::bindUdpSocket(elsewhere, QHostAddress(QStringLiteral("192.0.2.1")), 0);
+        ADD_FAILURE() << "bind to a foreign address succeeded";
+    } catch (const quv::Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Socket-Fehler # %1\n%2").arg(EADDRNOTAVAIL).arg(qt_error_string(EADDRNOTAVAIL)));
+#ifdef Q_OS_LINUX
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Socket-Fehler # 99\n"))) << e.text().toStdString();
+#endif
+    }
+}
