@@ -3,11 +3,13 @@
 #include "common/Error.h"
 #include "devicelink/Keywords.h"
 #include "common/UdpSend.h"
+#include "common/UdpSocket.h"
 
 #include <QNetworkProxy>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
+#include <memory>
 
 namespace devicelink {
 
@@ -36,24 +38,18 @@ void Endpoint::open()
     if (isOpen())
         return;
     close();
-    auto *socket = new QUdpSocket(this);
+    auto socket = std::make_unique<QUdpSocket>(this);
     // Datagrams on the local network go through no proxy; this also spares the system
     // proxy lookup at start.
     socket->setProxy(QNetworkProxy::NoProxy);
-    // DontShareAddress: a second program must fail to bind, on Windows too. Never a reuse flag.
-    if (!socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_settings.port, QAbstractSocket::DontShareAddress)) {
-        const auto error = socket->error();
-        const QString text = socket->errorString();
-        delete socket;
-        if (error == QAbstractSocket::AddressInUseError)
-            throw quv::Error(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
-        throw quv::Error(quv::socketErrorText(int(error), text));
-    }
+    // Shared with no other socket: a second program must fail to bind, on Windows too.
+    // The bind reports the system's error number, which Qt's own bind does not keep.
+    quv::bindUdpSocket(*socket, QHostAddress(QHostAddress::AnyIPv4), m_settings.port);
     // Many devices answer one search at once: make room for the burst.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kReceiveBufferBytes));
     quv::setBroadcastPermission(*socket, true);
-    connect(socket, &QUdpSocket::readyRead, this, &Endpoint::drain);
-    m_socket = socket;
+    connect(socket.get(), &QUdpSocket::readyRead, this, &Endpoint::drain);
+    m_socket = socket.release();
 }
 
 void Endpoint::close()

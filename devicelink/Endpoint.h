@@ -35,7 +35,8 @@ public:
     ~Endpoint() override;
 
     // Binds the port; raises "Socket konnte nicht gebunden werden. Adresse und Port
-    // werden bereits benutzt." when another socket holds it.
+    // werden bereits benutzt." when another socket holds it, "Socket-Fehler # <n>" with
+    // the system's error number and text when the system refuses it otherwise.
     void open();
     bool isOpen() const;
     void close();

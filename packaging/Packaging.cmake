@@ -88,10 +88,11 @@ if(WIN32)
             " \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${_quv_program}>\"")
         endif()
       endforeach()
+      # Qt's German texts go into a translations folder beside the programs, where they look first.
       install(CODE "
         message(STATUS \"windeployqt: Qt runtime into \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
         execute_process(
-          COMMAND \"${QUV_WINDEPLOYQT}\" --no-translations --no-compiler-runtime
+          COMMAND \"${QUV_WINDEPLOYQT}\" --translations de --no-compiler-runtime
                   --dir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" ${_quv_deploy_exes}
           COMMAND_ERROR_IS_FATAL ANY)
         ")
@@ -137,7 +138,9 @@ if(UNIX AND NOT APPLE)
   # The library dependencies are read from the programs by dpkg-shlibdeps (package dpkg-dev).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Qt's display plugins (X11/xcb, offscreen) come with libqt6gui6 on Debian 12, which the
-  # computed list already holds, so nothing is added by hand.
+  # computed list already holds. Qt's own texts in German (qtbase_de), which the programs
+  # load at start, are no library: that dependency is named here.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 else()
   set(CPACK_GENERATOR "ZIP")

@@ -77,6 +77,8 @@ done
 depends="$(dpkg-deb -f "$deb" Depends)"
 grep -q 'libqt6widgets6' <<<"$depends" ||
   fail "$deb has no computed Qt dependency (Depends: ${depends:-none})"
+grep -q 'qt6-translations-l10n' <<<"$depends" ||
+  fail "$deb does not depend on Qt's German texts, qt6-translations-l10n (Depends: ${depends:-none})"
 
 # The checks look at the package's own files, unpacked.
 unpacked="$build/unpacked"

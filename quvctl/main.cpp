@@ -1,3 +1,4 @@
+#include "common/QtTexts.h"
 #include "quvctl/Commands.h"
 #include "quvctl/Console.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quv::loadGermanQtTexts();
     QTextStream out(stdout);
     QTextStream err(stderr);
     quvctl::Console console{out, err, quvctl::isTerminal(stderr)};

@@ -1,3 +1,4 @@
+#include "common/QtTexts.h"
 #include "common/ui/Dialogs.h"
 #include "common/Error.h"
 #include "common/ui/Handler.h"
@@ -6,9 +7,13 @@
 #include <QApplication>
 #include <memory>
 
-int main(int argc, char **argv)
+int main(int, char **argv)
 {
-    QApplication app(argc, argv);
+    // The program takes no command line, Qt's own options (-style, -reverse, ...) included:
+    // Qt sees the program's name only.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    quv::loadGermanQtTexts();
     quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
     quv::QtDialogs dialogs;
     std::unique_ptr<terrava::ConfigWindow> form;

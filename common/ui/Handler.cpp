@@ -23,7 +23,8 @@ QString defaultApplicationTitle(const QString &programFilePath)
     const QString base = QFileInfo(programFilePath).completeBaseName();
     if (base.isEmpty())
         return base;
-    return base.left(1).toUpper() + base.mid(1).toLower();
+    // The first letter stays as it is; only the others are lowered.
+    return base.left(1) + base.mid(1).toLower();
 }
 
 QString applicationTitle()

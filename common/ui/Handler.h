@@ -12,8 +12,8 @@ class QWidget;
 namespace quv {
 
 // The application title: the caption of the error box. A program that sets none shows
-// the program file's name without folder and extension, first letter upper case and the
-// rest lower case ("Quvdirect").
+// the program file's name without folder and extension, its first letter as it is and
+// every other letter lower case ("quvdirect" for quvdirect, "Quvdirect" for QUVDIRECT.exe).
 void setApplicationTitle(const QString &title);
 QString applicationTitle();
 QString defaultApplicationTitle(const QString &programFilePath);

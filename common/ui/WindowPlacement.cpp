@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace quv {
@@ -18,6 +19,20 @@ void keepOnScreen(QWidget &window)
     const QPoint topLeft = placeWithin(frame, screen->availableGeometry());
     if (topLeft != frame.topLeft())
         window.move(topLeft);
+}
+
+void placeCentred(QWidget &window, const QSize &outer)
+{
+    const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    const QSize client(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    if (window.minimumSize() == window.maximumSize())
+        window.setFixedSize(client);
+    else
+        window.resize(client);
+    if (const QScreen *screen = window.screen()) {
+        const QRect area = screen->availableGeometry();
+        window.move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
 }
 
 QPoint placeWithin(const QRect &frame, const QRect &area)

@@ -3,7 +3,7 @@
 #include "common/DottedQuad.h"
 #include "common/Error.h"
 #include "common/UdpSend.h"
-#include "quvdirect/core/UnboundUdpSocket.h"
+#include "common/UdpSocket.h"
 
 #include <QUdpSocket>
 
@@ -62,7 +62,7 @@ QHostAddress CommandSender::resolveTarget(const QString &hostText, const Resolve
 void CommandSender::openSocket()
 {
     int number = 0;
-    const qintptr descriptor = createUnboundUdpSocket(number);
+    const qintptr descriptor = quv::createUnboundUdpSocket(number);
     if (descriptor < 0)
         throw quv::Error(systemErrorText(number));
 

@@ -3,6 +3,7 @@
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
+#include "common/ui/WindowPlacement.h"
 #include "quvflash/ui/PercentGauge.h"
 
 #include <QCloseEvent>
@@ -108,12 +109,7 @@ void UpdaterWindow::showEvent(QShowEvent *event)
 void UpdaterWindow::placeOnScreen()
 {
     // The size given is the outer one, frame and title bar included.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
-    if (const QScreen *s = screen()) {
-        const QRect area = s->availableGeometry();
-        move(area.center() - QPoint(kOuterWidth / 2, kOuterHeight / 2));
-    }
+    quv::placeCentred(*this, QSize(kOuterWidth, kOuterHeight));
 }
 
 void UpdaterWindow::applyUpdateRule()

@@ -1,6 +1,7 @@
 #include "terrava/ui/IpChangeQuestion.h"
 
 #include "common/ui/Dialogs.h"
+#include "common/ui/WindowPlacement.h"
 #include "terrava/ui/Glyphs.h"
 
 #include <QLabel>
@@ -12,22 +13,30 @@ IpChangeQuestion::IpChangeQuestion(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ipChangeQuestion"));
     setWindowTitle(QStringLiteral("IP-Adresse"));
-    setFixedSize(197, 114);
+    // Until it is shown the frame is not known: the whole size goes to the client area.
+    setFixedSize(kOuterWidth, kOuterHeight);
 
+    // Laid out for the client area that is left inside a desktop frame (some 181 by 75).
     auto *question = new QLabel(QStringLiteral("IP-Adresse verändern?"), this);
     question->setObjectName(QStringLiteral("question"));
-    question->setGeometry(8, 16, 181, 17);
+    question->setGeometry(8, 8, 165, 17);
     question->setAlignment(Qt::AlignCenter);
 
     auto *yes = new QPushButton(glyphIcon(Glyph::Yes), QStringLiteral("Ja"), this);
     yes->setObjectName(QStringLiteral("yesButton"));
-    yes->setGeometry(16, 64, 75, 25);
+    yes->setGeometry(8, 40, 75, 25);
     auto *no = new QPushButton(glyphIcon(Glyph::No), QStringLiteral("Nein"), this);
     no->setObjectName(QStringLiteral("noButton"));
-    no->setGeometry(106, 64, 75, 25);
+    no->setGeometry(98, 40, 75, 25);
 
     connect(yes, &QPushButton::clicked, this, [this] { done(quv::MrYes); });
     connect(no, &QPushButton::clicked, this, [this] { done(quv::MrNo); });
+}
+
+void IpChangeQuestion::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    quv::placeCentred(*this, QSize(kOuterWidth, kOuterHeight));
 }
 
 } // namespace terrava

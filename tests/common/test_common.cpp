@@ -1,10 +1,14 @@
 #include "common/Cp1252.h"
 #include "common/ui/DeviceListView.h"
 #include "common/DottedQuad.h"
+#include "common/Error.h"
+#include "common/UdpSocket.h"
 #include "common/ui/Handler.h"
 #include "common/ui/WindowPlacement.h"
 
 #include <QListWidget>
+#include <QUdpSocket>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 TEST(ErrorBoxText, AddsFullStopOnlyAfterCharactersThatSortAfterDot)
@@ -24,10 +28,21 @@ TEST(ErrorBoxText, AddsFullStopOnlyAfterCharactersThatSortAfterDot)
         EXPECT_EQ(quv::errorBoxText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
-TEST(ApplicationTitle, DefaultIsProgramNameWithFirstLetterUpper)
+TEST(ApplicationTitle, DefaultIsProgramNameWithFirstLetterKeptAndTheRestLowered)
 {
-    EXPECT_EQ(quv::defaultApplicationTitle(QStringLiteral("/usr/bin/quvdirect")), QStringLiteral("Quvdirect"));
-    EXPECT_EQ(quv::defaultApplicationTitle(QStringLiteral("C:/Tools/QUVDIRECT.exe")), QStringLiteral("Quvdirect"));
+    struct Case { const char *path; const char *title; };
+    const Case cases[] = {
+        {"/usr/bin/quvdirect", "quvdirect"},
+        {"C:/Tools/quvdirect.exe", "quvdirect"},
+        {"C:/Tools/QUVDIRECT.exe", "Quvdirect"},
+        {"/opt/Quvdirect", "Quvdirect"},
+        {"C:/Tools/qUVDIRECT.EXE", "quvdirect"},
+        {"/opt/quv.direct.exe", "quv.direct"},     // only the last extension goes
+        {"C:/Tools/Ärger.exe", "Ärger"},
+        {"C:/Tools/ÄRGER.exe", "Ärger"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(quv::defaultApplicationTitle(QString::fromUtf8(c.path)), QString::fromUtf8(c.title)) << c.path;
 }
 
 TEST(DottedQuad, ReadsDecimalGroupsWithLeadingZeros)
@@ -113,4 +128,35 @@ TEST(DeviceListView, SelectedAddressFollowsTheSelectionNotTheCurrentLine)
 
     list.clear();
     EXPECT_TRUE(quv::selectedDeviceAddress(list).isNull());
+}
+
+// The bind reports the system's error number: an address that is no local one (from the
+// documentation range; a bind sends nothing) gives EADDRNOTAVAIL, a port held by another
+// socket the fixed German text.
+TEST(UdpBind, RefusalsCarryTheSystemsNumberOrTheInUseText)
+{
+    QUdpSocket first;
+    quv::bindUdpSocket(first, QHostAddress(QHostAddress::LocalHost), 0);
+    EXPECT_EQ(first.state(), QAbstractSocket::BoundState);
+    ASSERT_NE(first.localPort(), 0);
+
+    QUdpSocket second;
+    try {
+        quv::bindUdpSocket(second, QHostAddress(QHostAddress::LocalHost), first.localPort());
+        ADD_FAILURE() << "second bind on a held port succeeded";
+    } catch (const quv::Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
+    }
+    EXPECT_EQ(second.state(), QAbstractSocket::UnconnectedState);
+
+    QUdpSocket elsewhere;
+    try {
+        quv::bindUdpSocket(elsewhere, QHostAddress(QStringLiteral("192.0.2.1")), 0);
+        ADD_FAILURE() << "bind to a foreign address succeeded";
+    } catch (const quv::Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Socket-Fehler # %1\n%2").arg(EADDRNOTAVAIL).arg(qt_error_string(EADDRNOTAVAIL)));
+#ifdef Q_OS_LINUX
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Socket-Fehler # 99\n"))) << e.text().toStdString();
+#endif
+    }
 }

@@ -5,9 +5,17 @@
 #include "tests/support/Pump.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <cerrno>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using devicelink::Endpoint;
 using devicelink::LinkSettings;
@@ -46,6 +54,57 @@ TEST(Endpoint, SecondEndpointOnSamePortFailsWithGermanText)
     // A send on the unbound endpoint tries to open it again and reports the same.
     EXPECT_THROW(second.sendKeyword(QHostAddress(QHostAddress::LocalHost), devicelink::kUpdPrepare), quv::Error);
 }
+
+#ifdef Q_OS_LINUX
+namespace {
+
+// Takes the right to bind ports below the system's unprivileged start from this thread
+// (capabilities are per thread on Linux) and gives it back on leaving.
+class WithoutPrivilegedPorts {
+public:
+    WithoutPrivilegedPorts()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[CAP_TO_INDEX(CAP_NET_BIND_SERVICE)].effective &= ~CAP_TO_MASK(CAP_NET_BIND_SERVICE);
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutPrivilegedPorts()
+    {
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool lowered() const { return m_lowered; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
+} // namespace
+
+// A refusal other than "in use" carries the system's error number (EACCES, 13, for a
+// privileged port), not Qt's error code, and the system's text after a line break.
+TEST(Endpoint, OtherBindFailureGivesTheSystemsErrorNumber)
+{
+    QFile start(QStringLiteral("/proc/sys/net/ipv4/ip_unprivileged_port_start"));
+    if (!start.open(QIODevice::ReadOnly) || start.readAll().trimmed().toInt() <= 1)
+        GTEST_SKIP() << "every port may be bound here";
+    WithoutPrivilegedPorts unprivileged;
+    ASSERT_TRUE(unprivileged.lowered());
+    Endpoint endpoint(LinkSettings{1, 9, QHostAddress(QHostAddress::LocalHost)});
+    try {
+        endpoint.open();
+        FAIL() << "port 1 bound without the right to";
+    } catch (const quv::Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Socket-Fehler # 13\n") + qt_error_string(EACCES));
+        EXPECT_GT(e.text().size(), QStringLiteral("Socket-Fehler # 13\n").size());
+    }
+    EXPECT_FALSE(endpoint.isOpen());
+}
+#endif
 
 TEST(Endpoint, KeywordsAndPacketsLeaveByteExactFromTheBoundPort)
 {

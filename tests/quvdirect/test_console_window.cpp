@@ -2,7 +2,6 @@
 #include "common/ui/WindowPlacement.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/FakePeer.h"
-#include "common/ui/Handler.h"
 #include "tests/support/Pump.h"
 #include "tests/support/Widgets.h"
 
@@ -24,6 +23,10 @@ using quvtest::FakePeer;
 using quvtest::Received;
 
 namespace {
+
+// The console sets no application title: its error boxes bear the program file's name,
+// first letter as it is, here that of the test program (the console's own reads "quvdirect").
+const QString kCaption = QStringLiteral("quvdirect_tests");
 
 struct ButtonCase {
     const char *name;
@@ -250,7 +253,7 @@ TEST_F(ConsoleWindowTest, OpenSendsNothingAndMalformedTargetFailsAtTheNextSend)
     click(form, "ch1SwitchOn");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, FakeDialogs::Box::Error);
-    EXPECT_EQ(dialogs.boxes[0].caption, quv::applicationTitle());
+    EXPECT_EQ(dialogs.boxes[0].caption, kCaption);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("'192.168.1' ist keine gültige IPv4-Adresse."));
     EXPECT_EQ(form.commandCount(), 2u);
     EXPECT_EQ(lastShown(), QStringLiteral("CH1:SwitchCh:Off"));
@@ -269,7 +272,7 @@ TEST_F(ConsoleWindowTest, FailedSendLeavesLabelsAndCount)
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     for (const auto &box : dialogs.boxes) {
         EXPECT_EQ(box.kind, FakeDialogs::Box::Error);
-        EXPECT_EQ(box.caption, quv::applicationTitle());
+        EXPECT_EQ(box.caption, kCaption);
         EXPECT_TRUE(box.text.startsWith(QStringLiteral("Socket-Fehler # "))) << box.text.toStdString();
     }
     EXPECT_EQ(slider(5)->value(), 9); // a moved slider keeps its position
@@ -377,7 +380,7 @@ TEST_F(ConsoleWindowTest, SweepFailureEndsTheTickAndIsReportedOncePerRun)
     quvtest::pumpFor(50);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, FakeDialogs::Box::Error);
-    EXPECT_EQ(dialogs.boxes[0].caption, quv::applicationTitle());
+    EXPECT_EQ(dialogs.boxes[0].caption, kCaption);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Socket-Fehler # ")));
     EXPECT_EQ(slider(1)->value(), 31);
     EXPECT_EQ(slider(2)->value(), 0);

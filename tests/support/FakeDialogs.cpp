@@ -22,6 +22,8 @@ int FakeDialogs::execModal(QDialog &dialog)
 {
     ++modalRuns;
     lastModalTitle = dialog.windowTitle();
+    if (runModalDialogs)
+        return dialog.exec();
     if (modalAnswers.empty())
         return quv::MrCancel;
     const int answer = modalAnswers.front();

@@ -26,6 +26,8 @@ public:
 
     // Answers for the next calls, taken in order. An empty name means "cancelled".
     std::deque<int> modalAnswers;  // default when empty: MrCancel
+    // Runs application dialogs for real (exec) instead of answering them.
+    bool runModalDialogs = false;
     std::deque<QString> openNames;
     std::deque<QString> saveNames;
     std::vector<quv::FileDialogSpec> fileSpecs;

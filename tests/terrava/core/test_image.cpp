@@ -258,20 +258,20 @@ TEST(Encoder, FirstBadFieldInOrderIsReportedAndNothingEscapes)
         {"group addresses in slot order", [](WindowValues &v) { v.groups[6] = s("16.0.000"); v.groups[5] = s("1 .2.003"); }, "1 .2.003"},
         {"the last slot counts too", [](WindowValues &v) { v.groups[ConfigImage::kGroupSlots - 1] = s("01.2.256"); }, "01.2.256"},
     };
-    const ConfigImage before = ConfigImage::fromBytes(QByteArray(ConfigImage::kSize, '\x5A'));
+    // A failed encode gives no image at all, only the error naming the first failing
+    // text; that the window's image then stays as it was is checked in the window.
     for (const Case &c : cases) {
         WindowValues v = startupFields();
         c.spoil(v);
-        ConfigImage current = before;
         QString failed = s("<no error>");
         try {
-            current = encodeImage(v);
+            static_cast<void>(encodeImage(v));
+            ADD_FAILURE() << c.what << ": encoded although a field does not convert";
         } catch (const ConversionError &e) {
             failed = e.failedText();
-            EXPECT_EQ(e.text(), conversionErrorText(failed)) << c.what;
+            EXPECT_EQ(e.text(), QStringLiteral("'%1' ist kein gültiger Integerwert").arg(failed)) << c.what;
         }
         EXPECT_EQ(failed, s(c.failed)) << c.what;
-        EXPECT_EQ(current, before) << c.what;
     }
     // An empty group-address field is "no address"; a complete one goes in whole.
     WindowValues v = startupFields();

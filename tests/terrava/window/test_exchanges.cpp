@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <cstring>
@@ -95,6 +96,54 @@ TEST_F(TerravaWindow, IpQuestionDecidesWhetherTheUploadGoesOut)
     field("IP_Address")->setFieldText(QStringLiteral("127.  0.  0.  1"));
     quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 4);
+}
+
+// The window's real question, answered "Nein" by a click while it runs: nothing goes out
+// and the reply gate stays as it was (here closed and idle: an upload that opened it
+// before asking, or on "Nein", shows).
+TEST_F(TerravaWindow, RealIpQuestionAnsweredNoLeavesTheGateAsItWas)
+{
+    findAndSelectDevice(); // the field shows 192.168.001.250, the device is 127.0.0.1
+    devicelink::ReplyGate &gate = form->link().gate();
+    gate.close();
+    ASSERT_FALSE(gate.awaitingReply());
+    ASSERT_FALSE(gate.isRunning());
+
+    dialogs.runModalDialogs = true;
+    QString text;
+    quvtest::WhileModal answer([&](QWidget &d) {
+        text = quvtest::child<QLabel>(d, "question")->text();
+        quvtest::child<QPushButton>(d, "noButton")->click();
+    });
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
+    EXPECT_TRUE(answer.acted());
+    EXPECT_EQ(dialogs.modalRuns, 1);
+    EXPECT_EQ(text, QStringLiteral("IP-Adresse verändern?"));
+    EXPECT_FALSE(gate.awaitingReply());
+    EXPECT_FALSE(gate.isRunning());
+    EXPECT_TRUE(device.quietFor(100));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// DHCP hides the address fields but they are still encoded: a gateway that does not
+// convert stops the upload with the conversion error, before the question, and nothing
+// is sent.
+TEST_F(TerravaWindow, HiddenGatewayIsStillEncoded)
+{
+    quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
+    findAndSelectDevice();
+    const terrava::ConfigImage before = form->currentImage();
+    quvtest::child<QCheckBox>(*form, "DHCP")->setChecked(true);
+    ASSERT_TRUE(field("Gateway")->isHidden());
+    field("Gateway")->setFieldText(QStringLiteral("192.168.1 1.001"));
+    quvtest::child<QPushButton>(*form, "uploadButton")->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Error);
+    EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("ZELM QUV4"));
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("'1 1' ist kein gültiger Integerwert."));
+    EXPECT_EQ(dialogs.modalRuns, 0);
+    EXPECT_TRUE(form->currentImage() == before);
+    EXPECT_TRUE(device.quietFor(100));
 }
 
 TEST_F(TerravaWindow, FailedEncodingSendsNothingAndKeepsImageAndBuffer)
