@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <map>
 
 #include <QJsonArray>
@@ -67,6 +69,7 @@ const QString kOverview = QStringLiteral(
     "  put ADRESSE DATEI.quv            Konfiguration aus einer Datei an ein Gerät senden\n"
     "  show DATEI.quv                   Konfiguration so zeigen, wie das Fenster sie zeigt\n"
     "  export DATEI.quv                 Konfiguration als lesbares JSON ausgeben\n"
+    "  diff A B                         zwei Konfigurationen (Dateien oder Geräte) vergleichen\n"
     "  import DATEI.json -o DATEI.quv   JSON in eine Konfigurationsdatei umwandeln\n"
     "  flash FIRMWARE.fir ADRESSE...    Firmware übertragen, an ein Gerät nach dem anderen oder\n"
     "                                   mit --parallel N an bis zu N zugleich; --all: an alle\n"
@@ -132,6 +135,23 @@ const QString kShowHelp = QStringLiteral(
     "die seine Felder nach dem Öffnen der Datei zeigen (leere Stellen als \"_\").\n"
     "\n")
     + kExitCodes;
+
+const QString kDiffHelp = QStringLiteral(
+    "Aufruf: quvctl diff A B [--timeout MS]\n"
+    "\n"
+    "Vergleicht zwei Konfigurationen. A und B sind je eine Konfigurationsdatei oder die Adresse\n"
+    "eines Geräts, dessen Konfiguration wie mit \"quvctl get\" geladen wird; ein Argument nur\n"
+    "aus Ziffern und Punkten ist eine Adresse (eine Datei dieses Namens als ./NAME angeben).\n"
+    "Je Feld, das das Konfigurationsfenster nach dem Öffnen anders zeigt, steht eine Zeile mit\n"
+    "seiner Beschriftung, in der Reihenfolge der Felder, z. B.\n"
+    "  Channel 2 / Schalten 3: 01.2.003 → __._.___\n"
+    "Kontrollkästchen stehen als [x] oder [ ]. Weichen Bytes ab, die kein Feld zeigt oder das\n"
+    "Fenster nicht behält (die Multicast-Adresse), nennt sie eine weitere Zeile mit Offset.\n"
+    "Wie bei diff: Rückgabewert 0, wenn beide gleich sind, 1, wenn sie sich unterscheiden.\n"
+    "\n"
+    "  --timeout MS           Wartezeit ohne Datagramm je Gerät (Vorgabe 2000)\n"
+    "\n")
+    + kAddressNote + QLatin1Char('\n') + kTestOptions + QLatin1Char('\n') + kExitCodes;
 
 const QString kExportHelp = QStringLiteral(
     "Aufruf: quvctl export DATEI.quv [-o DATEI.json]\n"
@@ -521,6 +541,55 @@ int show(const CommandArguments &args, Console &console)
     const terrava::ConfigImage image = readConfigFile(args.positionals()[0]);
     console.out << showConfiguration(image);
     return ExitOk;
+}
+
+// A side of diff names a device when it has only digits and dots; anything else is a file.
+bool namesDevice(const QString &side)
+{
+    return !side.isEmpty()
+           && std::all_of(side.begin(), side.end(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
+}
+
+int diff(const CommandArguments &args, Console &console)
+{
+    requirePositionals(args, 2, 2, QStringLiteral("quvctl diff A B"));
+    const QStringList sides = args.positionals();
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    // Addresses are checked and files read before anything is sent.
+    std::array<std::optional<DeviceAddress>, 2> devices;
+    for (int i = 0; i < 2; ++i)
+        if (namesDevice(sides[i]))
+            devices[i] = parseDeviceAddress(sides[i]);
+    std::array<terrava::ConfigImage, 2> images;
+    for (int i = 0; i < 2; ++i)
+        if (!devices[i])
+            images[i] = readConfigFile(sides[i]);
+
+    if (devices[0] || devices[1]) {
+        CommandLink command(options);
+        terrava::ConfigExchange exchange(command.link());
+        command.open();
+        for (int i = 0; i < 2; ++i) {
+            if (!devices[i])
+                continue;
+            Download download;
+            try {
+                download = downloadFrom(command, exchange, *devices[i]);
+            } catch (const Failure &f) {
+                throw forDevice(*devices[i], f);
+            }
+            if (download.replyLength < terrava::ConfigExchange::kFullReplyLength)
+                note(console, QStringLiteral("%1: die Antwort hatte nur %2 Bytes; die fehlenden Bytes der "
+                                             "Konfiguration sind 0")
+                                  .arg(devices[i]->text)
+                                  .arg(download.replyLength));
+            images[i] = download.image;
+        }
+    }
+    const QStringList lines = configurationDifferences(images[0], images[1]);
+    for (const QString &line : lines)
+        console.out << line << QLatin1Char('\n');
+    return lines.isEmpty() ? ExitOk : ExitDiffer;
 }
 
 int exportJson(const CommandArguments &args, Console &console)
@@ -1146,6 +1215,7 @@ const CommandEntry kCommands[] = {
                                               flagOption({QStringLiteral("change-ip")})},
      withoutInterfaces<put>},
     {"show", &kShowHelp, {}, withoutInterfaces<show>},
+    {"diff", &kDiffHelp, kLinkOptions, withoutInterfaces<diff>},
     {"export", &kExportHelp, {kOutputOption}, withoutInterfaces<exportJson>},
     {"import", &kImportHelp, {kOutputOption}, withoutInterfaces<importJson>},
     {"flash", &kFlashHelp,

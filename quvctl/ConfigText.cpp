@@ -141,6 +141,35 @@ QString describeOffsets(const QList<int> &offsets)
     return parts.join(QStringLiteral(", "));
 }
 
+QStringList configurationDifferences(const ConfigImage &a, const ConfigImage &b)
+{
+    const WindowValues va = terrava::decodeImage(a);
+    const WindowValues vb = terrava::decodeImage(b);
+    QStringList lines;
+    QSet<int> shownBytes;
+    for (const ConfigField &f : terrava::configFields()) {
+        const QString shownA = f.shown(va);
+        const QString shownB = f.shown(vb);
+        if (shownA == shownB)
+            continue;
+        QString line = QStringLiteral("%1: %2 → %3").arg(f.caption, shownA, shownB);
+        // The window hides the address fields while DHCP is ticked, as show says.
+        if (f.kind == FieldKind::Ipv4 && f.control == ConfigField::Control::Masked && va.dhcp && vb.dhcp)
+            line += QStringLiteral("  (ausgeblendet: DHCP)");
+        lines << line;
+        for (int i = f.offset; i < f.offset + f.size; ++i)
+            shownBytes.insert(i);
+    }
+    QList<int> unshown;
+    for (int offset : differingOffsets(a, b))
+        if (!shownBytes.contains(offset))
+            unshown << offset;
+    if (!unshown.isEmpty())
+        lines << QStringLiteral("Außerdem weichen Bytes ab, die kein Feld zeigt oder das Fenster nicht behält: %1")
+                     .arg(describeOffsets(unshown));
+    return lines;
+}
+
 QByteArray configurationToJson(const ConfigImage &image)
 {
     WindowValues v = terrava::throughFields(terrava::decodeImage(image));

@@ -24,6 +24,12 @@ QList<int> differingOffsets(const terrava::ConfigImage &a, const terrava::Config
 // "DeviceName (Offset 20-23), Ch1Sw1 (Offset 81)".
 QString describeOffsets(const QList<int> &offsets);
 
+// What differs between two configurations as the window shows them after opening each: a
+// line "Caption: text of a → text of b" for each field, in the table's order, then one line
+// naming the bytes that differ without changing a field (the multicast address, bytes the
+// window does not keep). Empty when the images are equal byte for byte.
+QStringList configurationDifferences(const terrava::ConfigImage &a, const terrava::ConfigImage &b);
+
 // The configuration as JSON: an object with "Format" and "Version" and one member per
 // window field, named as the field, in the window's terms (read-back texts; an empty
 // group address is ""; check boxes as true or false).

@@ -8,6 +8,7 @@ namespace quvctl {
 enum ExitCode : int {
     ExitOk = 0,
     ExitDevice = 1,  // a device did not answer in time, a transfer or a check failed, none found
+    ExitDiffer = 1,  // diff: the two configurations differ
     ExitUsage = 2,   // wrong command, option, address or direct command; nothing was sent
     ExitFile = 3,    // a file cannot be read or written, is too short, or its contents are refused
     ExitNetwork = 4, // the port is taken, or the system refused a datagram
