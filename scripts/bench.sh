@@ -3,7 +3,7 @@
 # link allows (a minimal C program or a bare Qt timer) in the same run, and reported as
 # a ratio, so that a busy machine does not decide the result.
 #
-#   scripts/bench.sh [--quick] [--only NAME]...   NAME: flash, discovery, sweep, startup
+#   scripts/bench.sh [--quick] [--only NAME]...   NAME: flash, discovery, sweep, startup, parallel
 #
 # Builds in release mode into build-bench/ (the programs with tests off, plus the bench
 # programs of bench/), runs every benchmark, prints the table and writes it to
@@ -17,7 +17,8 @@
 #
 # --quick: fewer repetitions and a 3-second sweep, to try the script; not for figures.
 #
-# Environment: QUV_BENCH_BUILD_DIR (default build-bench), QUV_BENCH_JOBS (default 1).
+# Environment: QUV_BENCH_BUILD_DIR (default build-bench), QUV_BENCH_JOBS (default 1),
+# QUV_BENCH_CCACHE (default 1: compile through ccache where it is installed; 0: never).
 set -euo pipefail
 export PATH="$PATH:/usr/sbin:/sbin"
 
@@ -167,10 +168,93 @@ inner_startup() {
     }' "$work/startup.txt"
 }
 
+# 5. Parallel flash (inside the namespace harness, against quvsim's devices).
+# Times a whole quvctl run; "time" gives its wall clock and CPU, /proc quvsim's CPU.
+sim_cpu_ticks() {
+  awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$QUVSIM_PID/stat" 2>/dev/null || echo 0
+}
+
+# flash_run OUT_PREFIX WANT QUVCTL_ARGS...: one timed run; prints "wall_ms user_ms sys_ms sim_ms",
+# or returns 1 when quvctl failed or did not report WANT.
+flash_run() {
+  local out="$1" want="$2"; shift 2
+  local quvctl="$build/product/quvctl/quvctl" rc=0 s0 s1 tck
+  tck="$(getconf CLK_TCK)"
+  s0="$(sim_cpu_ticks)"
+  { TIMEFORMAT='%3R %3U %3S'; time timeout 120 "$quvctl" "$@" >"$out.out" 2>"$out.err" || rc=$?; } 2>"$out.time"
+  s1="$(sim_cpu_ticks)"
+  if [ "$rc" != 0 ] || ! grep -q "^$want von $want Geräten aktualisiert" "$out.out"; then
+    echo "bench: quvctl ${*:1:3}... exit $rc:" >&2
+    tail -n 5 "$out.out" "$out.err" >&2 || true
+    return 1
+  fi
+  awk -v s="$((s1 - s0))" -v t="$tck" '{ printf "%.1f %.1f %.1f %.1f\n", $1 * 1000, $2 * 1000, $3 * 1000, s * 1000 / t }' "$out.time"
+}
+
+inner_parallel() {
+  local work="$1" rounds="$2" parallel=16
+  quiet_qt "$work"
+  local devices=($QUV_DEVICE_ADDRESSES)
+  local n="${#devices[@]}"
+  # A 255-block firmware: the header the updater accepts, then 255 full blocks.
+  local fir="$work/bench.fir"
+  { printf '\x04\x17\x00\x00\x04\x03\x02\x01\x00\x00\x00\x00'; head -c $((255 * 1024)) /dev/urandom; } >"$fir"
+  local name="Parallel flash: $n devices, --parallel $parallel, against one device (same run)"
+  local fail_row="ROW|$name|FAILED|-|-|ratio <= 1.5|FAILED"
+  # One uncounted run of each to warm the caches, then the counted rounds, alternating
+  # which goes first.
+  flash_run "$work/warm1" 1 flash "$fir" --no-progress "${devices[0]}" >/dev/null || { echo "$fail_row"; return 1; }
+  flash_run "$work/warmN" "$n" flash "$fir" --no-progress --parallel "$parallel" "${devices[@]}" >/dev/null \
+    || { echo "$fail_row"; return 1; }
+  local r one all
+  : >"$work/parallel.txt"
+  for ((r = 1; r <= rounds; r++)); do
+    if ((r % 2)); then
+      one="$(flash_run "$work/one$r" 1 flash "$fir" --no-progress "${devices[0]}")" || { echo "$fail_row"; return 1; }
+      all="$(flash_run "$work/all$r" "$n" flash "$fir" --no-progress --parallel "$parallel" "${devices[@]}")" \
+        || { echo "$fail_row"; return 1; }
+    else
+      all="$(flash_run "$work/all$r" "$n" flash "$fir" --no-progress --parallel "$parallel" "${devices[@]}")" \
+        || { echo "$fail_row"; return 1; }
+      one="$(flash_run "$work/one$r" 1 flash "$fir" --no-progress "${devices[0]}")" || { echo "$fail_row"; return 1; }
+    fi
+    echo "one $one" >>"$work/parallel.txt"
+    echo "all $all" >>"$work/parallel.txt"
+    # The per-device durations of the closing table ("0.3 s" style column 3).
+    awk '$2 == "erfolgreich" { sub(/,/, ".", $3); print "dev " $3 * 1000 }' "$work/all$r.out" >>"$work/parallel.txt"
+  done
+  # A bare start of quvctl, for the share of every run that is process start.
+  local bare
+  bare="$( { TIMEFORMAT='%3R'; time "$build/product/quvctl/quvctl" --help >/dev/null 2>&1; } 2>&1 )"
+  awk -v name="$name" -v n="$n" -v p="$parallel" -v rounds="$rounds" -v bare="$bare" '
+    function median(list,   a, m, i, j, t) {
+      m = split(list, a, " ")
+      for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+      if (m == 0) return 0
+      return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
+    }
+    $1 == "one" { ow = ow " " $2; ou = ou " " $3 + $4; os = os " " $5 }
+    $1 == "all" { aw = aw " " $2; au = au " " $3 + $4; as = as " " $5; rw = rw " " sprintf("%.0f", $2) }
+    $1 == "one" { rone = rone " " sprintf("%.0f", $2) }
+    $1 == "dev" { dv = dv " " $2 }
+    END {
+      o = median(ow); a = median(aw)
+      if (o <= 0 || a <= 0) { printf "ROW|%s|FAILED|-|-|ratio <= 1.5|FAILED\n", name; exit }
+      printf "ROW|%s (median of %d)|%.0f ms|%.0f ms (one device)|%.3f|ratio <= 1.5|%s\n", \
+        name, rounds, a, o, a / o, (a / o <= 1.5 ? "met" : "MISSED")
+      printf "NOTE|parallel flash: wall ms per round, %d devices:%s; one device:%s; a bare quvctl start (--help) %.0f ms\n", n, rw, rone, bare * 1000
+      printf "NOTE|parallel flash: CPU (median) of quvctl %.0f ms for %d devices, %.0f ms for one; of quvsim %.0f ms and %.0f ms\n", \
+        median(au), n, median(ou), median(as), median(os)
+      printf "NOTE|parallel flash: each device took %.0f ms (median) in the parallel run; %d waves of %d would take %.0f ms at that pace\n", \
+        median(dv), int((n + p - 1) / p), p, int((n + p - 1) / p) * median(dv)
+    }' "$work/parallel.txt"
+}
+
 case "${1:-}" in
   --inner-flash) shift; inner_flash "$@"; exit ;;
   --inner-sweep) shift; inner_sweep "$@"; exit ;;
   --inner-startup) shift; inner_startup "$@"; exit ;;
+  --inner-parallel) shift; inner_parallel "$@"; exit ;;
 esac
 
 # ---------------------------------------------------------------------------------------
@@ -194,9 +278,9 @@ wanted() {
 }
 
 if [ "$quick" = 1 ]; then
-  flash_runs=5; sweep_seconds=3; startup_runs=3; discovery_rounds=2
+  flash_runs=5; sweep_seconds=3; startup_runs=3; discovery_rounds=2; parallel_rounds=1
 else
-  flash_runs=15; sweep_seconds=10; startup_runs=7; discovery_rounds=5
+  flash_runs=15; sweep_seconds=10; startup_runs=7; discovery_rounds=5; parallel_rounds=5
 fi
 
 # In a network namespace of our own: as root a plain one, otherwise with a user namespace.
@@ -205,7 +289,11 @@ if [ "$(id -u)" = 0 ]; then netns=(unshare -n); else netns=(unshare -rn); fi
 
 echo "bench: building (release) in $build"
 mkdir -p "$build"
-cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUV_BUILD_TESTS=OFF >"$build/bench-configure.log" 2>&1 \
+launcher=()
+if [ "${QUV_BENCH_CCACHE:-1}" = 1 ] && command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUV_BUILD_TESTS=OFF "${launcher[@]}" >"$build/bench-configure.log" 2>&1 \
   || { cat "$build/bench-configure.log" >&2; exit 1; }
 cmake --build "$build" -j "${QUV_BENCH_JOBS:-1}" >"$build/bench-build.log" 2>&1 || { tail -n 40 "$build/bench-build.log" >&2; exit 1; }
 
@@ -260,6 +348,13 @@ fi
 if wanted startup; then
   mkdir -p "$work/startup"
   run_stage startup "${netns[@]}" bash "$me" --inner-startup "$work/startup" "$startup_runs"
+fi
+if wanted parallel; then
+  mkdir -p "$work/parallel"
+  chmod 700 "$work/parallel"
+  run_stage parallel env XDG_RUNTIME_DIR="$work/parallel" "$repo/scripts/netns/run.sh" \
+    --quvsim "$build/product/quvsim/quvsim" --timeout 900 --devices 100 --first-address 192.168.2.1 -- \
+    bash "$me" --inner-parallel "$work/parallel" "$parallel_rounds"
 fi
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
