@@ -3,7 +3,8 @@
 # link allows (a minimal C program or a bare Qt timer) in the same run, and reported as
 # a ratio, so that a busy machine does not decide the result.
 #
-#   scripts/bench.sh [--quick] [--only NAME]...   NAME: flash, discovery, sweep, startup, parallel
+#   scripts/bench.sh [--quick] [--only NAME]...   NAME: flash, discovery, sweep, startup, parallel,
+#                                                 backup
 #
 # Builds in release mode into build-bench/ (the programs with tests off, plus the bench
 # programs of bench/), runs every benchmark, prints the table and writes it to
@@ -250,11 +251,51 @@ inner_parallel() {
     }' "$work/parallel.txt"
 }
 
+# 6. Backup (inside the namespace harness): quvctl backup of every device against one
+# search and as many sequential downloads by a plain C client, alternating.
+inner_backup() {
+  local work="$1" rounds="$2"
+  quiet_qt "$work"
+  local devices=($QUV_DEVICE_ADDRESSES)
+  local n="${#devices[@]}" r rc t0 t1 out
+  local name="Backup: $n devices, quvctl backup against one search and $n sequential downloads in C (same run)"
+  : >"$work/backup.txt"
+  for ((r = 1; r <= rounds; r++)); do
+    rm -rf "$work/dir"
+    rc=0
+    t0="$(date +%s%N)"
+    timeout 300 "$build/product/quvctl/quvctl" backup "$work/dir" >"$work/backup$r.out" 2>"$work/backup$r.err" || rc=$?
+    t1="$(date +%s%N)"
+    if [ "$rc" != 0 ] || ! grep -q "^$n von $n Geräten" "$work/backup$r.out"; then
+      echo "bench: quvctl backup exit $rc:" >&2; tail -n 5 "$work/backup$r.out" "$work/backup$r.err" >&2 || true
+      echo "ROW|$name|FAILED|-|-|ratio <= 1.2|FAILED"; return 1
+    fi
+    echo "tool $(( (t1 - t0) / 1000 ))" >>"$work/backup.txt"
+    out="$(timeout 300 "$build/backup_baseline" "$n" 2000 2000)" || {
+      echo "bench: backup_baseline: $out" >&2; echo "ROW|$name|FAILED|-|-|ratio <= 1.2|FAILED"; return 1; }
+    echo "base $(echo "$out" | sed 's/^ms=\([0-9.]*\).*/\1/')" >>"$work/backup.txt"
+  done
+  awk -v name="$name" -v rounds="$rounds" '
+    function median(list,   a, m, i, j, t) {
+      m = split(list, a, " ")
+      for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+      if (m == 0) return 0
+      return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
+    }
+    $1 == "tool" { tl = tl " " $2 / 1000 } $1 == "base" { bl = bl " " $2 }
+    END {
+      t = median(tl); b = median(bl)
+      printf "ROW|%s (median of %d)|%.0f ms|%.0f ms (C client)|%.3f|ratio <= 1.2|%s\n", name, rounds, t, b, t / b, (t / b <= 1.2 ? "met" : "MISSED")
+      printf "NOTE|backup: wall ms per round, quvctl:%s; C client:%s (both include the 2000 ms search window)\n", tl, bl
+    }' "$work/backup.txt"
+}
+
 case "${1:-}" in
   --inner-flash) shift; inner_flash "$@"; exit ;;
   --inner-sweep) shift; inner_sweep "$@"; exit ;;
   --inner-startup) shift; inner_startup "$@"; exit ;;
   --inner-parallel) shift; inner_parallel "$@"; exit ;;
+  --inner-backup) shift; inner_backup "$@"; exit ;;
 esac
 
 # ---------------------------------------------------------------------------------------
@@ -278,9 +319,9 @@ wanted() {
 }
 
 if [ "$quick" = 1 ]; then
-  flash_runs=5; sweep_seconds=3; startup_runs=3; discovery_rounds=2; parallel_rounds=1
+  flash_runs=5; sweep_seconds=3; startup_runs=3; discovery_rounds=2; parallel_rounds=1; backup_rounds=1
 else
-  flash_runs=15; sweep_seconds=10; startup_runs=7; discovery_rounds=5; parallel_rounds=5
+  flash_runs=15; sweep_seconds=10; startup_runs=7; discovery_rounds=5; parallel_rounds=5; backup_rounds=3
 fi
 
 # In a network namespace of our own: as root a plain one, otherwise with a user namespace.
@@ -355,6 +396,13 @@ if wanted parallel; then
   run_stage parallel env XDG_RUNTIME_DIR="$work/parallel" "$repo/scripts/netns/run.sh" \
     --quvsim "$build/product/quvsim/quvsim" --timeout 900 --devices 100 --first-address 192.168.2.1 -- \
     bash "$me" --inner-parallel "$work/parallel" "$parallel_rounds"
+fi
+if wanted backup; then
+  mkdir -p "$work/backup"
+  chmod 700 "$work/backup"
+  run_stage backup env XDG_RUNTIME_DIR="$work/backup" "$repo/scripts/netns/run.sh" \
+    --quvsim "$build/product/quvsim/quvsim" --timeout 900 --devices 1000 -- \
+    bash "$me" --inner-backup "$work/backup" "$backup_rounds"
 fi
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
