@@ -676,8 +676,8 @@ QString silentStep(bool underWay, int block, int blocks, int intervalMs)
 FlashResult flashOne(CommandLink &command, quvflash::UpdateSession &session, const DeviceAddress &device,
                      const std::function<void(int acknowledged, int count)> &progress)
 {
-    const QString success = QStringLiteral("Update erfolgreich");
-    const QString failure = QStringLiteral("Update fehlgeschlagen: ");
+    const QString success = quvflash::UpdateSession::succeededText();
+    const QString failure = quvflash::UpdateSession::failedText() + QStringLiteral(": ");
     QElapsedTimer clock;
     clock.start();
     FlashResult result;
@@ -772,8 +772,8 @@ private:
 std::vector<FlashResult> flashParallel(const std::vector<DeviceAddress> &devices, const quvflash::FirmwareFile &firmware,
                                        const LinkOptions &options, int parallel, Console &console, bool drawProgress)
 {
-    const QString success = QStringLiteral("Update erfolgreich");
-    const QString failure = QStringLiteral("Update fehlgeschlagen: ");
+    const QString success = quvflash::UpdateSession::succeededText();
+    const QString failure = quvflash::UpdateSession::failedText() + QStringLiteral(": ");
     struct State {
         FlashResult result;
         QElapsedTimer clock;
@@ -875,7 +875,7 @@ int flash(const CommandArguments &args, Console &console, const InterfaceSource 
         throw Failure(ExitFile, e.text());
     }
     if (loaded.kind == quvflash::FirmwareFile::LoadResult::Rejected)
-        throw Failure(ExitFile, QStringLiteral("%1: Ungültige Firmwaredatei").arg(fileName));
+        throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, quvflash::FirmwareFile::invalidFileText()));
     if (loaded.kind == quvflash::FirmwareFile::LoadResult::ReadFailed)
         throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, loaded.errorText));
 

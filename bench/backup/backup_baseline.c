@@ -37,6 +37,17 @@ static void set_timeout(int fd, double ms)
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
+/* One datagram received before the deadline (ms on the now_ms clock); -1 when none came. */
+static ssize_t receive_before(int fd, char *buf, size_t size, double deadline, struct sockaddr_in *from)
+{
+    double left = deadline - now_ms();
+    if (left <= 0)
+        return -1;
+    set_timeout(fd, left);
+    socklen_t flen = sizeof *from;
+    return recvfrom(fd, buf, size, 0, (struct sockaddr *)from, &flen);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 4) {
@@ -80,13 +91,8 @@ int main(int argc, char **argv)
     char buf[8192];
     double end = start + window_ms;
     while (nfound < expected) {
-        double left = end - now_ms();
-        if (left <= 0)
-            break;
-        set_timeout(fd, left);
         struct sockaddr_in from;
-        socklen_t flen = sizeof from;
-        ssize_t n = recvfrom(fd, buf, sizeof buf, 0, (struct sockaddr *)&from, &flen);
+        ssize_t n = receive_before(fd, buf, sizeof buf, end, &from);
         if (n < 0)
             break;
         if (n < 19 || memcmp(buf, "QUV_SEARCH_RESPONSE", 19) != 0)
@@ -109,13 +115,8 @@ int main(int argc, char **argv)
             continue;
         double deadline = now_ms() + reply_ms;
         for (int stray = 0; stray < MAX_STRAYS; stray++) {
-            double wait = deadline - now_ms();
-            if (wait <= 0)
-                break;
-            set_timeout(fd, wait);
             struct sockaddr_in from;
-            socklen_t flen = sizeof from;
-            ssize_t n = recvfrom(fd, buf, sizeof buf, 0, (struct sockaddr *)&from, &flen);
+            ssize_t n = receive_before(fd, buf, sizeof buf, deadline, &from);
             if (n < 0)
                 break;
             if (from.sin_addr.s_addr == found[i] && n > 16 && memcmp(buf, "QUV_DOWNLOAD_ACK", 16) == 0) {

@@ -10,6 +10,9 @@ namespace quvflash {
 // then the payload that goes to the device unchanged in numbered 1024-byte blocks.
 class FirmwareFile {
 public:
+    // What the updater says of a file it refuses.
+    static QString invalidFileText() { return QStringLiteral("Ungültige Firmwaredatei"); }
+
     static constexpr int kHeaderSize = 12;
     static constexpr int kBlockSize = 1024;
     // The block count travels in one header byte.

@@ -62,7 +62,7 @@ void UpdateSession::reply(const Reply &reply)
         const int count = m_firmware.blockCount();
         // Loading refuses every other count; nothing outside 1 to 255 is ever sent.
         if (count < 1 || count > FirmwareFile::kMaxBlocks)
-            throw quv::Error(QStringLiteral("Ungültige Firmwaredatei"));
+            throw quv::Error(FirmwareFile::invalidFileText());
         m_packet.fill(0);
         m_header = PacketHeader::make(kUpdUpload, 1, quint8(count), FirmwareFile::kBlockSize);
         m_underWay = true;

@@ -25,6 +25,10 @@ public:
     static constexpr int kPacketBufferSize = 1051;
     static constexpr int kBlockPacketSize = devicelink::PacketHeader::kSize + FirmwareFile::kBlockSize;
 
+    // The result as the updater reports it.
+    static QString succeededText() { return QStringLiteral("Update erfolgreich"); }
+    static QString failedText() { return QStringLiteral("Update fehlgeschlagen"); }
+
     UpdateSession(devicelink::DeviceLink &link, const FirmwareFile &firmware, QObject *parent = nullptr);
 
     // The Update command: opens the gate and sends "UPD_PREPAR". No block is under way until

@@ -16,12 +16,6 @@
 
 namespace quvflash {
 
-namespace {
-const QString kInvalidFile = QStringLiteral("Ungültige Firmwaredatei");
-const QString kSuccess = QStringLiteral("Update erfolgreich");
-const QString kFailure = QStringLiteral("Update fehlgeschlagen");
-} // namespace
-
 UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings link, QWidget *parent)
     : QWidget(parent),
       m_dialogs(dialogs),
@@ -144,7 +138,7 @@ void UpdaterWindow::openFile()
         // The firmware a transfer was reading is gone: its next acknowledgement sends nothing.
         m_session.abandon();
         if (result.kind == FirmwareFile::LoadResult::Rejected)
-            m_dialogs.error(this, quv::applicationTitle(), kInvalidFile);
+            m_dialogs.error(this, quv::applicationTitle(), FirmwareFile::invalidFileText());
         else if (result.kind == FirmwareFile::LoadResult::ReadFailed)
             quv::showErrorBox(m_dialogs, this, result.errorText);
         applyUpdateRule();
@@ -171,12 +165,12 @@ void UpdaterWindow::blockAcknowledged(int block)
 
 void UpdaterWindow::succeeded()
 {
-    m_dialogs.information(this, quv::applicationTitle(), kSuccess);
+    m_dialogs.information(this, quv::applicationTitle(), UpdateSession::succeededText());
 }
 
 void UpdaterWindow::failed()
 {
-    m_dialogs.error(this, quv::applicationTitle(), kFailure);
+    m_dialogs.error(this, quv::applicationTitle(), UpdateSession::failedText());
 }
 
 } // namespace quvflash

@@ -237,12 +237,15 @@ void ConfigWindow::buildNetworkBlock(QWidget *client)
     m_dhcp = checkField(client, QStringLiteral("DHCP"), QRect(x, 96, 97, 17), captionOf("DHCP"));
     connect(m_dhcp, &QCheckBox::toggled, this, [this] { guarded([this] { applyDhcpVisibility(); }); });
 
-    m_ipAddressCaption = caption(client, captionOf("IP_Address"), x, 120, QStringLiteral("ipAddressCaption"));
     m_ipAddress = maskedField(client, QStringLiteral("IP_Address"), QRect(x, 136, 121, kFieldHeight));
-    m_subnetCaption = caption(client, captionOf("Subnet"), x, 160, QStringLiteral("subnetCaption"));
-    m_subnet = maskedField(client, QStringLiteral("Subnet"), QRect(x, 176, 121, kFieldHeight));
-    m_gatewayCaption = caption(client, captionOf("Gateway"), x, 200, QStringLiteral("gatewayCaption"));
-    m_gateway = maskedField(client, QStringLiteral("Gateway"), QRect(x, 216, 121, kFieldHeight));
+    m_addressBlock = {
+        caption(client, captionOf("IP_Address"), x, 120, QStringLiteral("ipAddressCaption")),
+        m_ipAddress,
+        caption(client, captionOf("Subnet"), x, 160, QStringLiteral("subnetCaption")),
+        maskedField(client, QStringLiteral("Subnet"), QRect(x, 176, 121, kFieldHeight)),
+        caption(client, captionOf("Gateway"), x, 200, QStringLiteral("gatewayCaption")),
+        maskedField(client, QStringLiteral("Gateway"), QRect(x, 216, 121, kFieldHeight)),
+    };
     caption(client, captionOf("KNXAddr"), x, 240);
     maskedField(client, QStringLiteral("KNXAddr"), QRect(x, 256, 81, kFieldHeight));
     caption(client, captionOf("DeviceName"), x, 280);
@@ -299,9 +302,7 @@ QHostAddress ConfigWindow::selectedDevice() const
 void ConfigWindow::applyDhcpVisibility()
 {
     const bool show = !m_dhcp->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(m_ipAddressCaption), static_cast<QWidget *>(m_subnetCaption),
-                       static_cast<QWidget *>(m_gatewayCaption), static_cast<QWidget *>(m_ipAddress),
-                       static_cast<QWidget *>(m_subnet), static_cast<QWidget *>(m_gateway)})
+    for (QWidget *w : m_addressBlock)
         w->setVisible(show);
 }
 

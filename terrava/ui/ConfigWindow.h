@@ -88,12 +88,8 @@ private:
     // Those the window itself looks at: DHCP hides the address block; the address is
     // compared with the device's before an upload.
     QCheckBox *m_dhcp = nullptr;
-    QLabel *m_ipAddressCaption = nullptr;
-    QLabel *m_subnetCaption = nullptr;
-    QLabel *m_gatewayCaption = nullptr;
     MaskedEdit *m_ipAddress = nullptr;
-    MaskedEdit *m_subnet = nullptr;
-    MaskedEdit *m_gateway = nullptr;
+    std::vector<QWidget *> m_addressBlock; // the three address fields and their captions
 
     // Device area.
     QPushButton *m_searchButton = nullptr;
