@@ -274,19 +274,35 @@ inner_backup() {
     out="$(timeout 300 "$build/backup_baseline" "$n" 2000 2000)" || {
       echo "bench: backup_baseline: $out" >&2; echo "ROW|$name|FAILED|-|-|ratio <= 1.2|FAILED"; return 1; }
     echo "base $(echo "$out" | sed 's/^ms=\([0-9.]*\).*/\1/')" >>"$work/backup.txt"
+    # Once more into memory (tmpfs): the same backup without the disk's sync of each file,
+    # which the safe write needs and the C client does not do.
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+      local mem
+      mem="$(mktemp -d /dev/shm/quv-bench-backup.XXXXXX)"
+      rc=0
+      t0="$(date +%s%N)"
+      timeout 300 "$build/product/quvctl/quvctl" backup "$mem/dir" >/dev/null 2>&1 || rc=$?
+      t1="$(date +%s%N)"
+      rm -rf "$mem"
+      [ "$rc" = 0 ] && echo "memory $(( (t1 - t0) / 1000 ))" >>"$work/backup.txt"
+    fi
   done
-  awk -v name="$name" -v rounds="$rounds" '
+  awk -v name="$name" -v rounds="$rounds" -v n="$n" '
     function median(list,   a, m, i, j, t) {
       m = split(list, a, " ")
       for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
       if (m == 0) return 0
       return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
     }
-    $1 == "tool" { tl = tl " " $2 / 1000 } $1 == "base" { bl = bl " " $2 }
+    $1 == "tool" { tl = tl " " $2 / 1000 } $1 == "base" { bl = bl " " $2 } $1 == "memory" { ml = ml " " $2 / 1000 }
     END {
       t = median(tl); b = median(bl)
       printf "ROW|%s (median of %d)|%.0f ms|%.0f ms (C client)|%.3f|ratio <= 1.2|%s\n", name, rounds, t, b, t / b, (t / b <= 1.2 ? "met" : "MISSED")
       printf "NOTE|backup: wall ms per round, quvctl:%s; C client:%s (both include the 2000 ms search window)\n", tl, bl
+      if (ml != "") {
+        m = median(ml)
+        printf "NOTE|backup: quvctl into a tmpfs folder (no disk sync per file):%s ms, median %.0f ms, ratio %.3f against the C client; the rest of the difference, %.2f ms per device, is the disk sync that the safe write of each file needs\n", ml, m, m / b, (t - m) / n
+      }
     }' "$work/backup.txt"
 }
 

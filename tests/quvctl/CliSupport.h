@@ -38,6 +38,8 @@ public:
     QHostAddress address() const { return m_socket.localAddress(); }
 
     Script script;
+    // For replies given later (timers): ends them with the device.
+    QObject context;
     // Every datagram that reached the device, in order.
     std::vector<QByteArray> received;
 

@@ -7,6 +7,7 @@
 
 #include "tests/quvflash/FirmwareFiles.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace quvctltest;
@@ -26,14 +27,19 @@ struct FirmwareDevice {
     ScriptedDevice device;
     int silentAfterBlock = -1;
     bool answersPrepare = true;
+    int ackDelayMs = 0;
 
     FirmwareDevice(const QHostAddress &address, quint16 port) : device(address, port)
     {
         device.script = [this](const QByteArray &d, ScriptedDevice &dev) {
-            if (d == "UPD_PREPAR" && answersPrepare)
+            if (d == "UPD_PREPAR" && answersPrepare) {
                 dev.reply("UPD_UPLOAD_READY");
-            else if (d.size() == 1041 && (silentAfterBlock < 0 || quint8(d[11]) <= silentAfterBlock))
-                dev.reply("UPD_UPLOAD_ACK");
+            } else if (d.size() == 1041 && (silentAfterBlock < 0 || quint8(d[11]) <= silentAfterBlock)) {
+                if (ackDelayMs == 0)
+                    dev.reply("UPD_UPLOAD_ACK");
+                else
+                    QTimer::singleShot(ackDelayMs, &dev.context, [&dev] { dev.reply("UPD_UPLOAD_ACK"); });
+            }
         };
     }
 };
@@ -92,6 +98,38 @@ TEST(QuvctlFlash, ADeviceThatNeverGetsReadyFailsWithoutAProgressBarOffATerminal)
         << r.out.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     EXPECT_EQ(mute.device.received, (std::vector<QByteArray>{"UPD_PREPAR"}));
+}
+
+// On a terminal, transfers under way at once share a board of progress lines, one per
+// device, redrawn in place; the finished ones appear in the closing table only.
+TEST(QuvctlFlash, ParallelTransfersOnATerminalShareOneBoardAndEndInTheTable)
+{
+    QTemporaryDir dir;
+    const QString fir = writeFile(dir, QStringLiteral("fw.fir"), firmwareFile(3 * 1024));
+    FirmwareDevice first(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    FirmwareDevice second(QHostAddress(QStringLiteral("127.0.0.2")), first.device.port());
+    first.ackDelayMs = second.ackDelayMs = 150; // both under way when the board is redrawn
+
+    const Result r = runCli(QStringList{QStringLiteral("flash"), fir, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"),
+                                        QStringLiteral("--parallel"), QStringLiteral("2")}
+                                + linkArgs(first.device, 1000),
+                            true);
+    EXPECT_EQ(r.code, quvctl::ExitOk) << r.out.toStdString() << r.err.toStdString();
+    // Two lines drawn over the two before them, the first device's above the second's.
+    const QString twoRows = QStringLiteral("\x1b[2A\r\x1b[J127.000.000.001 [");
+    ASSERT_TRUE(r.err.contains(twoRows)) << r.err.toStdString();
+    const QString afterUp = r.err.mid(r.err.indexOf(twoRows) + twoRows.size());
+    const QStringList rows = afterUp.split(QLatin1Char('\n'));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("127.000.000.002 ["))) << rows[1].toStdString();
+    // Wiped at the end: nothing of the board stays under the table.
+    EXPECT_TRUE(r.err.endsWith(QStringLiteral("\r\x1b[J"))) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Gerät"))) << "no line per device before the table";
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("127.000.000.001  erfolgreich"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("127.000.000.002  erfolgreich"))) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("2 von 2 Geräten aktualisiert"));
 }
 
 TEST(QuvctlFlash, FilesTheUpdaterRefusesAreRefusedBeforeAnythingIsSent)
