@@ -3,6 +3,7 @@
 #include "common/DottedQuad.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/Keywords.h"
+#include "quvctl/BackgroundWriter.h"
 #include "quvctl/CommandArguments.h"
 #include "quvctl/CommandLink.h"
 #include "quvctl/ConfigFile.h"
@@ -926,7 +927,9 @@ struct SiteResult {
 };
 
 // The per-device exchange of a batch: ends once, with its result, on success, on the gate
-// closing while replies are awaited, or on a send refused while a reply is answered.
+// closing while replies are awaited, or on a send refused while a reply is answered. Its
+// place in the batch may be given up before that (release): the exchange is over, the
+// result not yet known.
 class SiteStep {
 public:
     SiteStep(SiteResult &result, const std::function<void()> &finish, const std::function<void()> &report)
@@ -935,6 +938,14 @@ public:
         m_clock.start();
     }
     bool ended() const { return m_ended; }
+    bool released() const { return m_released; }
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_finish();
+    }
     void end(bool ok, const QString &text)
     {
         if (m_ended)
@@ -944,7 +955,7 @@ public:
         m_result.text = text;
         m_result.elapsedMs = m_clock.elapsed();
         m_report();
-        m_finish();
+        release();
     }
 
 private:
@@ -953,6 +964,7 @@ private:
     std::function<void()> m_report;
     QElapsedTimer m_clock;
     bool m_ended = false;
+    bool m_released = false;
 };
 
 // The file a device's configuration is kept in: its address in plain dotted form.
@@ -990,6 +1002,9 @@ int backup(const CommandArguments &args, Console &console, const InterfaceSource
     };
     std::vector<SiteResult> results(devices.size());
     std::vector<Entry> entries(devices.size());
+    // The files are written beside the exchanges: the next device's download does not wait
+    // for the disk. A device's line comes once its file is written.
+    BackgroundWriter writer;
     DeviceBatch batch(options, parallel);
     batch.open();
     batch.run(devices, [&](size_t i, devicelink::DeviceLink &link, const std::function<void()> &finish) {
@@ -1001,25 +1016,26 @@ int backup(const CommandArguments &args, Console &console, const InterfaceSource
         });
         QObject::connect(exchange.get(), &terrava::ConfigExchange::imageReceived, exchange.get(),
                          [&, i, step](const terrava::ConfigImage &image, qsizetype length) {
-                             if (step->ended())
+                             if (step->ended() || step->released())
                                  return;
                              entries[i] = Entry{image.toByteArray(), QDateTime::currentDateTimeUtc()};
                              const QString file = backupFileName(devices[i]);
-                             try {
-                                 writeFileSafely(dir.filePath(file), entries[i].bytes);
-                             } catch (const Failure &f) {
-                                 step->end(false, f.text());
-                                 return;
-                             }
                              QString text = QStringLiteral("gesichert in %1").arg(file);
                              if (length < terrava::ConfigExchange::kFullReplyLength)
                                  text += QStringLiteral(" (die Antwort hatte nur %1 Bytes; die fehlenden sind 0)").arg(length);
-                             step->end(true, text);
+                             step->release();
+                             writer.write(dir.filePath(file), entries[i].bytes, [step, text](const QString &error) {
+                                 step->end(error.isEmpty(), error.isEmpty() ? text : error);
+                             });
                          });
         QObject::connect(&link, &devicelink::DeviceLink::gateClosed, exchange.get(), [step, &options](bool) {
-            step->end(false, noAnswerText(devicelink::kQuvDownloadAck, QString(), options.intervalMs));
+            if (!step->released())
+                step->end(false, noAnswerText(devicelink::kQuvDownloadAck, QString(), options.intervalMs));
         });
-        link.setReplyErrorHandler([step](const QString &text) { step->end(false, text); });
+        link.setReplyErrorHandler([step](const QString &text) {
+            if (!step->released())
+                step->end(false, text);
+        });
         try {
             exchange->download(device.address);
         } catch (const quv::Error &e) {
@@ -1027,6 +1043,7 @@ int backup(const CommandArguments &args, Console &console, const InterfaceSource
         }
         return std::unique_ptr<QObject>(std::move(exchange));
     });
+    writer.waitForAll();
 
     QJsonArray list;
     for (size_t i = 0; i < devices.size(); ++i) {

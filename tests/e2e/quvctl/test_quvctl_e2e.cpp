@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -29,10 +30,17 @@ struct Outcome {
     QString err;
 };
 
+// The program under test: this build's quvctl, or the one QUV_QUVCTL names, started through
+// QUV_QUVCTL_LAUNCHER where set (the Windows build under Wine).
 Outcome quvctl(const QStringList &args, int timeoutMs = 20000)
 {
     QProcess p;
-    p.start(QStringLiteral(QUVCTL_PATH), args);
+    const QString program = qEnvironmentVariable("QUV_QUVCTL", QStringLiteral(QUVCTL_PATH));
+    const QString launcher = qEnvironmentVariable("QUV_QUVCTL_LAUNCHER");
+    if (launcher.isEmpty())
+        p.start(program, args);
+    else
+        p.start(launcher, QStringList{program} + args);
     Outcome r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -420,6 +428,32 @@ TEST_F(QuvctlE2E, FlashTwentyEightAtATimeWithTwoFailing)
 // the other five with their manifest entries and lists .203 as failed; after one device
 // has been changed, restoring the backup gives every device the bytes the configuration
 // window would send after opening its file.
+// One device at a time (the default), its file written while the next device is asked:
+// a file that cannot be written fails that device alone, each device's line comes in the
+// order of the devices, and the manifest says why.
+TEST_F(QuvctlE2E, ABackupFileThatCannotBeWrittenFailsThatDeviceAlone)
+{
+    const QString backupDir = path("blocked");
+    ASSERT_TRUE(QDir().mkpath(backupDir + QStringLiteral("/192.168.1.204.quv")));
+    const Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines = lines.filter(QRegularExpression(QStringLiteral("^192\\.168\\.001\\.")));
+    ASSERT_EQ(lines.size(), 6) << r.out.toStdString();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("192.168.001.%1  ").arg(200 + i))) << lines[i].toStdString();
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("192.168.1.204.quv"))) << lines[4].toStdString();
+    EXPECT_FALSE(lines[4].contains(QStringLiteral("gesichert"))) << lines[4].toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("4 von 6 Geräten gesichert\n"))) << r.out.toStdString();
+
+    const QJsonArray entries =
+        QJsonDocument::fromJson(readFile(backupDir + QStringLiteral("/manifest.json"))).object().value(QStringLiteral("devices")).toArray();
+    const QJsonObject blocked = byAddress(entries, "192.168.1.204");
+    EXPECT_EQ(blocked.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+    EXPECT_TRUE(blocked.value(QStringLiteral("error")).toString().contains(QStringLiteral("192.168.1.204.quv")));
+    EXPECT_EQ(readFile(backupDir + QStringLiteral("/192.168.1.205.quv")), readFile(statePath(QStringLiteral("192.168.1.205"), "config.bin")));
+}
+
 TEST_F(QuvctlE2E, BackupAndRestoreTheSite)
 {
     const QString backupDir = path("site");
