@@ -13,6 +13,19 @@
 
 namespace quv {
 
+namespace {
+
+void clearLastSocketError()
+{
+#ifdef Q_OS_WIN
+    WSASetLastError(0);
+#else
+    errno = 0;
+#endif
+}
+
+} // namespace
+
 int lastSocketErrorNumber()
 {
 #ifdef Q_OS_WIN
@@ -29,7 +42,7 @@ QString socketErrorText(int number, const QString &systemText)
 
 void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port)
 {
-    errno = 0;
+    clearLastSocketError();
     const qint64 sent = socket.writeDatagram(payload, to, port);
     const int number = lastSocketErrorNumber();
     if (sent < 0) {

@@ -20,28 +20,6 @@ namespace quv {
 namespace {
 
 #ifdef Q_OS_WIN
-using NativeSocket = SOCKET;
-#else
-using NativeSocket = int;
-#endif
-
-#ifdef Q_OS_WIN
-
-// Winsock must be started before socket() can be called; Qt starts it only while one of
-// its own socket engines exists.
-int startWinsock()
-{
-    static const int result = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data);
-    }();
-    return result;
-}
-
-void closeDescriptor(qintptr descriptor)
-{
-    ::closesocket(NativeSocket(descriptor));
-}
 
 bool isAddressInUse(int number)
 {
@@ -49,6 +27,8 @@ bool isAddressInUse(int number)
 }
 
 #else
+
+using NativeSocket = int;
 
 void closeDescriptor(qintptr descriptor)
 {
@@ -71,58 +51,62 @@ bool isAddressInUse(int number)
 
 #ifdef Q_OS_WIN
 
-qintptr createUnboundUdpSocket(int &errorNumber)
+void bindUdpSocket(QUdpSocket &socket, const QHostAddress &address, quint16 port)
 {
-    const int started = startWinsock();
-    if (started != 0) {
-        errorNumber = started;
-        return -1;
-    }
-    const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (s == INVALID_SOCKET) {
-        errorNumber = WSAGetLastError();
-        return -1;
-    }
-    // Not inherited by processes this one might start.
-    ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-    return qintptr(s);
+    WSASetLastError(0);
+    // DontShareAddress: SO_EXCLUSIVEADDRUSE, so that a second program fails to bind even
+    // when it asks to reuse the address.
+    if (socket.bind(address, port, QAbstractSocket::DontShareAddress))
+        return;
+    const int number = WSAGetLastError();
+    if (isAddressInUse(number))
+        throw Error(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
+    if (number != 0)
+        raiseSystemError(number);
+    throw Error(socketErrorText(int(socket.error()), socket.errorString()));
+}
+
+void openUnboundUdpSocket(QUdpSocket &socket)
+{
+    bindUdpSocket(socket, QHostAddress(QHostAddress::AnyIPv4), 0);
 }
 
 #else
 
-qintptr createUnboundUdpSocket(int &errorNumber)
+namespace {
+
+qintptr createUnboundUdpSocket()
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (fd < 0) {
-        errorNumber = errno;
-        return -1;
-    }
+    if (fd < 0)
+        raiseSystemError(errno);
     // Not inherited by programs this one might start.
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return qintptr(fd);
 }
 
-#endif
+} // namespace
+
+void openUnboundUdpSocket(QUdpSocket &socket)
+{
+    const qintptr descriptor = createUnboundUdpSocket();
+    // Bound in Qt's eyes so that Qt does not bind it itself before the first datagram;
+    // the system binds it to a port of its choice when that datagram leaves.
+    // On failure the descriptor is not closed here: Qt closes it itself on some of its
+    // failure paths, and a second close could hit a descriptor reused meanwhile.
+    if (!socket.setSocketDescriptor(descriptor, QAbstractSocket::BoundState, QIODevice::WriteOnly))
+        throw Error(socketErrorText(int(socket.error()), socket.errorString()));
+}
 
 void bindUdpSocket(QUdpSocket &socket, const QHostAddress &address, quint16 port)
 {
-    int number = 0;
-    const qintptr descriptor = createUnboundUdpSocket(number);
-    if (descriptor < 0)
-        raiseSystemError(number);
-
-#ifdef Q_OS_WIN
-    // A second program must fail to bind, even one that asks to reuse the address.
-    const BOOL exclusive = TRUE;
-    ::setsockopt(NativeSocket(descriptor), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&exclusive),
-                 sizeof exclusive);
-#endif
+    const qintptr descriptor = createUnboundUdpSocket();
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(address.toIPv4Address());
     if (::bind(NativeSocket(descriptor), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
-        number = lastSocketErrorNumber();
+        const int number = lastSocketErrorNumber();
         closeDescriptor(descriptor);
         if (isAddressInUse(number))
             throw Error(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
@@ -133,5 +117,7 @@ void bindUdpSocket(QUdpSocket &socket, const QHostAddress &address, quint16 port
     if (!socket.setSocketDescriptor(descriptor, QAbstractSocket::BoundState))
         throw Error(socket.errorString());
 }
+
+#endif
 
 } // namespace quv

@@ -7,17 +7,23 @@ class QUdpSocket;
 
 namespace quv {
 
-// Creates an IPv4 UDP socket without binding it, so that the system picks its local
-// port when the first datagram leaves. Qt offers no way to get a descriptor without
-// binding. Returns -1 and sets errorNumber when the system refuses.
-qintptr createUnboundUdpSocket(int &errorNumber);
+// Opens the Qt socket as a send-only IPv4 UDP socket whose local port the system picks.
+// On Linux the socket stays unbound until the first datagram leaves (Qt offers no way to
+// get a descriptor without binding); on Windows Qt binds it to any address and a port of
+// the system's choice at once (see bindUdpSocket). Raises "Socket-Fehler # <n>", a line
+// break and the system's text when the system refuses.
+void openUnboundUdpSocket(QUdpSocket &socket);
 
-// Binds a new IPv4 UDP socket to the address and port, shared with no other socket
-// (exclusively on Windows, no reuse flag elsewhere), and hands it to the Qt socket, which
-// must be unconnected. The bind is the system's own, so that its error number is known:
-// a port held by another socket raises "Socket konnte nicht gebunden werden. Adresse und
+// Binds the Qt socket, which must be unconnected, as a new IPv4 UDP socket to the address
+// and port, shared with no other socket (exclusively on Windows, no reuse flag elsewhere).
+// A port held by another socket raises "Socket konnte nicht gebunden werden. Adresse und
 // Port werden bereits benutzt.", any other refusal "Socket-Fehler # <n>", a line break
 // and the system's text, n being errno (WSAGetLastError on Windows).
+//
+// On Linux the bind is the system's own and the socket is handed to Qt. On Windows Qt
+// creates and binds the socket itself: Qt 6.4's Windows socket engine leaves its
+// WSASendMsg/WSARecvMsg pointers unset for a socket it adopts and calls them on the first
+// datagram. The number then is the one Qt's failed bind() left in WSAGetLastError.
 void bindUdpSocket(QUdpSocket &socket, const QHostAddress &address, quint16 port);
 
 } // namespace quv

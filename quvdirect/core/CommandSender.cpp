@@ -61,19 +61,9 @@ QHostAddress CommandSender::resolveTarget(const QString &hostText, const Resolve
 
 void CommandSender::openSocket()
 {
-    int number = 0;
-    const qintptr descriptor = quv::createUnboundUdpSocket(number);
-    if (descriptor < 0)
-        throw quv::Error(systemErrorText(number));
-
     auto socket = std::make_unique<QUdpSocket>();
-    // Bound in Qt's eyes so that Qt does not bind it itself before the first datagram;
-    // the system binds it to a port of its choice when that datagram leaves.
-    // On failure the descriptor is not closed here: Qt closes it itself on some of its
-    // failure paths, and a second close could hit a descriptor reused meanwhile.
-    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::BoundState, QIODevice::WriteOnly))
-        throw quv::Error(quv::socketErrorText(int(socket->error()), socket->errorString()));
-    // Qt allows broadcast on every UDP socket it takes over; a broadcast target must fail.
+    quv::openUnboundUdpSocket(*socket);
+    // Qt allows broadcast on every UDP socket it opens; a broadcast target must fail.
     if (!quv::setBroadcastPermission(*socket, false))
         throw quv::Error(systemErrorText(quv::lastSocketErrorNumber()));
     m_socket = std::move(socket);
