@@ -10,6 +10,11 @@
 # network does not hide (the abstract socket it would try first lives in the host's
 # network namespace). Without a display the tool runs under Xvfb for a few seconds and a
 # screenshot is written to ./shots/demo-TOOL.png.
+#
+# With QUV_DEMO_WINDOWS set to a folder of the Windows zip (unpacked), the tool is that
+# folder's TOOL.exe under Wine, with a Wine server of its own inside the private network,
+# and the screenshot is ./shots/wine-TOOL.png; QUV_DEMO_SECOND_COPY=1 then starts a second
+# copy once the first is up, to show the bind refusal (./shots/wine-TOOL-second.png).
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -26,12 +31,27 @@ quvsim="$build/quvsim/quvsim"
 for f in "$bin" "$quvsim"; do
   [ -x "$f" ] || { echo "demo.sh: $f is missing; build first (./quv build)" >&2; exit 2; }
 done
+command=("$bin")
+shot_name="demo-$tool"
+second_copy=0
+if [ -n "${QUV_DEMO_WINDOWS:-}" ]; then
+  exe="$(cd "$QUV_DEMO_WINDOWS" && pwd)/$tool.exe"
+  [ -f "$exe" ] || { echo "demo.sh: $exe is missing" >&2; exit 2; }
+  shot_name="wine-$tool"
+  second_copy="${QUV_DEMO_SECOND_COPY:-0}"
+  if [ "$second_copy" = 1 ]; then
+    command=(sh "$here/../tests/support/wine-private.sh" sh -c \
+      'wine "$1" & first=$!; sleep "$2"; wine "$1"; wait "$first"' sh "$exe" "$(( ${QUV_DEMO_SETTLE:-5} * 2 ))")
+  else
+    command=(sh "$here/../tests/support/wine-private.sh" wine "$exe")
+  fi
+fi
 devices=(--device "192.168.1.250,4_fold_Quv,V1.00" --device "192.168.50.209,Saal,V2.10"
          --device "192.168.1.251,Foyer,V1.00")
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "demo: $tool with devices at 192.168.1.250, 192.168.50.209, 192.168.1.251; close the window to end"
-  exec "$here/netns/run.sh" --quvsim "$quvsim" --timeout 86400 "${devices[@]}" -- "$bin"
+  exec "$here/netns/run.sh" --quvsim "$quvsim" --timeout 86400 "${devices[@]}" -- "${command[@]}"
 fi
 
 # No display: a virtual one, a screenshot, and everything ended by PID.
@@ -86,7 +106,7 @@ if [ ! -s "$tmp/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$tmp/display")"
 
-"$here/netns/run.sh" --quvsim "$quvsim" --timeout $((settle_s + 60)) "${devices[@]}" -- "$bin" \
+"$here/netns/run.sh" --quvsim "$quvsim" --timeout $((settle_s * 3 + 60)) "${devices[@]}" -- "${command[@]}" \
   >"$tmp/run.out" 2>&1 &
 runpid=$!
 sleep "$settle_s"
@@ -122,10 +142,16 @@ if command -v xdotool >/dev/null; then
   fi
 fi
 mkdir -p shots
-shot="$PWD/shots/demo-$tool.png"
+shot="$PWD/shots/$shot_name.png"
 if [ -n "$window" ]; then
   import -window "$window" "$shot"
 else
   import -window root "$shot"
 fi
 echo "$shot"
+if [ "$second_copy" = 1 ]; then
+  # The second copy comes up once the first has been up for the settle time again.
+  sleep $((settle_s + 3))
+  import -window root "$PWD/shots/$shot_name-second.png"
+  echo "$PWD/shots/$shot_name-second.png"
+fi

@@ -51,6 +51,11 @@ Outcome quvctl(const QStringList &args, int timeoutMs = 20000)
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+    if (!launcher.isEmpty()) {
+        // A Windows program ends its lines with CR LF.
+        r.out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        r.err.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/terrava/window/TerravaFixture.h"
 #include "tests/support/Widgets.h"
+#include "tests/support/Wine.h"
 
 #include "terrava/ui/InfoDialog.h"
 #include "devicelink/Endpoint.h"
@@ -106,6 +107,9 @@ TEST_F(TerravaWindow, ButtonGlyphsShowWhichWayTheConfigurationGoes)
 // their whole text: "Priorität-Master" is the widest.
 TEST_F(TerravaWindow, RowCaptionsEndBeforeTheFirstColumn)
 {
+    if (quvtest::underWine())
+        GTEST_SKIP() << "Wine: the offscreen platform finds none of Windows' fonts there and measures every glyph as "
+                        "a wide box; the captions under Wine's Windows platform are checked on the screenshot";
     QStringList captions;
     for (const QLabel *label : form->centralWidget()->findChildren<QLabel *>()) {
         if (label->x() != 16)

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Packs the Windows programs with everything they load into one zip: unzip and run, no
+# installer, no registry, no settings.
+#   scripts/windows/pack.sh WINDOWS_BUILD_DIR QT_PREFIX OUT_DIR
+# Each program's DLLs are found by following its import table (and that of every DLL
+# taken) through Qt's bin folder and the compiler's runtime; Windows' own DLLs stay out.
+set -euo pipefail
+build="$1"
+qt="$2"
+out="$3"
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+version="$(sed -n 's/^project(quv4tools VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
+name="quv4-tools-${version}-win64"
+objdump=x86_64-w64-mingw32-objdump
+strip=x86_64-w64-mingw32-strip
+gcc_dlls="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")"
+search=("$qt/bin" "$gcc_dlls" /usr/x86_64-w64-mingw32/lib)
+
+stage="$(mktemp -d "${TMPDIR:-/tmp}/quv-pack.XXXXXX")"
+trap 'rm -rf "$stage"' EXIT
+dir="$stage/$name"
+mkdir -p "$dir/platforms" "$dir/styles" "$dir/translations"
+
+for tool in terrava quvflash quvdirect quvctl; do
+  cp "$build/$tool/$tool.exe" "$dir/"
+done
+cp "$qt/plugins/platforms/qwindows.dll" "$dir/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dir/styles/"
+
+# Qt's German texts, where the programs look for them first (translations/ beside them).
+qm=/usr/share/qt6/translations/qtbase_de.qm
+[ -f "$qm" ] || { echo "pack.sh: $qm is missing (qt6-translations-l10n)" >&2; exit 1; }
+cp "$qm" "$dir/translations/"
+
+# The DLLs every binary needs, followed to the end.
+declare -A taken=()
+queue=("$dir"/*.exe "$dir"/platforms/*.dll "$dir"/styles/*.dll)
+while [ "${#queue[@]}" -gt 0 ]; do
+  file="${queue[0]}"
+  queue=("${queue[@]:1}")
+  while read -r dll; do
+    key="${dll,,}"
+    [ -n "${taken[$key]:-}" ] && continue
+    taken[$key]=1
+    for d in "${search[@]}"; do
+      if [ -f "$d/$dll" ]; then
+        cp "$d/$dll" "$dir/"
+        queue+=("$dir/$dll")
+        break
+      fi
+    done
+  done < <("$objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p')
+done
+
+"$strip" --strip-unneeded "$dir"/*.exe "$dir"/*.dll "$dir"/platforms/*.dll "$dir"/styles/*.dll
+
+# Licences of what ships beside the programs: Qt (LGPL 3; Debian's qt6-base source, whose
+# copyright file lists the bundled zlib, PCRE2, HarfBuzz, FreeType and libpng), the
+# compiler's runtime (GCC runtime library exception) and winpthreads.
+mkdir -p "$dir/Lizenzen/Qt" "$dir/Lizenzen/MinGW-w64"
+cp "$qt"/licences/* "$dir/Lizenzen/Qt/"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$dir/Lizenzen/MinGW-w64/gcc-runtime.txt"
+cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/Lizenzen/MinGW-w64/mingw-w64-runtime.txt"
+
+cat > "$dir/LIESMICH.txt" <<'TEXT'
+Quv4-Werkzeuge für Windows (64 Bit)
+
+terrava.exe    Konfiguration: Geräte suchen, Konfiguration laden, ändern, senden, speichern
+quvflash.exe   Firmware-Update
+quvdirect.exe  Direktsteuerung (UDP-Befehle an Port 5047)
+quvctl.exe     dieselbe Arbeit von der Kommandozeile (quvctl --help)
+
+Entpacken und starten: keine Installation, keine Registry, keine Einstellungen.
+Die Programme benutzen UDP-Port 5044 (Suche, Konfiguration, Update) und 5047 (Direktsteuerung);
+die Windows-Firewall kann beim ersten Start fragen, ob sie Verbindungen im lokalen Netz erlauben soll.
+
+Mitgeliefert: Qt 6 (LGPL 3, gebaut aus Debians Quellpaket qt6-base) und die Laufzeit-
+bibliotheken von MinGW-w64; ihre Lizenzen liegen im Ordner Lizenzen.
+TEXT
+sed -i 's/$/\r/' "$dir/LIESMICH.txt"
+
+mkdir -p "$out"
+rm -f "$out/$name.zip"
+(cd "$stage" && zip -qr9 "$out/$name.zip" "$name")
+size="$(du -k "$out/$name.zip" | cut -f1)"
+unpacked="$(du -sk "$dir" | cut -f1)"
+echo "quv windows: $out/$name.zip ($((size / 1024)) MB; $((unpacked / 1024)) MB unpacked, $(ls "$dir"/*.dll | wc -l) DLLs beside the programs)"
