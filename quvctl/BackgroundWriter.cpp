@@ -38,6 +38,8 @@ void BackgroundWriter::write(const QString &fileName, const QByteArray &bytes, D
                 [this, done, error] {
                     --m_pending;
                     done(error);
+                    if (m_pending == 0 && m_idle)
+                        m_idle->quit();
                 },
                 Qt::QueuedConnection);
         },
@@ -46,11 +48,13 @@ void BackgroundWriter::write(const QString &fileName, const QByteArray &bytes, D
 
 void BackgroundWriter::waitForAll()
 {
-    while (m_pending > 0) {
-        QEventLoop loop;
-        // Every write reports through this thread's event loop; one report at a time.
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    if (m_pending == 0)
+        return;
+    // Every write reports through this thread's event loop; the last one ends the wait.
+    QEventLoop loop;
+    m_idle = &loop;
+    loop.exec();
+    m_idle = nullptr;
 }
 
 } // namespace quvctl

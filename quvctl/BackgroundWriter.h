@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -32,6 +33,7 @@ private:
     QThread m_thread;
     QObject *m_worker = nullptr; // lives in m_thread
     int m_pending = 0;
+    QEventLoop *m_idle = nullptr; // while waitForAll runs
 };
 
 } // namespace quvctl
