@@ -7,7 +7,7 @@
 set -euo pipefail
 build="$1"
 qt="$2"
-out="$3"
+out="$(mkdir -p "$3" && cd "$3" && pwd)"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 version="$(sed -n 's/^project(quv4tools VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
 name="quv4-tools-${version}-win64"

@@ -1,4 +1,5 @@
 #include "devicelink/Endpoint.h"
+#include "tests/support/Wine.h"
 #include "common/Error.h"
 #include "tests/support/FakePeer.h"
 #include "devicelink/Keywords.h"
@@ -128,6 +129,7 @@ TEST(Endpoint, KeywordsAndPacketsLeaveByteExactFromTheBoundPort)
 
 TEST(Endpoint, EachSendGoesToTheAddressItNames)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     // Two devices on one port at two loopback addresses, sent to in turn: a send follows
     // the address it is given, however often the one before it named another.
     FakePeer first(QHostAddress(QStringLiteral("127.0.0.1")));

@@ -1,4 +1,5 @@
 #include "devicelink/DeviceLink.h"
+#include "tests/support/Wine.h"
 #include "devicelink/Keywords.h"
 #include "devicelink/LinkRouter.h"
 #include "tests/support/FakePeer.h"
@@ -103,6 +104,7 @@ TEST(LinkRouter, OneDevicesSilenceClosesOnlyItsOwnGate)
 // comes back to its own link.
 TEST(LinkRouter, TwoDevicesOnOneSocket)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     quvtest::FakePeer a(QHostAddress(QStringLiteral("127.0.0.2")));
     quvtest::FakePeer b(QHostAddress(QStringLiteral("127.0.0.3")), a.port());
     ASSERT_EQ(b.port(), a.port());

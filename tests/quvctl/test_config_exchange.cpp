@@ -1,6 +1,7 @@
 // get and put against a scripted device on loopback: the handshake's datagrams, the
 // step that did not answer, the sender rule, the IP question and the check after upload.
 #include "tests/quvctl/CliSupport.h"
+#include "tests/support/Wine.h"
 
 #include "terrava/core/ConfigImage.h"
 #include "quvctl/Failure.h"
@@ -78,6 +79,7 @@ TEST_F(QuvctlConfigExchange, GetOfAShortReplyFillsWithZerosAndSaysSo)
 
 TEST_F(QuvctlConfigExchange, AReplyFromAnotherAddressDoesNotCountAndNoFileIsWritten)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     sim.device.script = [&](const QByteArray &, ScriptedDevice &dev) {
         // The right reply, from the wrong sender.
         QUdpSocket s;

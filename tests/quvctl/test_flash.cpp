@@ -1,6 +1,7 @@
 // flash on loopback: the checks of the firmware file, the block packets, a batch that goes
 // on past a failing device, the result lines and the progress bar.
 #include "tests/quvctl/CliSupport.h"
+#include "tests/support/Wine.h"
 
 #include "quvctl/Failure.h"
 #include "tests/support/Pump.h"
@@ -48,6 +49,7 @@ struct FirmwareDevice {
 
 TEST(QuvctlFlash, ABatchGoesOnPastAFailingDeviceAndReportsEach)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     QTemporaryDir dir;
     const QByteArray file = firmwareFile(3 * 1024);
     const QString fir = writeFile(dir, QStringLiteral("fw.fir"), file);
@@ -104,6 +106,7 @@ TEST(QuvctlFlash, ADeviceThatNeverGetsReadyFailsWithoutAProgressBarOffATerminal)
 // device, redrawn in place; the finished ones appear in the closing table only.
 TEST(QuvctlFlash, ParallelTransfersOnATerminalShareOneBoardAndEndInTheTable)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     QTemporaryDir dir;
     const QString fir = writeFile(dir, QStringLiteral("fw.fir"), firmwareFile(3 * 1024));
     FirmwareDevice first(QHostAddress(QStringLiteral("127.0.0.1")), 0);

@@ -1,6 +1,7 @@
 // search on loopback: the window's list rules, the answers kept while the gate stays open,
 // and the merge by stated address when interfaces are searched too.
 #include "tests/quvctl/CliSupport.h"
+#include "tests/support/Wine.h"
 
 #include "tests/support/FakePeer.h"
 #include "quvctl/Failure.h"
@@ -84,6 +85,7 @@ TEST(QuvctlSearch, NoAnswerIsADeviceFailure)
 
 TEST(QuvctlSearch, WithInterfacesEachDeviceIsListedOnceWithTheInterfacesItAnsweredOn)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     // Device A hears the "broadcast" and interface a's directed broadcast; device B hears
     // interface b's only and answers from an address no interface's subnet holds.
     ScriptedDevice a;

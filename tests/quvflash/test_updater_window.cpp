@@ -1,4 +1,5 @@
 #include "tests/quvflash/FirmwareFiles.h"
+#include "tests/support/Wine.h"
 #include "quvflash/ui/UpdaterWindow.h"
 #include "quvflash/ui/PercentGauge.h"
 #include "tests/support/Widgets.h"
@@ -380,6 +381,7 @@ TEST_F(UpdaterWindowTest, UpdateRightAfterASearchStillReportsADeviceThatNeverAns
 
 TEST_F(UpdaterWindowTest, RepliesFollowTheSelectedLineOnly)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     FakePeer other(QHostAddress(QStringLiteral("127.0.0.2")), peer.port());
     listDevices({1, 2});
     openFirmware(3 * 1024);

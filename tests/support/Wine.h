@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 namespace quvtest {
 
 // True when this Windows program runs under Wine (its ntdll names a Wine version); false
@@ -8,3 +10,14 @@ namespace quvtest {
 bool underWine();
 
 } // namespace quvtest
+
+// For a case whose stand-in devices sit at further loopback addresses (127.0.0.2 and up):
+// Wine binds an address that no interface carries to any address (a bind to 192.0.2.1
+// succeeds there, a socket bound to 127.0.0.2 sends from 127.0.0.1, two sockets at
+// 127.0.0.2 and 127.0.0.3 on one port collide); Windows binds such an address as given.
+#define QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES()                                                   \
+    do {                                                                                                       \
+        if (quvtest::underWine())                                                                              \
+            GTEST_SKIP() << "under Wine: Wine binds 127.0.0.2 and the other further loopback addresses to any " \
+                            "address, so the stand-in devices of this case cannot be told apart; Windows can";  \
+    } while (false)

@@ -2,9 +2,12 @@
 # Runs COMMAND (Windows programs under Wine, or a program that starts them) with a
 # wineserver of its own. Wine's server creates the sockets of every Windows program
 # connected to it, in the server's own network namespace: a server shared with a program
-# outside this namespace would send from there. A private mount namespace with an empty
-# folder for the server's socket makes the first Wine program here start a new server,
-# inside this namespace; it is ended when COMMAND ends.
+# outside this namespace would send from there. The server's socket lives in a folder of
+# the temporary folder (/tmp/.wine-UID upstream; Debian's Wine names a random folder in
+# TMPDIR and notes its name in the prefix, where every other run reads it). Both are made
+# private here: an empty tmpfs of this mount namespace as TMPDIR and on /tmp/.wine-UID, so
+# the first Wine program here starts a new server, inside this namespace, and no program
+# elsewhere can reach it. The server is ended when COMMAND ends.
 #   wine-private.sh COMMAND [ARGS...]
 # Exits 77 (a skip for CTest) when no mount namespace can be made.
 # Wine's own diagnostics off unless asked for; no prompts for Mono or Gecko.
@@ -15,15 +18,23 @@ if ! unshare -m true 2>/dev/null; then
     exit 77
 fi
 exec unshare -m sh -c '
+    wine_tmp=$(mktemp -d "${TMPDIR:-/tmp}/quv-wine.XXXXXX") || exit 77
     server_dir=/tmp/.wine-$(id -u)
-    mkdir -p "$server_dir" && mount -t tmpfs -o mode=700 quv-wine "$server_dir" || exit 77
+    mkdir -p "$server_dir" || exit 77
+    mount -t tmpfs -o mode=700 quv-wine "$wine_tmp" && mount -t tmpfs -o mode=700 quv-wine "$server_dir" || exit 77
+    export TMPDIR="$wine_tmp"
     wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+    finish() {
+        "$wineserver" -k 2>/dev/null
+        "$wineserver" -w 2>/dev/null
+        umount "$wine_tmp" 2>/dev/null && rmdir "$wine_tmp"
+    }
     # Ended from outside (a harness time-out, the demo closing): the command and every
     # Windows program of this server end with it.
     "$@" 0<&0 &
     child=$!
-    trap "kill -TERM \$child 2>/dev/null; \"\$wineserver\" -k 2>/dev/null; exit 143" TERM INT HUP
+    trap "kill -TERM \$child 2>/dev/null; finish; exit 143" TERM INT HUP
     wait "$child"
     code=$?
-    "$wineserver" -k 2>/dev/null
+    finish
     exit $code' sh "$@"

@@ -198,6 +198,9 @@ TEST_F(QuvctlE2E, SearchOnOneAndOnTwoInterfaces)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\n192.168.001.251\tFoyer\tV2.10\n"));
 
+    if (!qEnvironmentVariableIsEmpty("QUV_QUVCTL_LAUNCHER"))
+        GTEST_SKIP() << "under Wine: quvctl.exe does not see a network interface that comes up after Wine's server "
+                        "has started (here the second network of this case); Windows lists interfaces as they are";
     SecondLink link;
     ASSERT_TRUE(link.up(dir.path()));
 

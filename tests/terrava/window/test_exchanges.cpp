@@ -1,4 +1,5 @@
 #include "tests/terrava/window/TerravaFixture.h"
+#include "tests/support/Wine.h"
 #include "tests/support/Widgets.h"
 
 #include "common/ui/Handler.h"
@@ -304,6 +305,7 @@ TEST_F(TerravaWindow, TruncatedDownloadReplyReadsMissingBytesAsZero)
 
 TEST_F(TerravaWindow, RepliesFromAnotherAddressOrAfterTheGateClosedChangeNothing)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     findAndSelectDevice();
     quvtest::FakePeer stranger(QHostAddress(QStringLiteral("127.0.0.2")));
     quvtest::child<QPushButton>(*form, "downloadButton")->click();
@@ -328,6 +330,7 @@ TEST_F(TerravaWindow, RepliesFromAnotherAddressOrAfterTheGateClosedChangeNothing
 
 TEST_F(TerravaWindow, RepliesGoToTheLineSelectedAtThatMoment)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     // Two devices on loopback addresses; the second is selected mid-exchange.
     quvtest::FakePeer second(QHostAddress(QStringLiteral("127.0.0.2")), device.port());
     quvtest::child<QPushButton>(*form, "searchButton")->click();
