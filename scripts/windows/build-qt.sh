@@ -73,7 +73,7 @@ mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial"
 if ! [ -s "$apt_dir/sources.list.d/quv-deb-src.sources" ]; then
   grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' > "$apt_dir/sources.list.d/quv-deb-src.list"
 fi
-apt_opts=(-o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o "Dir::Etc::SourceList=/dev/null"
+apt_opts=(-o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o "Dir::Etc::SourceList=/dev/null" -o "APT::Sandbox::User=root"
           -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=")
 apt-get "${apt_opts[@]}" update -qq
 
