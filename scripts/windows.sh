@@ -49,6 +49,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "quv windows: making the Wine prefix $WINEPREFIX"
   unshare -rn sh "$repo/tests/support/wine-private.sh" wineboot -i >/dev/null 2>&1 || true
 fi
+# Wine here has no Windows dialog font: "MS Shell Dlg" falls back to a font in which Qt draws
+# no line edit text under Wine. Windows maps it to Tahoma or Segoe UI; here to DejaVu Sans.
+unshare -rn sh "$repo/tests/support/wine-private.sh" wine reg add \
+  'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+  /v "MS Shell Dlg" /t REG_SZ /d "DejaVu Sans" /f >/dev/null 2>&1 || true
 
 status=0
 if [ "$run_tests" = 1 ]; then
