@@ -66,14 +66,22 @@ void Endpoint::drain()
 {
     // One datagram at a time: a handler that runs a modal loop sees no further datagram
     // until it returns; the outer loop then goes on reading.
-    if (m_draining)
+    if (m_draining || m_resting)
         return;
     m_draining = true;
     QPointer<Endpoint> self(this);
     int handled = 0;
     while (self && m_socket) {
         if (handled == kBatch) {
-            QTimer::singleShot(0, this, &Endpoint::drain);
+            // The loop's turn: until the posted continuation runs, read notifications are
+            // not answered with a read. Unread, they stop coming (Qt re-arms them only on a
+            // read), so on Windows, where they are window messages queued ahead of Qt's
+            // posted events, what was posted meanwhile runs before the next batch.
+            m_resting = true;
+            QTimer::singleShot(0, this, [this] {
+                m_resting = false;
+                drain();
+            });
             break;
         }
         // Read until the socket has nothing left: only a read re-arms the socket's read

@@ -61,6 +61,7 @@ private:
     QUdpSocket *m_socket = nullptr;
     Handler m_handler;
     bool m_draining = false;
+    bool m_resting = false; // between two batches of a burst
     std::array<char, kMaxDatagramSize + 1> m_buffer{};
 };
 
