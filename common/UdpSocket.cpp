@@ -28,13 +28,6 @@ bool isAddressInUse(int number)
 
 #else
 
-using NativeSocket = int;
-
-void closeDescriptor(qintptr descriptor)
-{
-    ::close(NativeSocket(descriptor));
-}
-
 bool isAddressInUse(int number)
 {
     return number == EADDRINUSE;
@@ -45,6 +38,15 @@ bool isAddressInUse(int number)
 [[noreturn]] void raiseSystemError(int number)
 {
     throw Error(socketErrorText(number, qt_error_string(number)));
+}
+
+// A refused bind: a port held by another socket in the fixed German text, anything else
+// with the system's number and text.
+[[noreturn]] void raiseBindError(int number)
+{
+    if (isAddressInUse(number))
+        throw Error(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
+    raiseSystemError(number);
 }
 
 } // namespace
@@ -59,10 +61,8 @@ void bindUdpSocket(QUdpSocket &socket, const QHostAddress &address, quint16 port
     if (socket.bind(address, port, QAbstractSocket::DontShareAddress))
         return;
     const int number = WSAGetLastError();
-    if (isAddressInUse(number))
-        throw Error(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
     if (number != 0)
-        raiseSystemError(number);
+        raiseBindError(number);
     throw Error(socketErrorText(int(socket.error()), socket.errorString()));
 }
 
@@ -75,21 +75,21 @@ void openUnboundUdpSocket(QUdpSocket &socket)
 
 namespace {
 
-qintptr createUnboundUdpSocket()
+int createUnboundUdpSocket()
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fd < 0)
         raiseSystemError(errno);
     // Not inherited by programs this one might start.
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    return qintptr(fd);
+    return fd;
 }
 
 } // namespace
 
 void openUnboundUdpSocket(QUdpSocket &socket)
 {
-    const qintptr descriptor = createUnboundUdpSocket();
+    const int descriptor = createUnboundUdpSocket();
     // Bound in Qt's eyes so that Qt does not bind it itself before the first datagram;
     // the system binds it to a port of its choice when that datagram leaves.
     // On failure the descriptor is not closed here: Qt closes it itself on some of its
@@ -100,17 +100,15 @@ void openUnboundUdpSocket(QUdpSocket &socket)
 
 void bindUdpSocket(QUdpSocket &socket, const QHostAddress &address, quint16 port)
 {
-    const qintptr descriptor = createUnboundUdpSocket();
+    const int descriptor = createUnboundUdpSocket();
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(address.toIPv4Address());
-    if (::bind(NativeSocket(descriptor), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
-        const int number = lastSocketErrorNumber();
-        closeDescriptor(descriptor);
-        if (isAddressInUse(number))
-            throw Error(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
-        raiseSystemError(number);
+    if (::bind(descriptor, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+        const int number = errno;
+        ::close(descriptor);
+        raiseBindError(number);
     }
     // On failure the descriptor is not closed here: Qt closes it itself on some of its
     // failure paths, and a second close could hit a descriptor reused meanwhile.

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QThread>
 
 #include <functional>
+
+class QEventLoop;
 
 namespace quvctl {
 
@@ -27,7 +28,6 @@ public:
     void write(const QString &fileName, const QByteArray &bytes, Done done);
     // Runs the event loop until every write asked for has reported.
     void waitForAll();
-    int pending() const { return m_pending; }
 
 private:
     QThread m_thread;
