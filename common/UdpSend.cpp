@@ -2,12 +2,15 @@
 
 #include "common/Error.h"
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #else
+#include <netinet/in.h>
 #include <sys/socket.h>
 #endif
 
@@ -40,11 +43,11 @@ QString socketErrorText(int number, const QString &systemText)
     return QStringLiteral("Socket-Fehler # %1\n%2").arg(number).arg(systemText);
 }
 
-void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port)
+namespace {
+
+// Raises the error of a send that did not take the whole datagram.
+void checkSent(QUdpSocket &socket, const QByteArray &payload, qint64 sent, int number)
 {
-    clearLastSocketError();
-    const qint64 sent = socket.writeDatagram(payload, to, port);
-    const int number = lastSocketErrorNumber();
     if (sent < 0) {
         if (socket.error() == QAbstractSocket::DatagramTooLargeError)
             throw Error(QStringLiteral("Package-Größe zu hoch"));
@@ -55,6 +58,41 @@ void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddr
     }
     if (sent < payload.size())
         throw Error(QStringLiteral("Es wurden nicht alle Bytes gesendet."));
+}
+
+} // namespace
+
+void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port)
+{
+    clearLastSocketError();
+    const qint64 sent = socket.writeDatagram(payload, to, port);
+    checkSent(socket, payload, sent, lastSocketErrorNumber());
+}
+
+void sendDatagramVia(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port,
+                     int interfaceIndex, const QHostAddress &source)
+{
+    QNetworkDatagram datagram(payload, to, port);
+    datagram.setInterfaceIndex(uint(interfaceIndex));
+    if (!source.isNull())
+        datagram.setSender(source);
+    clearLastSocketError();
+    const qint64 sent = socket.writeDatagram(datagram);
+    checkSent(socket, payload, sent, lastSocketErrorNumber());
+}
+
+bool receivePacketInformation(QUdpSocket &socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return false;
+#ifdef Q_OS_WIN
+    const DWORD value = 1;
+    return ::setsockopt(SOCKET(fd), IPPROTO_IP, IP_PKTINFO, reinterpret_cast<const char *>(&value), sizeof value) == 0;
+#else
+    const int value = 1;
+    return ::setsockopt(int(fd), IPPROTO_IP, IP_PKTINFO, &value, sizeof value) == 0;
+#endif
 }
 
 bool setBroadcastPermission(QUdpSocket &socket, bool allowed)

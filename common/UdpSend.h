@@ -13,6 +13,17 @@ namespace quv {
 // "Socket-Fehler # <n>" with a line break and the system's text for anything else.
 void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port);
 
+// The same, leaving through the interface with the system index interfaceIndex and with
+// the source address source (IP_PKTINFO on Linux and on Windows), whatever adapter the
+// routing table would pick for the destination. A destination without a route through
+// that interface counts as on its link.
+void sendDatagramVia(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port,
+                     int interfaceIndex, const QHostAddress &source);
+
+// Asks the system to tell, with every datagram received, the interface it came in on
+// (IP_PKTINFO). Qt asks for it on the sockets it creates itself, not on one it adopts.
+bool receivePacketInformation(QUdpSocket &socket);
+
 // The system's last socket error number (errno, or WSAGetLastError on Windows).
 int lastSocketErrorNumber();
 

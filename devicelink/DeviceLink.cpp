@@ -16,7 +16,9 @@ DeviceLink::DeviceLink(int gateIntervalMs, LinkSettings settings, QObject *paren
       m_endpoint(m_ownEndpoint.get()),
       m_gate(gateIntervalMs)
 {
-    m_endpoint->setHandler([this](const QByteArray &datagram, const QHostAddress &sender) { receive(datagram, sender); });
+    m_endpoint->setHandler([this](const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex) {
+        receive(datagram, sender, interfaceIndex);
+    });
     connect(&m_gate, &ReplyGate::expired, this, &DeviceLink::expired);
 }
 
@@ -44,13 +46,13 @@ QHostAddress DeviceLink::selectedDevice() const
     return m_selection ? m_selection() : QHostAddress();
 }
 
-void DeviceLink::receive(const QByteArray &datagram, const QHostAddress &sender)
+void DeviceLink::receive(const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex)
 {
     if (m_gate.awaitingReply()) {
         const ReceiveBuffer buffer(datagram);
         // Only the user changes the selection, and no user event runs within this step.
         const QHostAddress selected = selectedDevice();
-        const Reply reply{buffer, datagram.size(), sender, selected};
+        const Reply reply{buffer, datagram.size(), sender, selected, interfaceIndex};
         try {
             // Every exchange looks at every datagram; the keywords differ within their
             // lengths, so at most one acts.

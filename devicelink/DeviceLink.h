@@ -24,6 +24,7 @@ struct Reply {
     qsizetype length;             // bytes of the datagram; the buffer holds at most 256
     const QHostAddress &sender;
     const QHostAddress &selected; // the device selected when it came; null when none
+    int interfaceIndex = 0;       // the interface it came in on; 0 when not known
 
     // The keyword matches by its bytes and, unless it is a search response, the sender
     // is the selected device.
@@ -66,7 +67,8 @@ public:
     void setReplyErrorHandler(ReplyErrorHandler handler) { m_replyError = std::move(handler); }
 
     // Handles one datagram as the endpoint delivers it; public for tests and fuzzers.
-    void receive(const QByteArray &datagram, const QHostAddress &sender);
+    // interfaceIndex: the interface it came in on (0: not known).
+    void receive(const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex = 0);
 
 Q_SIGNALS:
     // The gate's interval passed without a datagram; the gate is closed when this comes.

@@ -5,6 +5,7 @@
 #include "common/UdpSend.h"
 #include "common/UdpSocket.h"
 
+#include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QTimer>
 #include <QUdpSocket>
@@ -48,6 +49,8 @@ void Endpoint::open()
     // Many devices answer one search at once: make room for the burst.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kReceiveBufferBytes));
     quv::setBroadcastPermission(*socket, true);
+    // Each datagram tells the interface it came in on: the adapter a device answered through.
+    quv::receivePacketInformation(*socket);
     connect(socket.get(), &QUdpSocket::readyRead, this, &Endpoint::drain);
     m_socket = socket.release();
 }
@@ -88,15 +91,14 @@ void Endpoint::drain()
         // notification, so a drain that stops on "nothing pending" without reading can
         // leave the endpoint deaf for good. No peeking: one byte more than the limit
         // shows a datagram that is too long, which is dropped unseen.
-        QHostAddress sender;
-        const qint64 size = m_socket->readDatagram(m_buffer.data(), qint64(m_buffer.size()), &sender);
-        if (size < 0)
+        const QNetworkDatagram datagram = m_socket->receiveDatagram(kMaxDatagramSize + 1);
+        if (!datagram.isValid())
             break;
         ++handled;
-        if (size > kMaxDatagramSize || !m_handler)
+        if (datagram.data().size() > kMaxDatagramSize || !m_handler)
             continue;
         try {
-            m_handler(QByteArray(m_buffer.data(), size), sender);
+            m_handler(datagram.data(), datagram.senderAddress(), datagram.interfaceIndex());
         } catch (...) {
             // An error ends this datagram's handling silently; the next one follows.
         }
@@ -105,28 +107,49 @@ void Endpoint::drain()
         m_draining = false;
 }
 
-void Endpoint::send(const QHostAddress &to, const QByteArray &payload)
+void Endpoint::send(const QHostAddress &to, const QByteArray &payload, const Route *via)
 {
     if (to.protocol() != QAbstractSocket::IPv4Protocol)
         throw quv::Error(QStringLiteral("Ungültige Zieladresse '%1'").arg(to.toString()));
     open();
-    quv::sendDatagram(*m_socket, payload, to, m_settings.devicePort);
+    if (via)
+        quv::sendDatagramVia(*m_socket, payload, to, m_settings.devicePort, via->interfaceIndex, via->source);
+    else
+        quv::sendDatagram(*m_socket, payload, to, m_settings.devicePort);
 }
 
 void Endpoint::sendKeyword(const QHostAddress &to, QByteArrayView keyword)
 {
-    send(to, keyword.toByteArray());
+    send(to, keyword.toByteArray(), routeTo(to));
 }
 
 void Endpoint::sendPacket(const QHostAddress &to, const uchar *buffer, int count)
 {
     // The datagram is written before send returns: no copy of the buffer is needed.
-    send(to, QByteArray::fromRawData(reinterpret_cast<const char *>(buffer), count));
+    send(to, QByteArray::fromRawData(reinterpret_cast<const char *>(buffer), count), routeTo(to));
 }
 
-void Endpoint::broadcastKeyword(QByteArrayView keyword)
+void Endpoint::broadcastKeyword(QByteArrayView keyword, const Route *via)
 {
-    send(m_settings.broadcastAddress, keyword.toByteArray());
+    send(m_settings.broadcastAddress, keyword.toByteArray(), via);
+}
+
+void Endpoint::setRoute(const QHostAddress &device, const Route &route)
+{
+    bool ok = false;
+    const quint32 key = device.toIPv4Address(&ok);
+    if (ok)
+        m_routes.insert(key, route);
+}
+
+const Route *Endpoint::routeTo(const QHostAddress &device) const
+{
+    if (m_routes.isEmpty())
+        return nullptr;
+    bool ok = false;
+    const quint32 key = device.toIPv4Address(&ok);
+    const auto it = ok ? m_routes.constFind(key) : m_routes.cend();
+    return it != m_routes.cend() ? &*it : nullptr;
 }
 
 } // namespace devicelink

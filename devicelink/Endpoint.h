@@ -1,11 +1,13 @@
 #pragma once
 
+#include "devicelink/Adapters.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <array>
 #include <functional>
 
 class QUdpSocket;
@@ -18,6 +20,17 @@ struct LinkSettings {
     quint16 port = 5044;       // local port bound on 0.0.0.0
     quint16 devicePort = 5044; // destination port of every datagram
     QHostAddress broadcastAddress = QHostAddress(QHostAddress::Broadcast);
+    // The interfaces a search may go out through. Unset: this computer's, when the
+    // broadcast address is the limited broadcast; none otherwise (the broadcast address
+    // then picks its network itself, and the search goes out once without an adapter).
+    InterfaceSource interfaces = {};
+};
+
+// The adapter a datagram leaves through: the system's interface index and this computer's
+// address on it, which the datagram carries as its source.
+struct Route {
+    int interfaceIndex = 0;
+    QHostAddress source;
 };
 
 // The window's UDP endpoint: bound to 0.0.0.0 exclusively, broadcast permitted.
@@ -26,7 +39,9 @@ struct LinkSettings {
 class Endpoint : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<void(const QByteArray &datagram, const QHostAddress &sender)>;
+    // interfaceIndex: the system's index of the interface the datagram came in on, 0 when
+    // the system did not tell.
+    using Handler = std::function<void(const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex)>;
 
     static constexpr int kMaxDatagramSize = 8192;
     static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
@@ -45,24 +60,34 @@ public:
     // An error raised by the handler ends that datagram's handling silently.
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
+    const LinkSettings &settings() const { return m_settings; }
+
     // All three send from the endpoint's socket to the device port, opening the endpoint
     // first if it is not open. A destination that is no IPv4 address (none selected)
-    // raises "Ungültige Zieladresse".
+    // raises "Ungültige Zieladresse". A datagram to a device with a route leaves through
+    // the route's adapter, any other as the routing table says.
     void sendKeyword(const QHostAddress &to, QByteArrayView keyword);
     void sendPacket(const QHostAddress &to, const uchar *buffer, int count);
-    // The keyword to the broadcast address (255.255.255.255 unless a test says otherwise).
-    void broadcastKeyword(QByteArrayView keyword);
+    // The keyword to the broadcast address (255.255.255.255 unless a test says otherwise),
+    // through the given adapter, or as the routing table says when it is null.
+    void broadcastKeyword(QByteArrayView keyword, const Route *via = nullptr);
+
+    // From now on every datagram to the device leaves through the route's adapter, also
+    // when the device's address lies in no network of that adapter.
+    void setRoute(const QHostAddress &device, const Route &route);
+    const Route *routeTo(const QHostAddress &device) const;
+    void clearRoutes() { m_routes.clear(); }
 
 private:
     void drain();
-    void send(const QHostAddress &to, const QByteArray &payload);
+    void send(const QHostAddress &to, const QByteArray &payload, const Route *via);
 
     LinkSettings m_settings;
     QUdpSocket *m_socket = nullptr;
     Handler m_handler;
     bool m_draining = false;
     bool m_resting = false; // between two batches of a burst
-    std::array<char, kMaxDatagramSize + 1> m_buffer{};
+    QHash<quint32, Route> m_routes;
 };
 
 } // namespace devicelink

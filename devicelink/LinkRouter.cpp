@@ -6,7 +6,9 @@ namespace devicelink {
 
 LinkRouter::LinkRouter(LinkSettings settings, QObject *parent) : QObject(parent), m_endpoint(std::move(settings))
 {
-    m_endpoint.setHandler([this](const QByteArray &datagram, const QHostAddress &sender) { receive(datagram, sender); });
+    m_endpoint.setHandler([this](const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex) {
+        receive(datagram, sender, interfaceIndex);
+    });
 }
 
 LinkRouter::~LinkRouter()
@@ -42,7 +44,7 @@ void LinkRouter::remove(const QHostAddress &device)
         m_links.remove(k);
 }
 
-void LinkRouter::receive(const QByteArray &datagram, const QHostAddress &sender)
+void LinkRouter::receive(const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex)
 {
     bool ok = false;
     const quint32 k = key(sender, &ok);
@@ -53,7 +55,7 @@ void LinkRouter::receive(const QByteArray &datagram, const QHostAddress &sender)
         ++m_strangers;
         return;
     }
-    link->receive(datagram, sender);
+    link->receive(datagram, sender, interfaceIndex);
 }
 
 } // namespace devicelink

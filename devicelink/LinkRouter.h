@@ -34,7 +34,7 @@ public:
     qsizetype size() const { return m_links.size(); }
 
     // Hands one datagram to the link of its sender, if any; public for tests.
-    void receive(const QByteArray &datagram, const QHostAddress &sender);
+    void receive(const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex = 0);
     // Datagrams that came from an address with no link.
     qint64 strangers() const { return m_strangers; }
 

@@ -26,10 +26,11 @@ QString deviceAddressText(const QHostAddress &address)
     return text;
 }
 
-SearchResponse SearchResponse::read(const ReceiveBuffer &buffer, const QHostAddress &sender)
+SearchResponse SearchResponse::read(const ReceiveBuffer &buffer, const QHostAddress &sender, int interfaceIndex)
 {
     SearchResponse r;
     r.sender = sender;
+    r.interfaceIndex = interfaceIndex;
     const quint32 v4 = (quint32(buffer.at(kAddressOffset)) << 24) | (quint32(buffer.at(kAddressOffset + 1)) << 16)
         | (quint32(buffer.at(kAddressOffset + 2)) << 8) | quint32(buffer.at(kAddressOffset + 3));
     r.address = QHostAddress(v4);

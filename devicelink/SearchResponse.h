@@ -18,9 +18,10 @@ struct SearchResponse {
     QHostAddress address;
     QString text1;
     QString text2;
+    int interfaceIndex = 0; // the interface it came in on; 0 when not known
 
     // Reads a search response from the received bytes (the keyword is checked by the caller).
-    static SearchResponse read(const ReceiveBuffer &buffer, const QHostAddress &sender);
+    static SearchResponse read(const ReceiveBuffer &buffer, const QHostAddress &sender, int interfaceIndex = 0);
 
     // The device-list line: the stated address, the first text, one blank, the second text.
     QString line() const;

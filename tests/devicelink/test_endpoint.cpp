@@ -33,7 +33,7 @@ struct Link {
     Link()
     {
         endpoint.open();
-        endpoint.setHandler([this](const QByteArray &d, const QHostAddress &) { seen.push_back(d); });
+        endpoint.setHandler([this](const QByteArray &d, const QHostAddress &, int) { seen.push_back(d); });
     }
     void toEndpoint(const QByteArray &d) { peer.sendTo(d, endpoint.localPort()); }
 };
@@ -149,7 +149,7 @@ TEST(Endpoint, EachSendGoesToTheAddressItNames)
 TEST(Endpoint, DropsOversizedDatagramsAndGoesOnAfterHandlerErrors)
 {
     Link link;
-    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &) {
+    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &, int) {
         link.seen.push_back(d);
         if (d == "boom")
             throw quv::Error(QStringLiteral("send failed"));
@@ -171,7 +171,7 @@ TEST(Endpoint, HandlerRunningAModalLoopSeesNoFurtherDatagramUntilItReturns)
     Link link;
     bool inside = false;
     bool overlapped = false;
-    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &) {
+    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &, int) {
         if (inside)
             overlapped = true;
         link.seen.push_back(d);
@@ -231,7 +231,7 @@ TEST(Endpoint, LongBurstLetsTheEventLoopTurnBetweenBatches)
     QThread::msleep(20);
     int seenWhenLoopTurned = -1;
     bool posted = false;
-    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &) {
+    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &, int) {
         link.seen.push_back(d);
         if (!posted) {
             posted = true;

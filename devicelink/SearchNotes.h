@@ -1,0 +1,39 @@
+#pragma once
+
+#include "devicelink/Discovery.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace devicelink {
+
+// The texts that tell an installer about a search: where an answer came from, what is odd
+// about it, and why nothing came. Shared by both windows (and the command line).
+
+// "2 Geräte antworten unter 192.168.1.250"
+QString doubledAddressText(int units, const QHostAddress &address);
+// The question before an exchange with such an address (Ja/Nein).
+QString doubledAddressQuestion(int units, const QHostAddress &address);
+// "anderes Netz: dieser Computer hat keine Adresse in 192.168.50.0/24"
+QString foreignNetworkText(const QString &network);
+
+// A list line's tooltip: the adapter and this computer's address on it, then the marks.
+QString answerToolTip(const AnswerMarks &marks);
+
+// The lines shown where the list is when a search's wait closed without any answer:
+// "Kein Gerät hat geantwortet.", the adapters asked with their addresses (and those that
+// could not be asked), and the usual causes.
+QStringList emptySearchLines(const std::vector<Adapter> &asked, const std::vector<SkippedAdapter> &skipped);
+// "Nicht gefragt: wlan (10.0.0.5): <error>", one line per skipped adapter; empty for none.
+QString skippedAdaptersText(const std::vector<SkippedAdapter> &skipped);
+
+// The message when an exchange with a unit in another network got no answer: why, and
+// how to mend it (an address for the adapter in the unit's network).
+QString silentForeignUnitText(const QHostAddress &unit, const AnswerMarks &marks);
+
+// The IP question's warning when the new address is another listed unit's or one of this
+// computer's; empty when it is neither.
+QString newAddressWarning(const QHostAddress &newAddress, const QHostAddress &unit, const Discovery &discovery);
+
+} // namespace devicelink
