@@ -21,6 +21,8 @@ public:
 
     void error(QWidget *parent, const QString &caption, const QString &text) override;
     void information(QWidget *parent, const QString &caption, const QString &text) override;
+    // The benchmarks go on: "Ja".
+    bool question(QWidget *, const QString &, const QString &) override { return true; }
     int execModal(QDialog &dialog) override;
     QString openFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const quv::FileDialogSpec &request) override;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace quv {
 
@@ -40,6 +41,15 @@ void QtDialogs::error(QWidget *parent, const QString &caption, const QString &te
 void QtDialogs::information(QWidget *parent, const QString &caption, const QString &text)
 {
     messageBox(parent, QMessageBox::Information, caption, text);
+}
+
+bool QtDialogs::question(QWidget *parent, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 int QtDialogs::execModal(QDialog &dialog)

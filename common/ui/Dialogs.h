@@ -24,6 +24,8 @@ public:
 
     virtual void error(QWidget *parent, const QString &caption, const QString &text) = 0;
     virtual void information(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // A question with the buttons "Ja" and "Nein"; true for "Ja".
+    virtual bool question(QWidget *parent, const QString &caption, const QString &text) = 0;
     // Runs an application dialog (the IP question, the Info box) modally; returns its result code.
     virtual int execModal(QDialog &dialog) = 0;
     // Empty when the user cancelled.
@@ -36,6 +38,7 @@ class QtDialogs final : public Dialogs {
 public:
     void error(QWidget *parent, const QString &caption, const QString &text) override;
     void information(QWidget *parent, const QString &caption, const QString &text) override;
+    bool question(QWidget *parent, const QString &caption, const QString &text) override;
     int execModal(QDialog &dialog) override;
     QString openFileName(QWidget *parent, const FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const FileDialogSpec &request) override;

@@ -4,6 +4,7 @@
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
 #include "common/ui/WindowPlacement.h"
+#include "devicelink/ui/SearchListView.h"
 #include "quvflash/ui/PercentGauge.h"
 
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace quvflash {
 
@@ -36,6 +38,7 @@ UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings lin
     m_deviceList->setGeometry(72, 7, 377, 78);
     m_deviceList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_deviceList->setUniformItemSizes(true);
+    m_searchView = new devicelink::SearchListView(m_discovery, *m_deviceList);
 
     m_searchButton = new QPushButton(QStringLiteral("Search"), this);
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
@@ -63,7 +66,6 @@ UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings lin
     connect(m_deviceList, &QListWidget::itemSelectionChanged, this, &UpdaterWindow::applyUpdateRule);
 
     m_link.setSelection([this] { return quv::selectedDeviceAddress(*m_deviceList); });
-    connect(&m_discovery, &devicelink::Discovery::found, this, &UpdaterWindow::deviceFound);
     connect(&m_session, &UpdateSession::transferStarted, this, &UpdaterWindow::transferStarted);
     connect(&m_session, &UpdateSession::blockAcknowledged, this, &UpdaterWindow::blockAcknowledged);
     connect(&m_session, &UpdateSession::succeeded, this, &UpdaterWindow::succeeded);
@@ -115,15 +117,11 @@ void UpdaterWindow::search()
 {
     quv::runHandler(m_dialogs, this, [this] {
         m_updateButton->setEnabled(false);
-        m_deviceList->clear();
+        m_silenceText.clear();
+        m_searchView->clear();
         m_session.searchStarting();
         m_discovery.search();
     });
-}
-
-void UpdaterWindow::deviceFound(const devicelink::SearchResponse &response)
-{
-    quv::appendDeviceLine(*m_deviceList, response.line(), response.address);
 }
 
 void UpdaterWindow::openFile()
@@ -147,11 +145,17 @@ void UpdaterWindow::openFile()
 
 void UpdaterWindow::update()
 {
-    quv::runHandler(m_dialogs, this, [this] { m_session.start(quv::selectedDeviceAddress(*m_deviceList)); });
+    quv::runHandler(m_dialogs, this, [this] {
+        if (!m_searchView->confirmExchange(m_dialogs, this))
+            return;
+        m_silenceText = m_searchView->silenceText();
+        m_searchView->send([this] { m_session.start(quv::selectedDeviceAddress(*m_deviceList)); });
+    });
 }
 
 void UpdaterWindow::transferStarted(int blockCount)
 {
+    m_silenceText.clear(); // the device answered
     // A new maximum would reset a position above it; it drops to the maximum instead.
     const int position = m_gauge->value();
     m_gauge->setMaximum(blockCount);
@@ -170,7 +174,9 @@ void UpdaterWindow::succeeded()
 
 void UpdaterWindow::failed()
 {
-    m_dialogs.error(this, quv::applicationTitle(), UpdateSession::failedText());
+    const QString silence = std::exchange(m_silenceText, QString());
+    m_dialogs.error(this, quv::applicationTitle(),
+                    silence.isEmpty() ? UpdateSession::failedText() : UpdateSession::failedText() + QStringLiteral("\n\n") + silence);
 }
 
 } // namespace quvflash

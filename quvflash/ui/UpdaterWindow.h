@@ -14,6 +14,10 @@ namespace quv {
 class Dialogs;
 }
 
+namespace devicelink {
+class SearchListView;
+}
+
 namespace quvflash {
 
 class PercentGauge;
@@ -46,7 +50,6 @@ private:
     void search();
     void update();
     void applyUpdateRule();
-    void deviceFound(const devicelink::SearchResponse &response);
     void transferStarted(int blockCount);
     void blockAcknowledged(int block);
     void succeeded();
@@ -61,6 +64,10 @@ private:
 
     QPushButton *m_fileButton = nullptr;
     QListWidget *m_deviceList = nullptr;
+    devicelink::SearchListView *m_searchView = nullptr;
+    // An update of a device in another network: what to add to the failure when it never
+    // answered.
+    QString m_silenceText;
     QPushButton *m_searchButton = nullptr;
     QPushButton *m_updateButton = nullptr;
     PercentGauge *m_gauge = nullptr;

@@ -1,10 +1,13 @@
 #include "terrava/ui/ConfigWindow.h"
 
+#include "common/DottedQuad.h"
 #include "common/Error.h"
 #include "common/FileErrors.h"
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
+#include "devicelink/SearchNotes.h"
+#include "devicelink/ui/SearchListView.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/WindowValues.h"
 #include "terrava/ui/Glyphs.h"
@@ -26,6 +29,8 @@
 #include <QScreen>
 #include <QSaveFile>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace terrava {
 
@@ -152,8 +157,12 @@ ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *pa
     m_ipQuestion = new IpChangeQuestion(this);
 
     m_link.setSelection([this] { return selectedDevice(); });
-    connect(&m_discovery, &Discovery::found, this, &ConfigWindow::deviceFound);
     connect(&m_exchange, &ConfigExchange::imageReceived, this, &ConfigWindow::imageReceived);
+    // Any answer of the device ends the wait for one.
+    for (auto signal : {&ConfigExchange::packetSent, &ConfigExchange::startSent})
+        connect(&m_exchange, signal, this, [this] { m_silenceText.clear(); });
+    connect(&m_exchange, &ConfigExchange::imageReceived, this, [this] { m_silenceText.clear(); });
+    connect(&m_link, &DeviceLink::gateClosed, this, [this] { guarded([this] { exchangeEnded(); }); });
     m_link.open();
 }
 
@@ -271,6 +280,7 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     // one line, not each.
     m_deviceList->setUniformItemSizes(true);
     connect(m_deviceList, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { selectionChanged(); }); });
+    m_searchView = new SearchListView(m_discovery, *m_deviceList);
 
     m_uploadButton = new QPushButton(glyphIcon(Glyph::ArrowUp), QStringLiteral("Upload"), client);
     m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
@@ -317,13 +327,27 @@ void ConfigWindow::search()
 {
     m_uploadButton->setEnabled(false);
     m_downloadButton->setEnabled(false);
-    m_deviceList->clear();
+    m_silenceText.clear();
+    m_searchView->clear();
     m_discovery.search();
 }
 
-void ConfigWindow::deviceFound(const SearchResponse &response)
+bool ConfigWindow::confirmExchange()
 {
-    quv::appendDeviceLine(*m_deviceList, response.line(), response.address);
+    return m_searchView->confirmExchange(m_dialogs, this);
+}
+
+void ConfigWindow::exchangeStarted()
+{
+    m_silenceText = m_searchView->silenceText();
+}
+
+void ConfigWindow::exchangeEnded()
+{
+    // The gate closed: a device in another network that never answered is told about.
+    const QString text = std::exchange(m_silenceText, QString());
+    if (!text.isEmpty())
+        m_dialogs.error(this, quv::applicationTitle(), text);
 }
 
 void ConfigWindow::imageReceived(const ConfigImage &image)
@@ -335,13 +359,27 @@ void ConfigWindow::imageReceived(const ConfigImage &image)
 void ConfigWindow::upload()
 {
     imageFromFields();
-    m_exchange.upload(m_currentImage, selectedDevice(), m_ipAddress->fieldText(), m_dhcp->isChecked(),
-                      [this] { return m_dialogs.execModal(*m_ipQuestion) == quv::MrYes; });
+    if (!confirmExchange())
+        return;
+    const QHostAddress device = selectedDevice();
+    const QString addressText = m_ipAddress->fieldText();
+    const std::optional<QHostAddress> newAddress = quv::parseDottedQuad(QString(addressText).remove(QLatin1Char(' ')));
+    m_ipQuestion->setWarning(newAddress ? newAddressWarning(*newAddress, device, m_discovery) : QString());
+    bool sent = false;
+    m_searchView->send([&] {
+        sent = m_exchange.upload(m_currentImage, device, addressText, m_dhcp->isChecked(),
+                                 [this] { return m_dialogs.execModal(*m_ipQuestion) == quv::MrYes; });
+    });
+    if (sent)
+        exchangeStarted();
 }
 
 void ConfigWindow::download()
 {
-    m_exchange.download(selectedDevice());
+    if (!confirmExchange())
+        return;
+    m_searchView->send([this] { m_exchange.download(selectedDevice()); });
+    exchangeStarted();
 }
 
 WindowValues ConfigWindow::readValues() const

@@ -20,6 +20,10 @@ namespace quv {
 class Dialogs;
 }
 
+namespace devicelink {
+class SearchListView;
+}
+
 namespace terrava {
 
 class InfoDialog;
@@ -74,7 +78,10 @@ private:
     void openFile();
     void saveFile();
     void showInfo();
-    void deviceFound(const devicelink::SearchResponse &response);
+    // Before an upload or download: asks about an address several devices answer under.
+    bool confirmExchange();
+    void exchangeStarted();
+    void exchangeEnded();
     void imageReceived(const ConfigImage &image);
 
     quv::Dialogs &m_dialogs;
@@ -94,6 +101,10 @@ private:
     // Device area.
     QPushButton *m_searchButton = nullptr;
     QListWidget *m_deviceList = nullptr;
+    devicelink::SearchListView *m_searchView = nullptr;
+    // An upload or download with a device in another network: what to tell when it stays
+    // silent, until its first answer.
+    QString m_silenceText;
     QPushButton *m_uploadButton = nullptr;
     QPushButton *m_downloadButton = nullptr;
 

@@ -29,14 +29,32 @@ IpChangeQuestion::IpChangeQuestion(QWidget *parent) : QDialog(parent)
     no->setObjectName(QStringLiteral("noButton"));
     no->setGeometry(98, 40, 75, 25);
 
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(QStringLiteral("warning"));
+    m_warning->setWordWrap(true);
+    m_warning->setGeometry(8, 72, kWarnedWidth - 16 - 16, 56);
+    m_warning->hide();
+
     connect(yes, &QPushButton::clicked, this, [this] { done(quv::MrYes); });
     connect(no, &QPushButton::clicked, this, [this] { done(quv::MrNo); });
+}
+
+QSize IpChangeQuestion::outerSize() const
+{
+    return m_warning->text().isEmpty() ? QSize(kOuterWidth, kOuterHeight) : QSize(kWarnedWidth, kWarnedHeight);
+}
+
+void IpChangeQuestion::setWarning(const QString &text)
+{
+    m_warning->setText(text);
+    m_warning->setVisible(!text.isEmpty());
+    setFixedSize(outerSize());
 }
 
 void IpChangeQuestion::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    quv::placeCentred(*this, QSize(kOuterWidth, kOuterHeight));
+    quv::placeCentred(*this, outerSize());
 }
 
 } // namespace terrava

@@ -18,6 +18,18 @@ void FakeDialogs::information(QWidget *, const QString &caption, const QString &
         whileBoxOpen(boxes.back());
 }
 
+bool FakeDialogs::question(QWidget *, const QString &caption, const QString &text)
+{
+    boxes.push_back({Box::Question, caption, text});
+    if (whileBoxOpen)
+        whileBoxOpen(boxes.back());
+    if (questionAnswers.empty())
+        return false;
+    const bool yes = questionAnswers.front();
+    questionAnswers.pop_front();
+    return yes;
+}
+
 int FakeDialogs::execModal(QDialog &dialog)
 {
     ++modalRuns;

@@ -14,7 +14,7 @@ namespace quvtest {
 class FakeDialogs : public quv::Dialogs {
 public:
     struct Box {
-        enum Kind { Error, Information } kind;
+        enum Kind { Error, Information, Question } kind;
         QString caption;
         QString text;
     };
@@ -26,6 +26,7 @@ public:
 
     // Answers for the next calls, taken in order. An empty name means "cancelled".
     std::deque<int> modalAnswers;  // default when empty: MrCancel
+    std::deque<bool> questionAnswers; // true for "Ja"; default when empty: "Nein"
     // Runs application dialogs for real (exec) instead of answering them.
     bool runModalDialogs = false;
     std::deque<QString> openNames;
@@ -37,6 +38,7 @@ public:
 
     void error(QWidget *parent, const QString &caption, const QString &text) override;
     void information(QWidget *parent, const QString &caption, const QString &text) override;
+    bool question(QWidget *parent, const QString &caption, const QString &text) override;
     int execModal(QDialog &dialog) override;
     QString openFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const quv::FileDialogSpec &request) override;

@@ -1,0 +1,139 @@
+#include "devicelink/ui/SearchListView.h"
+
+#include "common/Error.h"
+#include "common/ui/DeviceListView.h"
+#include "common/ui/Dialogs.h"
+#include "common/ui/Handler.h"
+#include "devicelink/SearchNotes.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QStyle>
+
+namespace devicelink {
+
+SearchListView::SearchListView(Discovery &discovery, QListWidget &list)
+    : QObject(&list), m_discovery(discovery), m_list(list)
+{
+    // Over the list, in its place, while it is empty after a search.
+    m_hint = new QPlainTextEdit(list.parentWidget());
+    m_hint->setObjectName(QStringLiteral("searchHint"));
+    m_hint->setReadOnly(true);
+    m_hint->setGeometry(list.geometry());
+    m_hint->setFont(list.font());
+    m_hint->hide();
+
+    connect(&m_discovery, &Discovery::found, this, &SearchListView::found);
+    connect(&m_discovery, &Discovery::doubled, this, [this](const QHostAddress &address) {
+        for (const size_t row : m_discovery.rowsStating(address))
+            mark(int(row));
+    });
+    connect(&m_discovery, &Discovery::finished, this, &SearchListView::finished);
+    connect(&m_list, &QListWidget::itemSelectionChanged, this, &SearchListView::selectionChanged);
+}
+
+void SearchListView::clear()
+{
+    m_hint->hide();
+    m_hint->clear();
+    m_list.setToolTip(QString());
+    m_list.clear();
+}
+
+void SearchListView::found(const SearchResponse &response)
+{
+    quv::appendDeviceLine(m_list, response.line(), response.address);
+    mark(m_list.count() - 1);
+}
+
+void SearchListView::mark(int row)
+{
+    QListWidgetItem *item = m_list.item(row);
+    if (!item)
+        return;
+    const AnswerMarks marks = m_discovery.marks(size_t(row));
+    QString tip = answerToolTip(marks);
+    QStyle *style = m_list.style();
+    QIcon icon;
+    if (!marks.foreignNetwork.isEmpty())
+        icon = style->standardIcon(QStyle::SP_MessageBoxInformation);
+    if (marks.unitsAtAddress >= 2) {
+        icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
+        const SearchResponse &response = m_discovery.responses()[size_t(row)];
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + doubledAddressText(marks.unitsAtAddress, response.address);
+    }
+    item->setIcon(icon);
+    item->setToolTip(tip);
+}
+
+void SearchListView::finished()
+{
+    const QString skipped = skippedAdaptersText(m_discovery.skipped());
+    if (!m_discovery.responses().empty()) {
+        m_list.setToolTip(skipped);
+        return;
+    }
+    m_hint->setPlainText(emptySearchLines(m_discovery.asked(), m_discovery.skipped()).join(QLatin1Char('\n')));
+    m_hint->setGeometry(m_list.geometry());
+    m_hint->show();
+    m_hint->raise();
+}
+
+int SearchListView::selectedRow() const
+{
+    if (!quv::hasSelectedLine(m_list))
+        return -1;
+    return m_list.currentRow();
+}
+
+void SearchListView::selectionChanged()
+{
+    const int row = selectedRow();
+    if (row >= 0)
+        m_discovery.routeThrough(size_t(row));
+}
+
+AnswerMarks SearchListView::selectedMarks() const
+{
+    const int row = selectedRow();
+    return row >= 0 ? m_discovery.marks(size_t(row)) : AnswerMarks{};
+}
+
+bool SearchListView::confirmExchange(quv::Dialogs &dialogs, QWidget *parent) const
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return true;
+    const AnswerMarks marks = m_discovery.marks(size_t(row));
+    if (marks.unitsAtAddress < 2)
+        return true;
+    const QHostAddress address = m_discovery.responses()[size_t(row)].address;
+    return dialogs.question(parent, quv::applicationTitle(), doubledAddressQuestion(marks.unitsAtAddress, address));
+}
+
+QString SearchListView::silenceText() const
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return QString();
+    return silentForeignUnitText(m_discovery.responses()[size_t(row)].address, m_discovery.marks(size_t(row)));
+}
+
+} // namespace devicelink
+
+namespace devicelink {
+
+void SearchListView::send(const std::function<void()> &firstSend) const
+{
+    try {
+        firstSend();
+    } catch (const quv::Error &e) {
+        const QString why = silenceText();
+        if (why.isEmpty())
+            throw;
+        throw quv::Error(e.text() + QStringLiteral("\n\n") + why);
+    }
+}
+
+} // namespace devicelink

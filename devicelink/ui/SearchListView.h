@@ -1,0 +1,59 @@
+#pragma once
+
+#include "devicelink/Discovery.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QListWidget;
+class QPlainTextEdit;
+class QWidget;
+
+namespace quv {
+class Dialogs;
+}
+
+namespace devicelink {
+
+// The device list of a window as the search fills it: one line per answer (its text as
+// always), with a tooltip naming the adapter the answer came in on and this computer's
+// address there, and a mark on a unit in another network and on an address that several
+// units answer under. When a search's wait closes without any answer, a note stands where
+// the list is (object name "searchHint") until the next search. Selecting a line routes
+// the exchanges with its unit through its adapter.
+class SearchListView : public QObject {
+    Q_OBJECT
+public:
+    SearchListView(Discovery &discovery, QListWidget &list);
+
+    // Empties the list and takes the note away; called as a search starts.
+    void clear();
+
+    // Before an upload, download or update: when several units answer under the selected
+    // line's address, asks whether to go on anyway. False when the user says "Nein".
+    bool confirmExchange(quv::Dialogs &dialogs, QWidget *parent) const;
+    // What the selected line's answer tells (no adapter and no marks while none is selected).
+    AnswerMarks selectedMarks() const;
+    // Why an exchange with the selected unit may stay silent and how to mend it: set for a
+    // unit in another network, empty otherwise.
+    QString silenceText() const;
+    // Runs the first send of an exchange with the selected unit. When the system refuses
+    // it and the unit is in another network, the error raised says why and how to mend it.
+    void send(const std::function<void()> &firstSend) const;
+
+    QPlainTextEdit *hint() const { return m_hint; }
+
+private:
+    void found(const SearchResponse &response);
+    void mark(int row);
+    void finished();
+    void selectionChanged();
+    int selectedRow() const;
+
+    Discovery &m_discovery;
+    QListWidget &m_list;
+    QPlainTextEdit *m_hint = nullptr;
+};
+
+} // namespace devicelink
