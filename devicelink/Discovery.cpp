@@ -10,6 +10,8 @@ namespace devicelink {
 
 namespace {
 
+constexpr int kUnitPrefixLength = 24;
+
 Route routeOf(const Adapter &adapter)
 {
     return Route{adapter.index, adapter.address()};
@@ -123,8 +125,10 @@ AnswerMarks Discovery::marks(size_t row) const
         return marks;
     const SearchResponse &response = m_responses[row];
     marks.adapter = adapterWithIndex(response.interfaceIndex);
+    // An answer does not tell the unit's mask: its network is named as the /24 around its
+    // address.
     if (marks.adapter && !marks.adapter->reaches(response.address))
-        marks.foreignNetwork = networkText(response.address, marks.adapter->prefixLength());
+        marks.foreignNetwork = networkText(response.address, kUnitPrefixLength);
     marks.unitsAtAddress = std::max(1, unitsAt(response.address));
     return marks;
 }

@@ -24,8 +24,9 @@ struct SkippedAdapter {
 // What the device list tells about one answer beside its line.
 struct AnswerMarks {
     const Adapter *adapter = nullptr; // the adapter the answer came in on; null when not known
-    // The unit's network when the adapter holds no address in it ("192.168.50.0/24"):
-    // it is reached only because every datagram to it leaves through that adapter.
+    // The unit's network (the /24 around its address, "192.168.50.0/24") when none of the
+    // adapter's networks holds the unit's address: it is reached only because every
+    // datagram to it leaves through that adapter.
     QString foreignNetwork;
     // How many units answer under the address this answer states (two answers through
     // one adapter, or answers with different texts through two adapters, are two units;
