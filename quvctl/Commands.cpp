@@ -285,6 +285,9 @@ LinkOptions linkOptions(const CommandArguments &args, int defaultIntervalMs, boo
     LinkOptions o;
     o.settings.port = quint16(args.number(QStringLiteral("port"), 0, 65535, devicelink::kDevicePort));
     o.settings.devicePort = quint16(args.number(QStringLiteral("device-port"), 1, 65535, devicelink::kDevicePort));
+    // The search sends its one broadcast as the routing table says (--all-interfaces adds
+    // each network's own broadcast address), not once through each adapter.
+    o.settings.interfaces = [] { return std::vector<devicelink::NetworkInterface>(); };
     if (takesBroadcast && args.has(QStringLiteral("broadcast"))) {
         const auto address = quv::parseDottedQuad(args.value(QStringLiteral("broadcast")));
         if (!address)
