@@ -1,0 +1,303 @@
+// Runs on the laptop of scripts/netns/site.sh: Wi-Fi with the default route and no unit,
+// a cable without gateway to a switch with units in namespaces of their own (two in the
+// laptop's network, one at a factory address in another network, and a second unit at an
+// address already taken). The real windows with the programs' own settings.
+#include "devicelink/SearchNotes.h"
+#include "quvflash/ui/UpdaterWindow.h"
+#include "terrava/ui/ConfigWindow.h"
+#include "terrava/ui/MaskedEdit.h"
+#include "tests/quvflash/FirmwareFiles.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/Pump.h"
+#include "tests/support/SimFiles.h"
+#include "tests/support/Widgets.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+using quvtest::child;
+using quvtest::pumpUntil;
+
+namespace {
+
+const QString kSaal = QStringLiteral("192.168.001.250");
+const QString kFoyer = QStringLiteral("192.168.001.251");
+const QString kWerk = QStringLiteral("192.168.050.209");
+const QString kWerkTip = QStringLiteral("Adapter: lan, dieser Computer: 192.168.1.10\n"
+                                        "anderes Netz: dieser Computer hat keine Adresse in 192.168.50.0/24");
+const QString kDoubled = QStringLiteral("2 Geräte antworten unter 192.168.1.250");
+
+// The datagrams a unit's quvsim logged, by direction.
+QList<QJsonObject> unitLog(const char *unit, const char *direction)
+{
+    QList<QJsonObject> out;
+    QFile file(QDir(qEnvironmentVariable("QUV_SITE_LOGS")).filePath(QString::fromLatin1(unit) + QStringLiteral(".log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value(QStringLiteral("direction")).toString() == QLatin1String(direction))
+            out << o;
+    }
+    return out;
+}
+
+int received(const char *unit, const char *keyword)
+{
+    int n = 0;
+    for (const QJsonObject &o : unitLog(unit, "in"))
+        n += o.value(QStringLiteral("keyword")).toString() == QLatin1String(keyword) ? 1 : 0;
+    return n;
+}
+
+QStringList lines(const QListWidget &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i)
+        out << list.item(i)->text();
+    return out;
+}
+
+int rowStarting(const QListWidget &list, const QString &prefix, int from = 0)
+{
+    for (int i = from; i < list.count(); ++i) {
+        if (list.item(i)->text().startsWith(prefix))
+            return i;
+    }
+    return -1;
+}
+
+// With QUV_SITE_SHOTS set (the README's pictures, under Xvfb), the screen as it is now.
+void shot(QWidget &window, const char *name)
+{
+    const QString dir = qEnvironmentVariable("QUV_SITE_SHOTS");
+    if (dir.isEmpty())
+        return;
+    quvtest::pumpFor(300);
+    QScreen *screen = window.screen();
+    const QRect frame = window.frameGeometry().adjusted(-4, -4, 260, 120);
+    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+void showToolTip(QListWidget &list, int row)
+{
+    const QRect rect = list.visualItemRect(list.item(row));
+    QToolTip::showText(list.viewport()->mapToGlobal(rect.center()), list.item(row)->toolTip(), &list);
+}
+
+class Site : public ::testing::Test {
+protected:
+    quvtest::FakeDialogs dialogs;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariable("QUV_SITE_LOGS").isEmpty()) << "run through scripts/netns/site.sh";
+    }
+
+    // One "Suchen" and its whole wait.
+    static void search(terrava::ConfigWindow &form)
+    {
+        child<QPushButton>(form, "searchButton")->click();
+        ASSERT_TRUE(pumpUntil([&] { return !form.link().gate().awaitingReply(); }, 8000));
+    }
+};
+
+} // namespace
+
+TEST_F(Site, TerravaListsEveryUnitOnceWithItsAdapterAndMarks)
+{
+    terrava::ConfigWindow form(dialogs);
+    form.show();
+    search(form);
+    auto &list = *child<QListWidget>(form, "deviceList");
+    QStringList got = lines(list);
+    got.sort();
+    EXPECT_EQ(got, QStringList({QStringLiteral("192.168.001.250Neu V2.10"), QStringLiteral("192.168.001.250Saal V2.10"),
+                                QStringLiteral("192.168.001.251Foyer V2.10"), QStringLiteral("192.168.050.209Werk V2.10")}))
+        << "the Wi-Fi's default route must not keep the cable's units from being asked, and each hears it once";
+    EXPECT_FALSE(child<QPlainTextEdit>(form, "searchHint")->isVisible());
+
+    const int foyer = rowStarting(list, kFoyer);
+    ASSERT_GE(foyer, 0);
+    EXPECT_EQ(list.item(foyer)->toolTip(), QStringLiteral("Adapter: lan, dieser Computer: 192.168.1.10"));
+    EXPECT_TRUE(list.item(foyer)->icon().isNull());
+    const int werk = rowStarting(list, kWerk);
+    EXPECT_EQ(list.item(werk)->toolTip(), kWerkTip);
+    EXPECT_FALSE(list.item(werk)->icon().isNull());
+    for (int row = rowStarting(list, kSaal); row >= 0; row = rowStarting(list, kSaal, row + 1)) {
+        EXPECT_TRUE(list.item(row)->toolTip().endsWith(kDoubled)) << list.item(row)->toolTip().toStdString();
+        EXPECT_FALSE(list.item(row)->icon().isNull());
+    }
+    list.setCurrentRow(werk);
+    showToolTip(list, werk);
+    shot(form, "site-terrava-foreign");
+    list.setCurrentRow(rowStarting(list, kSaal));
+    showToolTip(list, list.currentRow());
+    shot(form, "site-terrava-doubled");
+}
+
+TEST_F(Site, TheUnitInAnotherNetworkIsConfiguredThroughTheCable)
+{
+    terrava::ConfigWindow form(dialogs);
+    search(form);
+    auto &list = *child<QListWidget>(form, "deviceList");
+    list.setCurrentRow(rowStarting(list, kWerk));
+
+    // Download through "lan", although no route leads to 192.168.50.0/24 but the Wi-Fi's.
+    child<QPushButton>(form, "downloadButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return child<QLineEdit>(form, "DeviceName")->text() == QStringLiteral("Werk"); }, 5000))
+        << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(received("werk", "QUV_DOWNLOAD_REQ"), 1);
+
+    // Upload an address in the site's network: the IP question, then the device holds it.
+    auto *ip = form.findChild<terrava::MaskedEdit *>(QStringLiteral("IP_Address"));
+    ip->setFieldText(QStringLiteral("192.168.001.060"));
+    dialogs.modalAnswers = {quv::MrYes};
+    child<QPushButton>(form, "uploadButton")->click();
+    EXPECT_EQ(dialogs.modalRuns, 1);
+    EXPECT_TRUE(child<QLabel>(form, "warning")->text().isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return received("werk", "QUV_START") == 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return !form.link().gate().awaitingReply(); }, 5000));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    const QByteArray config = quvtest::readFile(
+        QDir(qEnvironmentVariable("QUV_SITE_STATE")).filePath(QStringLiteral("werk/192.168.50.209/config.bin")));
+    EXPECT_EQ(form.currentImage().toByteArray(), config);
+
+    // The IP question warns of an address another listed unit holds, or this computer.
+    ip->setFieldText(QStringLiteral("192.168.001.251"));
+    dialogs.modalAnswers = {quv::MrNo};
+    child<QPushButton>(form, "uploadButton")->click();
+    EXPECT_EQ(child<QLabel>(form, "warning")->text(),
+              QStringLiteral("Achtung: 192.168.1.251 ist schon die Adresse eines anderen Geräts der Liste."));
+    ip->setFieldText(QStringLiteral("192.168.001.010"));
+    dialogs.modalAnswers = {quv::MrNo};
+    child<QPushButton>(form, "uploadButton")->click();
+    EXPECT_EQ(child<QLabel>(form, "warning")->text(),
+              QStringLiteral("Achtung: 192.168.1.10 ist eine Adresse dieses Computers (lan)."));
+}
+
+TEST_F(Site, AnAddressTwoUnitsAnswerUnderIsAskedAboutFirst)
+{
+    terrava::ConfigWindow form(dialogs);
+    search(form);
+    auto &list = *child<QListWidget>(form, "deviceList");
+    list.setCurrentRow(rowStarting(list, kSaal));
+    const QString question =
+        QStringLiteral("2 Geräte antworten unter 192.168.1.250. Nur eines davon wird erreicht. Trotzdem fortfahren?");
+
+    dialogs.questionAnswers = {false};
+    child<QPushButton>(form, "downloadButton")->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Question);
+    EXPECT_EQ(dialogs.boxes[0].text, question);
+    EXPECT_FALSE(form.link().gate().awaitingReply()) << "Nein sends nothing";
+    quvtest::pumpFor(300);
+    EXPECT_EQ(received("saal", "QUV_DOWNLOAD_REQ") + received("neu", "QUV_DOWNLOAD_REQ"), 0);
+
+    dialogs.questionAnswers = {true};
+    child<QPushButton>(form, "downloadButton")->click();
+    EXPECT_EQ(dialogs.boxes.back().text, question);
+    ASSERT_TRUE(pumpUntil([&] { return received("saal", "QUV_DOWNLOAD_REQ") + received("neu", "QUV_DOWNLOAD_REQ") == 1; }, 5000));
+
+    dialogs.questionAnswers = {false};
+    const size_t before = dialogs.boxes.size();
+    child<QPushButton>(form, "uploadButton")->click();
+    ASSERT_EQ(dialogs.boxes.size(), before + 1);
+    EXPECT_EQ(dialogs.boxes.back().text, question);
+    EXPECT_EQ(dialogs.modalRuns, 0) << "the IP question comes only after a Ja";
+}
+
+TEST_F(Site, TheUpdaterListsEveryUnitOnceAndAsksAboutTheDoubledAddress)
+{
+    quvflash::UpdaterWindow window(dialogs);
+    window.show();
+    auto &list = *child<QListWidget>(window, "deviceList");
+    ASSERT_TRUE(pumpUntil([&] { return list.count() == 4 && !window.gate().awaitingReply(); }, 10000)) << list.count();
+    QStringList got = lines(list);
+    got.sort();
+    EXPECT_EQ(got, QStringList({QStringLiteral("192.168.001.250Neu V2.10"), QStringLiteral("192.168.001.250Saal V2.10"),
+                                QStringLiteral("192.168.001.251Foyer V2.10"), QStringLiteral("192.168.050.209Werk V2.10")}));
+    EXPECT_EQ(list.item(rowStarting(list, kWerk))->toolTip(), kWerkTip);
+    EXPECT_TRUE(list.item(rowStarting(list, kSaal))->toolTip().endsWith(kDoubled));
+    shot(window, "site-quvflash");
+
+    // Update to the doubled address asks first; "Nein" sends nothing.
+    QTemporaryDir dir;
+    dialogs.openNames = {quvflashtest::writeFile(dir, QStringLiteral("v2.fir"), quvflashtest::firmwareBytes(3000))};
+    child<QPushButton>(window, "fileButton")->click();
+    list.setCurrentRow(rowStarting(list, kSaal));
+    ASSERT_TRUE(child<QPushButton>(window, "updateButton")->isEnabled());
+    dialogs.questionAnswers = {false};
+    child<QPushButton>(window, "updateButton")->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Question);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("2 Geräte antworten unter 192.168.1.250. Nur eines davon wird erreicht. Trotzdem fortfahren?"));
+    quvtest::pumpFor(300);
+    EXPECT_EQ(received("saal", "UPD_PREPAR") + received("neu", "UPD_PREPAR"), 0);
+}
+
+TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
+{
+    {
+        terrava::ConfigWindow form(dialogs);
+        form.show();
+        search(form);
+        auto *hint = child<QPlainTextEdit>(form, "searchHint");
+        ASSERT_TRUE(hint->isVisible());
+        const QStringList text = hint->toPlainText().split(QLatin1Char('\n'));
+        EXPECT_EQ(text.value(0), QStringLiteral("Kein Gerät hat geantwortet."));
+        EXPECT_TRUE(text.value(1).startsWith(QStringLiteral("Gefragt über: "))) << text.value(1).toStdString();
+        EXPECT_TRUE(text.value(1).contains(QStringLiteral("wlan (10.0.0.5)")));
+        EXPECT_TRUE(text.value(1).contains(QStringLiteral("lan (192.168.1.10)")));
+        EXPECT_TRUE(hint->toPlainText().contains(QStringLiteral("für private Netzwerke zulassen")));
+        EXPECT_TRUE(dialogs.boxes.empty()) << "no modal box";
+        shot(form, "site-terrava-empty");
+        // Until the next search.
+        child<QPushButton>(form, "searchButton")->click();
+        EXPECT_FALSE(hint->isVisible());
+    }
+
+    // The updater's start-up search, once the configuration program has let go of the port.
+    quvflash::UpdaterWindow window(dialogs);
+    auto *updaterHint = child<QPlainTextEdit>(window, "searchHint");
+    ASSERT_TRUE(pumpUntil([&] { return updaterHint->isVisibleTo(&window); }, 10000));
+    EXPECT_TRUE(updaterHint->toPlainText().startsWith(QStringLiteral("Kein Gerät hat geantwortet.")));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Site, ASilentUnitInAnotherNetworkIsExplained)
+{
+    terrava::ConfigWindow form(dialogs);
+    search(form);
+    auto &list = *child<QListWidget>(form, "deviceList");
+    list.setCurrentRow(rowStarting(list, kWerk));
+    child<QPushButton>(form, "downloadButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs.boxes.empty(); }, 6000));
+    EXPECT_EQ(received("werk", "QUV_DOWNLOAD_REQ"), 1) << "the request reached it through the cable";
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Error);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("Keine Antwort von 192.168.50.209.\n"
+                             "Das Gerät ist in einem anderen Netz: dieser Computer hat keine Adresse in 192.168.50.0/24.\n"
+                             "Abhilfe: dem Adapter „lan“ eine Adresse in diesem Netz geben, z. B. 192.168.50.10 / "
+                             "255.255.255.0, und erneut versuchen."));
+    // A unit in the laptop's network that stays silent is not explained so.
+    list.setCurrentRow(rowStarting(list, kFoyer));
+    child<QPushButton>(form, "downloadButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !form.link().gate().awaitingReply(); }, 5000));
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
