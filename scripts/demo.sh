@@ -63,27 +63,13 @@ tmp="$(mktemp -d "${TMPDIR:-/tmp}/quv-demo.XXXXXX")"
 xvfb=""
 runpid=""
 
-alive() {
-  [ -r "/proc/$1/stat" ] || return 1
-  local state
-  state="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)"
-  [ -n "$state" ] && [ "$state" != "Z" ]
-}
-stop_pid() {
-  local pid="$1" i
-  [ -n "$pid" ] || return 0
-  if alive "$pid"; then
-    kill -TERM "$pid" 2>/dev/null || true
-    for ((i = 0; i < 100; i++)); do alive "$pid" || break; sleep 0.1; done
-    alive "$pid" && kill -KILL "$pid" 2>/dev/null || true
-  fi
-  wait "$pid" 2>/dev/null || true
-}
+# shellcheck source=netns/processes.sh
+. "$here/netns/processes.sh"
 cleanup() {
   local rc=$?
   trap - EXIT TERM INT
-  stop_pid "$runpid"
-  stop_pid "$xvfb"
+  stop_pid "$runpid" 100
+  stop_pid "$xvfb" 100
   rm -rf "$tmp"
   exit "$rc"
 }

@@ -60,17 +60,12 @@ if [ ! -x "$quvsim" ]; then
   exit 2
 fi
 
-skip() {
-  echo "run.sh: SKIP: $*" >&2
-  exit 77
-}
+# shellcheck source=processes.sh
+. "$here/processes.sh"
 
 # Stage 1: enter a fresh user and network namespace, then run stage 2 there.
 if [ "${QUV_NETNS_STAGE:-}" != "inner" ]; then
-  command -v unshare >/dev/null || skip "unshare is not installed"
-  command -v nsenter >/dev/null || skip "nsenter is not installed"
-  command -v ip >/dev/null || skip "ip (iproute2) is not installed"
-  unshare -rn true 2>/dev/null || skip "user and network namespaces cannot be created here (unshare -rn)"
+  require_namespaces
   exec env QUV_NETNS_STAGE=inner unshare -rn bash "$me" --quvsim "$quvsim" --tool-address "$tool_address" \
     --timeout "$timeout_s" ${work:+--work "$work"} "${simargs[@]}" -- "$@"
 fi
@@ -87,25 +82,6 @@ if [ -z "$work" ]; then
 fi
 mkdir -p "$work"
 
-# True while the process exists and is not a zombie waiting to be reaped.
-alive() {
-  [ -r "/proc/$1/stat" ] || return 1
-  local state
-  state="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)"
-  [ -n "$state" ] && [ "$state" != "Z" ]
-}
-
-# Ends a child by PID: SIGTERM, up to 5 s, then SIGKILL; always reaped.
-stop_pid() {
-  local pid="$1" i
-  [ -n "$pid" ] || return 0
-  if alive "$pid"; then
-    kill -TERM "$pid" 2>/dev/null || true
-    for ((i = 0; i < 50; i++)); do alive "$pid" || break; sleep 0.1; done
-    alive "$pid" && kill -KILL "$pid" 2>/dev/null || true
-  fi
-  wait "$pid" 2>/dev/null || true
-}
 
 cleanup() {
   local rc=$?
@@ -134,15 +110,9 @@ done
 ip link set lo up
 
 # The device namespace lives as long as this holder; the harness ends it by PID.
-unshare -n sleep $((timeout_s + 120)) &
-holder=$!
-own_ns="$(readlink /proc/self/ns/net)"
-for ((i = 0; i < 50; i++)); do
-  ns="$(readlink "/proc/$holder/ns/net" 2>/dev/null || true)"
-  [ -n "$ns" ] && [ "$ns" != "$own_ns" ] && break
-  sleep 0.1
-done
-[ "$(readlink "/proc/$holder/ns/net" 2>/dev/null || true)" != "$own_ns" ] || { echo "run.sh: the device namespace did not appear" >&2; exit 70; }
+new_namespace $((timeout_s + 120)) && ok=1 || ok=0
+holder="$new_namespace_holder"
+[ "$ok" = 1 ] || { echo "run.sh: the device namespace did not appear" >&2; exit 70; }
 
 ip link add quvtool type veth peer name quvdev 2>/dev/null || skip "a veth pair cannot be created here"
 ip link set quvdev netns "$holder"
