@@ -23,6 +23,9 @@ SearchListView::SearchListView(Discovery &discovery, QListWidget &list)
     m_hint->setGeometry(list.geometry());
     m_hint->setFont(list.font());
     m_hint->hide();
+    // A mark as high as a line: the list keeps its line height.
+    const int side = list.fontMetrics().height();
+    list.setIconSize(QSize(side, side));
 
     connect(&m_discovery, &Discovery::found, this, &SearchListView::found);
     connect(&m_discovery, &Discovery::doubled, this, [this](const QHostAddress &address) {
