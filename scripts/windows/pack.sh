@@ -74,6 +74,20 @@ Entpacken und starten: keine Installation, keine Registry, keine Einstellungen.
 Die Programme benutzen UDP-Port 5044 (Suche, Konfiguration, Update) und 5047 (Direktsteuerung);
 die Windows-Firewall kann beim ersten Start fragen, ob sie Verbindungen im lokalen Netz erlauben soll.
 
+Vor Ort:
+- Die Suche fragt über jeden Netzwerkadapter mit IPv4-Adresse (WLAN, Kabel, Dock), nicht nur
+  über den mit dem Standard-Gateway. Der Tooltip einer Zeile nennt den Adapter und die Adresse
+  dieses Computers dort.
+- Firewall: terrava.exe und quvflash.exe für private Netzwerke zulassen, und das Netz der
+  Geräte als "Privat" einstellen. In einem Netz, das als "Öffentlich" eingestellt ist,
+  verwirft Windows die Antworten, und die Liste bleibt leer.
+- Zeichen "i" (anderes Netz): das Gerät hat eine Adresse außerhalb der Netze dieses Computers.
+  Es wird über den Adapter erreicht, über den es geantwortet hat; antwortet es nicht, dem
+  Adapter eine zweite Adresse in seinem Netz geben, z. B. 192.168.50.10 / 255.255.255.0.
+- Zeichen "!" (mehrere Geräte unter einer Adresse): nur eines davon wird erreicht; vorher
+  wird gefragt. Neue Geräte haben alle dieselbe Werksadresse: einzeln anschließen, jedem seine
+  Adresse geben, dann das nächste anschließen.
+
 Mitgeliefert: Qt 6 (LGPL 3, gebaut aus Debians Quellpaket qt6-base) und die Laufzeit-
 bibliotheken von MinGW-w64; ihre Lizenzen liegen im Ordner Lizenzen.
 TEXT
