@@ -264,8 +264,8 @@ TEST(Pictures, ButtonGlyphsAreDrawnAtTheScreensPixelRatio)
     EXPECT_EQ(yes.size(), QSize(24, 24));
 }
 
-// The device picture at 150 %: its four lamps are drawn with the screen's pixels. A
-// picture drawn at 100 % and enlarged repeats every second row of pixels.
+// The device picture at 150 %: its four lamps are drawn with the screen's pixels, not
+// drawn at 100 % and enlarged.
 TEST(Pictures, DevicePictureIsDrawnAtTheScreensPixelRatio)
 {
     quvtest::FakeDialogs dialogs;
@@ -276,20 +276,22 @@ TEST(Pictures, DevicePictureIsDrawnAtTheScreensPixelRatio)
     EXPECT_EQ(grabbed.devicePixelRatio(), 1.5);
     const QImage image = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
 
-    // The rows that cross the green lamps.
-    QList<int> lampRows;
+    // The lamps' pixels: wholly lamp, or partly (the edge, where the lamp's green
+    // blends into the body's grey).
+    int solid = 0;
+    int edge = 0;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        if (std::any_of(row, row + image.width(), [](QRgb p) { return qGreen(p) > 150 && qRed(p) < 120; }))
-            lampRows << y;
+        for (int x = 0; x < image.width(); ++x) {
+            const int green = qGreen(row[x]) - qRed(row[x]);
+            solid += green >= 130;
+            edge += green >= 20 && green < 130;
+        }
     }
-    // Lamps 12 pixels across at 100 %.
-    ASSERT_GE(lampRows.size(), 16);
-    int repeated = 0;
-    for (int i = 1; i < lampRows.size(); ++i) {
-        const int y = lampRows[i];
-        repeated += lampRows[i - 1] == y - 1
-            && std::equal(image.constScanLine(y - 1), image.constScanLine(y - 1) + image.bytesPerLine(), image.constScanLine(y));
-    }
-    EXPECT_LE(repeated, 1) << "of " << lampRows.size() << " rows";
+    // Four lamps 12 pixels across at 100 %, 18 at 150 %.
+    ASSERT_GT(solid, 700);
+    // Drawn at 150 %, a lamp's edge is about one pixel wide: edge pixels are some 15 % of
+    // the solid ones. Drawn at 100 % and enlarged, the edge is blurred over two or three
+    // pixels: nearly half.
+    EXPECT_LT(edge * 10, solid * 3) << edge << " edge pixels, " << solid << " solid";
 }
