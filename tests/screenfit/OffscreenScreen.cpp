@@ -1,8 +1,9 @@
 // Gives the test program one screen of the offscreen platform, of
 // QUV_TEST_SCREEN_WIDTH by QUV_TEST_SCREEN_HEIGHT device pixels, scaled to 150 % as many
-// a laptop's display is. Set up before main() creates the application, which reads both
+// laptops' displays are. Set up before main() creates the application, which reads both
 // settings once.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -10,12 +11,23 @@
 
 namespace {
 
+// The platform's settings are separated by colons, so the path given has no drive
+// letter: it is relative to the current folder, and on Windows the folder is made there.
+QString temporaryFolderTemplate()
+{
+#ifdef Q_OS_WIN
+    return QDir::current().filePath(QStringLiteral("screen-XXXXXX"));
+#else
+    return QDir::tempPath() + QStringLiteral("/screen-XXXXXX");
+#endif
+}
+
 struct OffscreenScreen {
-    QTemporaryDir dir;
+    QTemporaryDir dir{temporaryFolderTemplate()};
 
     OffscreenScreen()
     {
-        const QString path = dir.filePath(QStringLiteral("screen.json"));
+        const QString path = QDir::current().relativeFilePath(dir.filePath(QStringLiteral("screen.json")));
         QFile file(path);
         if (!dir.isValid() || !file.open(QIODevice::WriteOnly)) {
             std::fprintf(stderr, "cannot write the screen's settings\n");
