@@ -5,6 +5,7 @@
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
+#include "common/ui/ScreenFit.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/WindowValues.h"
 #include "terrava/ui/Glyphs.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
@@ -65,32 +65,6 @@ QLabel *rowCaption(QWidget *parent, const QString &text, int y)
         label->resize(std::min(label->width(), room), label->height());
     }
     return label;
-}
-
-// The device area's picture: a drawing of the four-channel amplifier.
-QPixmap devicePicture(int width, int height)
-{
-    QPixmap pixmap(width, height);
-    pixmap.fill(QColor(0xE8, 0xE8, 0xE8));
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF body(8, 10, width - 16, height - 20);
-    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
-    p.setBrush(QColor(0x4A, 0x4F, 0x57));
-    p.drawRoundedRect(body, 6, 6);
-    for (int i = 0; i < 4; ++i) {
-        const qreal x = body.left() + 20 + i * 40;
-        p.setBrush(QColor(0x3C, 0xD0, 0x70));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(x, body.center().y()), 6, 6);
-    }
-    p.setPen(QColor(0xF0, 0xF0, 0xF0));
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPointSize(12);
-    p.setFont(font);
-    p.drawText(body.adjusted(0, 0, -14, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ZELM QUV4"));
-    return pixmap;
 }
 
 struct GroupSlotPlace {
@@ -142,6 +116,7 @@ ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *pa
     setFixedSize(754, 646 + menuBar()->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    quv::fitToScreen(*this);
 
     // The fields in the order of the table, and their start-up texts.
     for (const ConfigField &f : configFields())
@@ -286,12 +261,9 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     m_downloadButton->setEnabled(false);
     connect(m_downloadButton, &QPushButton::clicked, this, [this] { guarded([this] { download(); }); });
 
-    auto *picture = new QLabel(client);
+    auto *picture = new DevicePicture(client);
     picture->setObjectName(QStringLiteral("devicePicture"));
     picture->setGeometry(x, 560, width, 81);
-    picture->setPixmap(devicePicture(width, 81));
-    picture->setScaledContents(false);
-    picture->setAlignment(Qt::AlignCenter);
 }
 
 QHostAddress ConfigWindow::selectedDevice() const
