@@ -180,7 +180,7 @@ TEST_F(QuvctlConfigText, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
     QJsonObject twoAddresses = with("Ch1Sw1", QStringLiteral("1.20.3"));
     twoAddresses.insert(QStringLiteral("IP_Address"), QStringLiteral("192.1688.1.1"));
     QJsonObject twoBad = with("Ch3Lev", QStringLiteral("2 0"));
-    twoBad.insert(QStringLiteral("Gateway"), QStringLiteral("192.168.1 1.1"));
+    twoBad.insert(QStringLiteral("Gateway"), QStringLiteral("192.168.1"));  // a group missing: the encoder's to refuse
     const struct {
         const char *name;
         QJsonObject object;
@@ -191,7 +191,7 @@ TEST_F(QuvctlConfigText, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
         {"an empty number field", with("Release", QStringLiteral("")),
          {QStringLiteral("'' ist kein gültiger Integerwert"), QStringLiteral("Release: ")}},
         {"the encoder's first error, then every field", twoBad,
-         {QStringLiteral(": '1 1' ist kein gültiger Integerwert\n  Gateway (\"192.168.1 1.1\"): '1 1'"), QStringLiteral("Ch3Lev: '2 0'")}},
+         {QStringLiteral(": '   ' ist kein gültiger Integerwert\n  Gateway (\"192.168.1\"): '   '"), QStringLiteral("Ch3Lev: '2 0'")}},
         // Each address split at "." and "/", every group checked against its width and
         // range before the field fits it (fitting keeps a group's last digits).
         {"an address octet", with("IP_Address", QStringLiteral("192.168.x.1")),
