@@ -565,37 +565,32 @@ int FieldEditor::backspace(int cursor)
     }
     MaskedText text(m_kind, m_cells);
     const int next = text.backspace(cursor);
-    m_hasEntry = false;
-    m_typedUpTo = -1;
-    if (m_kind != FieldKind::Number)
-        clearRecordsIn(next, next + 1);
-    m_cells = text.cells();
-    return next;
+    return editedByHand(text, next, next + 1, next);
 }
 
 int FieldEditor::deleteForward(int cursor)
 {
     MaskedText text(m_kind, m_cells);
     const int at = text.nextDigitPosition(cursor);
-    const int next = text.deleteForward(cursor);
-    m_hasEntry = false;
-    m_typedUpTo = -1;
-    if (m_kind != FieldKind::Number)
-        clearRecordsIn(at, at + 1);
-    m_cells = text.cells();
-    return next;
+    return editedByHand(text, at, at + 1, text.deleteForward(cursor));
 }
 
 int FieldEditor::blankRange(int from, int to)
 {
     MaskedText text(m_kind, m_cells);
-    const int next = text.blankRange(from, to);
+    return editedByHand(text, from, to, text.blankRange(from, to));
+}
+
+// A change other than typing: the entry ends, and the groups of [from, to) are no longer
+// held to what was typed for them.
+int FieldEditor::editedByHand(const MaskedText &text, int from, int to, int cursor)
+{
     m_hasEntry = false;
     m_typedUpTo = -1;
     if (m_kind != FieldKind::Number)
         clearRecordsIn(from, to);
     m_cells = text.cells();
-    return next;
+    return cursor;
 }
 
 int FieldEditor::paste(int from, int to, QStringView text)

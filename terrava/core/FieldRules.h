@@ -226,6 +226,7 @@ private:
     QString viewForCheck(int cursor) const;
     void forgetTyping();
     void clearRecordsIn(int from, int to);
+    int editedByHand(const MaskedText &text, int from, int to, int cursor);
 
     FieldKind m_kind;
     QString m_cells;

@@ -396,11 +396,13 @@ void ConfigWindow::imageFromFields()
     try {
         m_currentImage = encodeImage(readValues());
     } catch (const ConversionError &error) {
-        // The cursor goes to the field that failed, where the person mends it once the
-        // message is closed (a field hidden under DHCP cannot take it).
+        // The cursor goes to the field that failed, onto the group that failed, where the
+        // person mends it once the message is closed (a field hidden under DHCP cannot take it).
         auto *field = findChild<MaskedEdit *>(error.fieldName());
-        if (field && field->isVisible() && field->isEnabled())
+        if (field && field->isVisible() && field->isEnabled()) {
             field->setFocus(Qt::OtherFocusReason);
+            field->setCursorPosition(int(std::max<qsizetype>(0, field->fieldText().indexOf(error.failedText()))));
+        }
         throw;
     }
 }

@@ -242,13 +242,14 @@ TEST_F(TerravaWindow, TheCursorGoesToTheFieldThatFailed)
         const char *field;
         const char *text;
         const char *message;
+        int cursor;  // on the group that failed
     } cases[] = {
-        {"Gateway", "192.168.001.350", "'350' ist kein gültiger Integerwert."},
-        {"IP_Address", "256.000.000.001", "'256' ist kein gültiger Integerwert."},
-        {"KNXAddr", "16.15.255", "'16' ist kein gültiger Integerwert."},
-        {"KNXAddr", "15.16.255", "'16' ist kein gültiger Integerwert."},
-        {"Ch2Lev", "", "'' ist kein gültiger Integerwert."},
-        {"Ch3Sw2", "16.0.001", "'16.0.001' ist kein gültiger Integerwert."},
+        {"Gateway", "192.168.001.350", "'350' ist kein gültiger Integerwert.", 12},
+        {"IP_Address", "256.000.000.001", "'256' ist kein gültiger Integerwert.", 0},
+        {"KNXAddr", "16.15.255", "'16' ist kein gültiger Integerwert.", 0},
+        {"KNXAddr", "15.16.255", "'16' ist kein gültiger Integerwert.", 3},
+        {"Ch2Lev", "", "'' ist kein gültiger Integerwert.", 0},
+        {"Ch3Sw2", "16.0.001", "'16.0.001' ist kein gültiger Integerwert.", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.field);
@@ -261,6 +262,7 @@ TEST_F(TerravaWindow, TheCursorGoesToTheFieldThatFailed)
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(c.message));
         EXPECT_EQ(QApplication::focusWidget(), bad);
+        EXPECT_EQ(bad->cursorPosition(), c.cursor);
         upload->setFocus(Qt::OtherFocusReason);
         quvtest::child<QAction>(*form, "saveAction")->trigger();
         ASSERT_EQ(dialogs.boxes.size(), 2u);

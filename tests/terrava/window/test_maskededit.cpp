@@ -144,19 +144,27 @@ TEST_F(TwoFields, TypingFillsDigitPositionsAndSkipsSeparators)
 
 TEST_F(TwoFields, SeparatorKeysEndGroupsAndLeavingEndsTheLastOne)
 {
-    struct Case { FieldKind kind; const char *keys; const char *whileTyping; const char *left; };
+    struct Case { FieldKind kind; const char *start; int cursor; const char *keys; const char *whileTyping; const char *left; };
     const Case cases[] = {
-        {FieldKind::Group, "1.2.3", "_1.2.3__", " 1.2.  3"},
-        {FieldKind::Group, "1/2/3", "_1.2.3__", " 1.2.  3"},
-        {FieldKind::Group, "012003", "01.2.003", "01.2.003"},
-        {FieldKind::Ipv4, "10.1.2.3", "_10.__1.__2.3__", " 10.  1.  2.  3"},
-        {FieldKind::Individual, "1.1.12", "_1._1.12_", " 1. 1. 12"},
+        {FieldKind::Group, "", 0, "1.2.3", "_1.2.3__", " 1.2.  3"},
+        {FieldKind::Group, "", 0, "1/2/3", "_1.2.3__", " 1.2.  3"},
+        {FieldKind::Group, "", 0, "012003", "01.2.003", "01.2.003"},
+        {FieldKind::Ipv4, "", 0, "10.1.2.3", "_10.__1.__2.3__", " 10.  1.  2.  3"},
+        {FieldKind::Individual, "", 0, "1.1.12", "_1._1.12_", " 1. 1. 12"},
+        // Over a filled field, as an installer does after a click and Home: each group
+        // typed from its first position takes only what is typed.
+        {FieldKind::Ipv4, "192.168.001.250", 0, "10.1.2.3", "_10.__1.__2.3__", " 10.  1.  2.  3"},
+        // A separator inside a filled group moves on and deletes nothing.
+        {FieldKind::Group, "15.7.255", 1, ".", "15.7.255", "15.7.255"},
+        {FieldKind::Group, "15.7.255", 1, ".5", "15.5.255", "15.5.255"},
+        // Typing without separators keeps the mask's run-on.
+        {FieldKind::Group, "15.7.255", 0, "012003", "01.2.003", "01.2.003"},
     };
     open(FieldKind::Number, "");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
-        replaceFirst(c.kind, "");
-        QTest::keyClick(first, Qt::Key_Home);
+        replaceFirst(c.kind, c.start);
+        first->setCursorPosition(c.cursor);
         QTest::keyClicks(first, s(c.keys));
         EXPECT_EQ(first->text(), s(c.whileTyping));
         // Leaving by Tab: the group that typing stopped in is completed, so even the IPv4 and
@@ -251,41 +259,6 @@ TEST_F(TwoFields, AGroupThatDoesNotHoldWhatWasTypedHoldsTheFocus)
         EXPECT_FALSE(first->pasteText(s(c.keys)));
         EXPECT_EQ(first->fieldText(), replaceFirstText(c.kind, c.start));
     }
-}
-
-TEST_F(TwoFields, TypedOverAFilledFieldTheGroupsHoldWhatIsTyped)
-{
-    open(FieldKind::Ipv4, "192.168.001.250");
-    // As an installer does: a click, Home, the new address.
-    QTest::mouseClick(first, Qt::LeftButton);
-    QTest::keyClick(first, Qt::Key_Home);
-    QTest::keyClicks(first, s("10.1.2.3"));
-    QTest::keyClick(first, Qt::Key_Tab);
-    settle();
-    EXPECT_TRUE(second->hasFocus());
-    EXPECT_EQ(first->fieldText(), s(" 10.  1.  2.  3"));
-
-    // A separator inside a filled group moves on and deletes nothing.
-    replaceFirst(FieldKind::Group, "15.7.255");
-    first->setCursorPosition(1);
-    QTest::keyClick(first, Qt::Key_Period);
-    EXPECT_EQ(first->fieldText(), s("15.7.255"));
-    EXPECT_EQ(first->cursorPosition(), 3);
-    QTest::keyClick(first, Qt::Key_5);
-    QTest::keyClick(first, Qt::Key_Tab);
-    settle();
-    EXPECT_TRUE(second->hasFocus());
-    EXPECT_EQ(first->fieldText(), s("15.5.255"));
-
-    // Typing without separators keeps the mask's run-on.
-    replaceFirst(FieldKind::Group, "15.7.255");
-    QTest::keyClick(first, Qt::Key_Home);
-    QTest::keyClicks(first, s("012003"));
-    QTest::keyClick(first, Qt::Key_Tab);
-    settle();
-    EXPECT_TRUE(second->hasFocus());
-    EXPECT_EQ(first->fieldText(), s("01.2.003"));
-    EXPECT_EQ(dialogs.beeps, 0);
 }
 
 TEST_F(TwoFields, PasteAndCutGoThroughTheTypingRules)
