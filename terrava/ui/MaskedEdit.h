@@ -12,8 +12,9 @@ class Dialogs;
 namespace terrava {
 
 // A masked edit field of one of the four kinds (group address, individual address, IPv4,
-// number). It keeps its own contents and shows them through QLineEdit; Qt's input masks
-// are not used because their rules differ (blank reading, longer decoded numbers, leaving).
+// number). Its contents and typing rules are a FieldEditor, to which it forwards the keys;
+// it shows the contents through QLineEdit. Qt's input masks are not used because their
+// rules differ (blank reading, longer decoded numbers, leaving).
 //
 // Read the field with fieldText() and fill it with setFieldText(); QLineEdit::text() gives
 // the shown text with "_" for blanks, and QLineEdit::setText() is undone at once.
