@@ -243,9 +243,66 @@ WindowValues windowValuesFromJson(const QByteArray &json)
     return v;
 }
 
+namespace {
+
+QString groupFaultText(FieldKind kind, const terrava::WrittenGroup &g)
+{
+    const int width = terrava::fieldPattern(kind).widths.value(g.group);
+    const QString group = QStringLiteral("Gruppe %1").arg(g.group + 1);
+    switch (g.fault) {
+    case terrava::GroupFault::NoDigits:
+        return group + QStringLiteral(" ist leer");
+    case terrava::GroupFault::NotDigits:
+        return QStringLiteral("%1 \"%2\" ist keine Zahl").arg(group, g.text);
+    case terrava::GroupFault::TooLong:
+        return QStringLiteral("%1 \"%2\" hat mehr als %3 %4")
+            .arg(group, g.text)
+            .arg(width)
+            .arg(width == 1 ? QStringLiteral("Stelle") : QStringLiteral("Stellen"));
+    case terrava::GroupFault::OutOfRange:
+        return QStringLiteral("%1 \"%2\" liegt nicht in 0-%3").arg(group, g.text).arg(terrava::groupMaximum(kind, g.group));
+    case terrava::GroupFault::NoSuchGroup:
+        return QStringLiteral("mehr als %1 Gruppen").arg(terrava::fieldPattern(kind).widths.size());
+    case terrava::GroupFault::None:
+        break;
+    }
+    return QString();
+}
+
+// Each address text read as it is written, split at "." and "/", before its field fits
+// it: fitting keeps a group's last digits and would make another valid address of a group
+// too long ("1.20.3" to 1/0/3). A group address without any digit is the empty address.
+// Gives the address texts in the window's terms ("/" as "." ) or raises a file Failure
+// naming every field and text that is refused.
+WindowValues readAddressesAsWritten(const WindowValues &values)
+{
+    WindowValues read = values;
+    QStringList refused;
+    for (const ConfigField &f : terrava::configFields()) {
+        if (f.control != ConfigField::Control::Masked || f.kind == FieldKind::Number)
+            continue;
+        const QString &text = *f.text(values);
+        if (f.kind == FieldKind::Group && !hasDigit(text))
+            continue;
+        for (const terrava::WrittenGroup &g : terrava::readWrittenAddress(f.kind, text)) {
+            if (g.fault != terrava::GroupFault::None) {
+                refused << QStringLiteral("  %1 (\"%2\"): %3").arg(f.name, text, groupFaultText(f.kind, g));
+                break;
+            }
+        }
+        f.text(read)->replace(QLatin1Char('/'), QLatin1Char('.'));
+    }
+    if (!refused.isEmpty())
+        throw Failure(ExitFile, QStringLiteral("Adressen, deren Gruppen nicht in ihr Feld passen:\n")
+                                    + refused.join(QLatin1Char('\n')));
+    return read;
+}
+
+} // namespace
+
 ConfigImage encodeFieldTexts(const WindowValues &values)
 {
-    WindowValues read = terrava::throughFields(values);
+    WindowValues read = terrava::throughFields(readAddressesAsWritten(values));
     try {
         return terrava::encodeImage(read);
     } catch (const terrava::ConversionError &error) {

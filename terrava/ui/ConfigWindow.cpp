@@ -6,6 +6,7 @@
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
 #include "common/ui/ScreenFit.h"
+#include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/WindowValues.h"
 #include "terrava/ui/Glyphs.h"
@@ -364,7 +365,18 @@ void ConfigWindow::imageFromFields()
     if (auto *typing = qobject_cast<MaskedEdit *>(QApplication::focusWidget()); typing && isAncestorOf(typing))
         typing->completeTypedGroup();
     // encodeImage raises before anything is replaced: the image changes only whole.
-    m_currentImage = encodeImage(readValues());
+    try {
+        m_currentImage = encodeImage(readValues());
+    } catch (const ConversionError &error) {
+        // The cursor goes to the field that failed, onto the group that failed, where the
+        // person mends it once the message is closed (a field hidden under DHCP cannot take it).
+        auto *field = findChild<MaskedEdit *>(error.fieldName());
+        if (field && field->isVisible() && field->isEnabled()) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->setCursorPosition(int(std::max<qsizetype>(0, field->fieldText().indexOf(error.failedText()))));
+        }
+        throw;
+    }
 }
 
 void ConfigWindow::fieldsFromImage()
