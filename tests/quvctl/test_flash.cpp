@@ -159,10 +159,11 @@ TEST(QuvctlFlash, OnlyTheDevicesOwnDatagramsKeepItsWaitGoing)
         if (++sent >= 200)
             chatter.stop();
     });
-    chatter.start(50);
 
     for (const char *parallel : {"1", "2"}) {
         SCOPED_TRACE(parallel);
+        sent = 0;
+        chatter.start(50);
         const Result r = runCli(QStringList{QStringLiteral("flash"), fir, QStringLiteral("127.0.0.1"),
                                             QStringLiteral("--parallel"), QLatin1String(parallel)}
                                 + linkArgs(silent.device, 300));
@@ -171,6 +172,7 @@ TEST(QuvctlFlash, OnlyTheDevicesOwnDatagramsKeepItsWaitGoing)
                                                   "innerhalb 300 ms")))
             << r.out.toStdString();
         EXPECT_TRUE(chatter.isActive()) << "the command waited for the neighbour to fall silent";
+        chatter.stop();
     }
 }
 
