@@ -2,12 +2,14 @@
 
 #include "common/Error.h"
 #include "common/FileErrors.h"
+#include "common/SafeWrite.h"
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
 #include "common/ui/ScreenFit.h"
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
+#include "terrava/core/ConfigFile.h"
 #include "terrava/core/WindowValues.h"
 #include "terrava/ui/Glyphs.h"
 #include "terrava/ui/InfoDialog.h"
@@ -17,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace terrava {
@@ -391,19 +391,7 @@ void ConfigWindow::saveFile()
     if (name.isEmpty())
         return;
     name = quv::withDefaultSuffix(name, kFileDialog.defaultSuffix);
-    // Written beside the old file and renamed over it only when all 218 bytes are stored,
-    // so a failed write never costs the file that was there.
-    QSaveFile file(name);
-    // Unbuffered, so a write that does not fit (a full disk) fails here where it is seen;
-    // a buffered one can fail unnoticed inside commit() and still replace the old file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw quv::Error(quv::fileCreateErrorText(name, file.errorString()));
-    const qint64 written = file.write(reinterpret_cast<const char *>(m_currentImage.data()), ConfigImage::kSize);
-    if (written != ConfigImage::kSize || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw quv::Error(quv::fileCreateErrorText(name, reason));
-    }
+    quv::writeFileSafely(name, m_currentImage.toByteArray());
 }
 
 void ConfigWindow::openFile()
@@ -412,15 +400,11 @@ void ConfigWindow::openFile()
     if (name.isEmpty())
         return;
     name = quv::withDefaultSuffix(name, kFileDialog.defaultSuffix);
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw quv::Error(quv::fileOpenErrorText(name, file.errorString()));
-    const QByteArray bytes = file.read(ConfigImage::kSize);
-    file.close();
     // A shorter file is ignored without a word; a longer one gives its first 218 bytes.
-    if (bytes.size() != ConfigImage::kSize)
+    const ConfigFileContents contents = readConfigFile(name);
+    if (!contents.image)
         return;
-    m_currentImage = ConfigImage::fromBytes(bytes);
+    m_currentImage = *contents.image;
     fieldsFromImage();
 }
 

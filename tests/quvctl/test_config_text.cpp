@@ -2,7 +2,6 @@
 #include "tests/quvctl/CliSupport.h"
 
 #include "terrava/core/ConfigImage.h"
-#include "quvctl/ConfigText.h"
 #include "quvctl/Failure.h"
 #include "terrava/core/WindowValues.h"
 
