@@ -1,7 +1,7 @@
 #include "quvctl/BackgroundWriter.h"
 
-#include "quvctl/ConfigFile.h"
-#include "quvctl/Failure.h"
+#include "common/Error.h"
+#include "common/SafeWrite.h"
 
 #include <QEventLoop>
 
@@ -29,9 +29,9 @@ void BackgroundWriter::write(const QString &fileName, const QByteArray &bytes, D
         [this, fileName, bytes, done = std::move(done)] {
             QString error;
             try {
-                writeFileSafely(fileName, bytes);
-            } catch (const Failure &f) {
-                error = f.text();
+                quv::writeFileSafely(fileName, bytes);
+            } catch (const quv::Error &e) {
+                error = e.text();
             }
             QMetaObject::invokeMethod(
                 this,

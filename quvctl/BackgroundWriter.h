@@ -11,7 +11,7 @@ class QEventLoop;
 
 namespace quvctl {
 
-// Writes files safely (as writeFileSafely does: a temporary file synced to disk, then
+// Writes files safely (quv::writeFileSafely: a temporary file synced to disk, then
 // renamed over the old one) on a thread of its own, one after the other in the order
 // given, so that the disk's sync of one file overlaps the next device's exchange instead
 // of holding up the event loop. Each result comes back on the thread that asked, through

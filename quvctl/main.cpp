@@ -1,5 +1,5 @@
 #include "common/QtTexts.h"
-#include "quvctl/Commands.h"
+#include "quvctl/commands/CommandTable.h"
 #include "quvctl/Console.h"
 
 #include <QCoreApplication>

@@ -255,6 +255,10 @@ Handled SimDevice::firmwareBlock(QByteArrayView datagram)
     m_incomingFirmware.append(datagram.data() + PacketHeader::kSize, kBlockSize);
     Handled h = accepted(kUpdUpload, QStringLiteral("block %1 of %2").arg(number).arg(count));
     reply(h, kUpdUploadAck, kUpdUploadAck.toByteArray());
+    // The block is stored before it is acknowledged; the device goes on taking other
+    // datagrams meanwhile.
+    for (Reply &r : h.replies)
+        r.delayMs += m_identity.blockTimeMs;
     return h;
 }
 

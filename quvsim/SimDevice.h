@@ -30,6 +30,7 @@ struct DeviceIdentity {
     QHostAddress address;
     QByteArray name = "4_fold_Quv";  // first text of the search response, name in the image
     QByteArray version = "V1.00";    // second text of the search response
+    int blockTimeMs = 0;             // time taken to store a firmware block before its acknowledgement
 };
 
 // The image that the configuration window's start-up values encode to, with the given

@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <optional>
 
 namespace quvsim {
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kMaxDevices = 10000;
 constexpr int kMaxSpreadMs = 60000;
+constexpr int kMaxBlockTimeMs = 60000;
 const char kFirstDefault[] = "192.168.1.250";
 
 bool fail(QString *error, const QString &text)
@@ -115,6 +117,13 @@ QString helpText()
         "  --search-spread MS              spread the search responses of the devices evenly\n"
         "                                  over MS milliseconds (many devices, small buffers).\n"
         "\n"
+        "Timing:\n"
+        "  --block-time MS[@ADDR]          take MS milliseconds (0 to 60000) to store each\n"
+        "                                  firmware block before acknowledging it, as a real\n"
+        "                                  unit does; @ADDR only that device (it wins over a\n"
+        "                                  value for all). Other datagrams and devices are\n"
+        "                                  served meanwhile. Repeat for more devices.\n"
+        "\n"
         "Output:\n"
         "  --log FILE                      one JSON object per line and datagram: time, device,\n"
         "                                  port, direction, peer, keyword, length, outcome,\n"
@@ -168,8 +177,9 @@ ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QSt
     const QCommandLineOption truncate(QStringLiteral("truncate"), QString(), QStringLiteral("sel"));
     const QCommandLineOption oversize(QStringLiteral("oversize"), QString(), QStringLiteral("sel"));
     const QCommandLineOption neverAnswer(QStringLiteral("never-answer"));
+    const QCommandLineOption blockTime(QStringLiteral("block-time"), QString(), QStringLiteral("ms"));
     quv::OptionParser parser({help, device, devices, first, port, directPort, noWildcard, spread, log, stateDir, ready,
-                              print, drop, duplicate, delay, answerFrom, truncate, oversize, neverAnswer});
+                              print, drop, duplicate, delay, answerFrom, truncate, oversize, neverAnswer, blockTime});
 
     auto error_ = [&](const QString &text) {
         fail(error, text);
@@ -242,6 +252,33 @@ ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QSt
         if (!ms)
             return error_(QStringLiteral("--search-spread %1: milliseconds from 0 to %2").arg(parser.value(spread)).arg(kMaxSpreadMs));
         options.searchSpreadMs = *ms;
+    }
+    // A value for all first, then those for one device.
+    QStringList blockTimes = parser.values(blockTime);
+    std::stable_partition(blockTimes.begin(), blockTimes.end(),
+                          [](const QString &text) { return !text.contains(QLatin1Char('@')); });
+    for (const QString &text : blockTimes) {
+        const qsizetype at = text.indexOf(QLatin1Char('@'));
+        const auto ms = number(at < 0 ? text : text.left(at), 0, kMaxBlockTimeMs);
+        if (!ms)
+            return error_(QStringLiteral("--block-time %1: milliseconds from 0 to %2, then @ADDR for one device")
+                              .arg(text)
+                              .arg(kMaxBlockTimeMs));
+        std::optional<QHostAddress> only;
+        if (at >= 0) {
+            only = quv::parseDottedQuad(text.mid(at + 1));
+            if (!only)
+                return error_(QStringLiteral("--block-time %1: '%2' is not an IPv4 address").arg(text, text.mid(at + 1)));
+        }
+        bool found = false;
+        for (DeviceIdentity &d : options.devices) {
+            if (!only || d.address.isEqual(*only)) {
+                d.blockTimeMs = *ms;
+                found = true;
+            }
+        }
+        if (!found)
+            return error_(QStringLiteral("--block-time %1: no device has the address %2").arg(text, only->toString()));
     }
     options.wildcard = !parser.isSet(noWildcard);
     options.logPath = parser.value(log);

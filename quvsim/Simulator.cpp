@@ -149,7 +149,7 @@ void Simulator::deliver(Node &node, const QNetworkDatagram &datagram, bool contr
             continue;
         }
         Node *n = &node;
-        QTimer::singleShot(reply.delayMs, this, [this, n, reply, to, port] { send(*n, reply, to, port); });
+        QTimer::singleShot(reply.delayMs, Qt::PreciseTimer, this, [this, n, reply, to, port] { send(*n, reply, to, port); });
     }
 }
 

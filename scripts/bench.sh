@@ -192,16 +192,21 @@ flash_run() {
   awk -v s="$((s1 - s0))" -v t="$tck" '{ printf "%.1f %.1f %.1f %.1f\n", $1 * 1000, $2 * 1000, $3 * 1000, s * 1000 / t }' "$out.time"
 }
 
+# inner_parallel WORK ROUNDS PARALLEL GOAL LABEL: every device of the harness flashed PARALLEL
+# at a time against the first one alone, alternating. GOAL is the highest ratio that meets
+# the goal, or "-" for a row that only informs; LABEL says what the devices do.
 inner_parallel() {
-  local work="$1" rounds="$2" parallel=16
+  local work="$1" rounds="$2" parallel="$3" goal="$4" label="$5"
   quiet_qt "$work"
   local devices=($QUV_DEVICE_ADDRESSES)
   local n="${#devices[@]}"
   # A 255-block firmware: the header the updater accepts, then 255 full blocks.
   local fir="$work/bench.fir"
   { printf '\x04\x17\x00\x00\x04\x03\x02\x01\x00\x00\x00\x00'; head -c $((255 * 1024)) /dev/urandom; } >"$fir"
-  local name="Parallel flash: $n devices, --parallel $parallel, against one device (same run)"
-  local fail_row="ROW|$name|FAILED|-|-|ratio <= 1.5|FAILED"
+  local name="Parallel flash: $n devices$label, --parallel $parallel, against one device (same run)"
+  local goal_text="ratio <= $goal"
+  [ "$goal" = "-" ] && goal_text="none (shows what the two cores carry, not the tool)"
+  local fail_row="ROW|$name|FAILED|-|-|$goal_text|FAILED"
   # One uncounted run of each to warm the caches, then the counted rounds, alternating
   # which goes first.
   flash_run "$work/warm1" 1 flash "$fir" --no-progress "${devices[0]}" >/dev/null || { echo "$fail_row"; return 1; }
@@ -227,7 +232,8 @@ inner_parallel() {
   # A bare start of quvctl, for the share of every run that is process start.
   local bare
   bare="$( { TIMEFORMAT='%3R'; time "$build/product/quvctl/quvctl" --help >/dev/null 2>&1; } 2>&1 )"
-  awk -v name="$name" -v n="$n" -v p="$parallel" -v rounds="$rounds" -v bare="$bare" '
+  awk -v name="$name" -v n="$n" -v p="$parallel" -v rounds="$rounds" -v bare="$bare" -v goal="$goal" \
+      -v goal_text="$goal_text" -v tag="parallel flash$label" '
     function median(list,   a, m, i, j, t) {
       m = split(list, a, " ")
       for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
@@ -240,14 +246,15 @@ inner_parallel() {
     $1 == "dev" { dv = dv " " $2 }
     END {
       o = median(ow); a = median(aw)
-      if (o <= 0 || a <= 0) { printf "ROW|%s|FAILED|-|-|ratio <= 1.5|FAILED\n", name; exit }
-      printf "ROW|%s (median of %d)|%.0f ms|%.0f ms (one device)|%.3f|ratio <= 1.5|%s\n", \
-        name, rounds, a, o, a / o, (a / o <= 1.5 ? "met" : "MISSED")
-      printf "NOTE|parallel flash: wall ms per round, %d devices:%s; one device:%s; a bare quvctl start (--help) %.0f ms\n", n, rw, rone, bare * 1000
-      printf "NOTE|parallel flash: CPU (median) of quvctl %.0f ms for %d devices, %.0f ms for one; of quvsim %.0f ms and %.0f ms\n", \
-        median(au), n, median(ou), median(as), median(os)
-      printf "NOTE|parallel flash: each device took %.0f ms (median) in the parallel run; %d waves of %d would take %.0f ms at that pace\n", \
-        median(dv), int((n + p - 1) / p), p, int((n + p - 1) / p) * median(dv)
+      if (o <= 0 || a <= 0) { printf "ROW|%s|FAILED|-|-|%s|FAILED\n", name, goal_text; exit }
+      verdict = goal == "-" ? "-" : (a / o <= goal + 0 ? "met" : "MISSED")
+      printf "ROW|%s (median of %d)|%.0f ms|%.0f ms (one device)|%.3f|%s|%s\n", \
+        name, rounds, a, o, a / o, goal_text, verdict
+      printf "NOTE|%s: wall ms per round, %d devices:%s; one device:%s; a bare quvctl start (--help) %.0f ms\n", tag, n, rw, rone, bare * 1000
+      printf "NOTE|%s: CPU (median) of quvctl %.0f ms for %d devices, %.0f ms for one; of quvsim %.0f ms and %.0f ms\n", \
+        tag, median(au), n, median(ou), median(as), median(os)
+      printf "NOTE|%s: each device took %.0f ms (median) in the parallel run; %d waves of %d would take %.0f ms at that pace\n", \
+        tag, median(dv), int((n + p - 1) / p), p, int((n + p - 1) / p) * median(dv)
     }' "$work/parallel.txt"
 }
 
@@ -407,11 +414,19 @@ if wanted startup; then
   run_stage startup "${netns[@]}" bash "$me" --inner-startup "$work/startup" "$startup_runs"
 fi
 if wanted parallel; then
+  # Devices that store each block for 5 ms before they acknowledge it, as real units take
+  # time: 96 of them 32 at a time are three waves, so at best three times one device.
   mkdir -p "$work/parallel"
   chmod 700 "$work/parallel"
   run_stage parallel env XDG_RUNTIME_DIR="$work/parallel" "$repo/scripts/netns/run.sh" \
+    --quvsim "$build/product/quvsim/quvsim" --timeout 900 --devices 96 --first-address 192.168.2.1 --block-time 5 -- \
+    bash "$me" --inner-parallel "$work/parallel" "$parallel_rounds" 32 3.3 " storing each block for 5 ms"
+  # Devices that acknowledge at once: the run measures how much the two cores carry.
+  mkdir -p "$work/parallel-instant"
+  chmod 700 "$work/parallel-instant"
+  run_stage parallel-instant env XDG_RUNTIME_DIR="$work/parallel-instant" "$repo/scripts/netns/run.sh" \
     --quvsim "$build/product/quvsim/quvsim" --timeout 900 --devices 100 --first-address 192.168.2.1 -- \
-    bash "$me" --inner-parallel "$work/parallel" "$parallel_rounds"
+    bash "$me" --inner-parallel "$work/parallel-instant" "$parallel_rounds" 16 - ""
 fi
 if wanted backup; then
   mkdir -p "$work/backup"

@@ -15,6 +15,13 @@
 # folder's TOOL.exe under Wine, with a Wine server of its own inside the private network,
 # and the screenshot is ./shots/wine-TOOL.png; QUV_DEMO_SECOND_COPY=1 then starts a second
 # copy once the first is up, to show the bind refusal (./shots/wine-TOOL-second.png).
+#
+# A laptop's screen: QUV_DEMO_SCREEN gives Xvfb's size (default 1920x1200x24),
+# QUV_DEMO_WORKAREA the part a task bar leaves ("X,Y,WIDTH,HEIGHT", set as the root
+# window's _NET_WORKAREA, which Qt takes for the screen's available area), and
+# QT_SCALE_FACTOR=1.5 scales the tool to 150 %. The screenshot is then of the whole
+# screen, and a window whose contents scroll is shot a second time scrolled to the end
+# (./shots/demo-TOOL-scrolled.png).
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -59,6 +66,10 @@ for cmd in Xvfb import; do
   command -v "$cmd" >/dev/null || { echo "demo.sh: $cmd is not installed (xvfb, imagemagick)" >&2; exit 2; }
 done
 settle_s="${QUV_DEMO_SETTLE:-5}"
+screen="${QUV_DEMO_SCREEN:-1920x1200x24}"
+scale="${QT_SCALE_FACTOR:-1}"
+# A length of the window's layout in the screen's pixels.
+px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/quv-demo.XXXXXX")"
 xvfb=""
 runpid=""
@@ -77,8 +88,9 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+# Xvfb picks a free display and writes its number to fd 3. It keeps the root window's
+# properties (the work area) when its last client goes.
+Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
 xvfb=$!
 for ((i = 0; i < 100; i++)); do
   [ -s "$tmp/display" ] && break
@@ -91,6 +103,10 @@ if [ ! -s "$tmp/display" ]; then
   exit 1
 fi
 export DISPLAY=":$(head -n1 "$tmp/display")"
+if [ -n "${QUV_DEMO_WORKAREA:-}" ]; then
+  command -v xprop >/dev/null || { echo "demo.sh: xprop is not installed (x11-utils)" >&2; exit 2; }
+  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$QUV_DEMO_WORKAREA"
+fi
 
 "$here/netns/run.sh" --quvsim "$quvsim" --timeout $((settle_s * 3 + 60)) "${devices[@]}" -- "${command[@]}" \
   >"$tmp/run.out" 2>&1 &
@@ -105,6 +121,7 @@ fi
 # Show the tool at work where xdotool can drive it: terrava searches and selects a
 # device, quvdirect runs its sweep.
 window=""
+scrolls=0
 if command -v xdotool >/dev/null; then
   case "$tool" in
     terrava) title="Quv4 - Konfig" ;;
@@ -114,27 +131,40 @@ if command -v xdotool >/dev/null; then
   window="$(xdotool search --name "^$title\$" 2>/dev/null | head -n1 || true)"
   if [ -n "$window" ] && [ "$tool" = terrava ]; then
     # The client area is 754 by 646 below the menu bar; "Suchen" spans x 440..753 at y 328.
+    # A window too low for the screen scrolls its client area under the menu bar, which
+    # then is taken to be 23 high, as with the default font at 100 %.
     height="$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')"
-    menu=$((height - 646))
-    xdotool mousemove --window "$window" 596 $((menu + 340)) click 1
+    menu=$((height - $(px 646)))
+    if [ "$menu" -lt "$(px 10)" ] || [ "$menu" -gt "$(px 60)" ]; then
+      menu="$(px 23)"
+      scrolls=1
+    fi
+    xdotool mousemove --window "$window" "$(px 596)" $((menu + $(px 340))) click 1
     sleep 1.5
-    xdotool mousemove --window "$window" 596 $((menu + 368)) click 1
+    xdotool mousemove --window "$window" "$(px 596)" $((menu + $(px 368))) click 1
     sleep 0.5
   fi
   if [ -n "$window" ] && [ "$tool" = quvdirect ]; then
     # "Start" runs the sweep for a second: the sliders move and every level is sent.
-    xdotool mousemove --window "$window" 61 260 click 1
+    xdotool mousemove --window "$window" "$(px 61)" "$(px 260)" click 1
     sleep 1.2
   fi
 fi
 mkdir -p shots
 shot="$PWD/shots/$shot_name.png"
-if [ -n "$window" ]; then
+if [ -n "$window" ] && [ -z "${QUV_DEMO_SCREEN:-}" ]; then
   import -window "$window" "$shot"
 else
   import -window root "$shot"
 fi
 echo "$shot"
+if [ "$scrolls" = 1 ]; then
+  # The wheel over the captions left of the fields scrolls the client area to its end.
+  xdotool mousemove --window "$window" "$(px 30)" $((menu + $(px 150))) click --repeat 20 --delay 30 5
+  sleep 0.5
+  import -window root "$PWD/shots/$shot_name-scrolled.png"
+  echo "$PWD/shots/$shot_name-scrolled.png"
+fi
 if [ "$second_copy" = 1 ]; then
   # The second copy comes up once the first has been up for the settle time again.
   sleep $((settle_s + 3))

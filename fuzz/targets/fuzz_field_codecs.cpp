@@ -1,7 +1,8 @@
 // Any text in any field, and any value through its text: fitting a text into a masked
 // field, reading it back and converting it never crashes and raises nothing but the
 // conversion error; every text the decoder writes converts back to its value; the typing
-// rules keep a field's shape; device names survive the 8-bit character set.
+// rules keep a field's shape, also as keys, pastes and Escape arrive at an edited field;
+// device names survive the 8-bit character set.
 //
 // Input: byte 0 chooses how the rest becomes a text (bit 0-1: Latin-1, UTF-8, UTF-16
 // units, lone surrogates included); bytes 1-12 also give the values for the round trips
@@ -152,6 +153,57 @@ void arbitraryText(const QString &text, ByteReader &cursors)
         FUZZ_CHECK(blank >= -1 && blank < pattern.pattern.size(), "first blank %d", blank);
         const int refused = leaveRefusedAt(kind, typed.cells(), cells);
         FUZZ_CHECK(refused == (typed.cells() == cells ? -1 : blank), "leave refused at %d", refused);
+
+        // Keys, Backspace, Delete, typing over a selection and pasting the text, as the field
+        // gets them: the field keeps its shape, the cursor stays in it, a refusal points into
+        // it, and Escape goes back to where editing began with nothing left to refuse.
+        FieldEditor editor(kind);
+        editor.setText(text);
+        const QString began = editor.cells();
+        int at = 0;
+        for (int step = 0; step < 24; ++step) {
+            const int size = int(editor.cells().size());
+            const uint8_t op = cursors.u8();
+            const int place = int(cursors.u8() % (size + 1));
+            static const char kKeys[] = "0123456789./";
+            switch (op % 8) {
+            case 0:
+                at = place;
+                break;
+            case 1:
+                at = editor.backspace(at);
+                break;
+            case 2:
+                at = editor.deleteForward(at);
+                break;
+            case 3:
+                at = editor.typeOver(std::min(at, place), std::max(at, place), QLatin1Char(kKeys[op % 12])).cursor;
+                break;
+            case 4: {
+                const int pasted = editor.paste(std::min(at, place), std::max(at, place), text);
+                at = pasted >= 0 ? pasted : at;
+                break;
+            }
+            case 5:
+                at = editor.completeTyping(at);
+                break;
+            default:
+                at = editor.typeKey(at, QLatin1Char(kKeys[op % 12])).cursor;
+                break;
+            }
+            FUZZ_CHECK(at >= 0 && at <= editor.cells().size(), "cursor %d in %lld cells", at,
+                       qlonglong(editor.cells().size()));
+            if (kind != FieldKind::Number) {
+                FUZZ_CHECK(editor.cells().size() == pattern.pattern.size(), "edited field changed its length");
+                for (qsizetype i = 0; i < editor.cells().size(); ++i)
+                    FUZZ_CHECK((pattern.pattern[i] == QLatin1Char('.')) == (editor.cells()[i] == QLatin1Char('.')),
+                               "separator moved in '%s'", qPrintable(editor.cells()));
+            }
+            const int refusedAt = editor.leaveRefusedAt();
+            FUZZ_CHECK(refusedAt >= -1 && refusedAt < editor.cells().size(), "refused at %d", refusedAt);
+        }
+        editor.undo();
+        FUZZ_CHECK(editor.cells() == began && editor.leaveRefusedAt() < 0, "Escape does not go back");
     }
 
     // A device name never takes more than 39 bytes and its bytes come back as they were.

@@ -1,6 +1,7 @@
 #include "quvdirect/ui/ConsoleWindow.h"
 
 #include "common/ui/Handler.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -88,6 +89,7 @@ ConsoleWindow::ConsoleWindow(quv::Dialogs &dialogs, quint16 port, QWidget *paren
     // The designed place lies low on the screen; on a smaller screen the whole window
     // must still be reachable.
     quv::keepOnScreen(*this);
+    quv::fitToScreen(*this);
 
     createControls();
     m_levelSliders[0]->setFocus();

@@ -3,6 +3,7 @@
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
+#include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "devicelink/ui/SearchListView.h"
 #include "quvflash/ui/PercentGauge.h"
@@ -28,6 +29,7 @@ UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings lin
     setWindowTitle(QStringLiteral("Quv4 - Updater"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     resize(kOuterWidth, kOuterHeight);
+    quv::fitToScreen(*this);
 
     m_fileButton = new QPushButton(QStringLiteral("File"), this);
     m_fileButton->setObjectName(QStringLiteral("fileButton"));

@@ -1,5 +1,7 @@
 #include "terrava/core/AddressCodecs.h"
 
+#include "terrava/core/FieldRules.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -87,9 +89,9 @@ GroupAddress textToGroupAddress(const QString &text)
                                    [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); });
     if (empty)
         return 0;
-    const auto main = groupNumber(chars(text, 1, 2), 15);
-    const auto middle = groupNumber(chars(text, 4, 4), 7);
-    const auto sub = groupNumber(chars(text, 6, 8), 255);
+    const auto main = groupNumber(chars(text, 1, 2), groupMaximum(FieldKind::Group, 0));
+    const auto middle = groupNumber(chars(text, 4, 4), groupMaximum(FieldKind::Group, 1));
+    const auto sub = groupNumber(chars(text, 6, 8), groupMaximum(FieldKind::Group, 2));
     if (!main || !middle || !sub || text.size() > 8)
         throw ConversionError(text);
     return GroupAddress((*main << 11) | (*middle << 8) | *sub);
@@ -103,12 +105,27 @@ QString groupAddressToText(GroupAddress value)
         + QLatin1Char('.') + zeroPadded(value & 255, 8);
 }
 
+namespace {
+
+// A sub-field of an individual or IPv4 address: the number rule, and a value a person typed
+// outside the group's range is refused rather than cut to the bits (the decoder never
+// writes one).
+qint32 addressPart(FieldKind kind, int group, const QString &text)
+{
+    const qint32 value = textToNumber(text);
+    if (value < 0 || value > groupMaximum(kind, group))
+        throw ConversionError(text);
+    return value;
+}
+
+} // namespace
+
 IndividualAddress textToIndividualAddress(const QString &text)
 {
-    const qint32 area = textToNumber(chars(text, 1, 2));
-    const qint32 line = textToNumber(chars(text, 4, 5));
-    const qint32 device = textToNumber(chars(text, 7, 9));
-    return IndividualAddress(((area & 15) << 12) | ((line & 15) << 8) | (device & 255));
+    const qint32 area = addressPart(FieldKind::Individual, 0, chars(text, 1, 2));
+    const qint32 line = addressPart(FieldKind::Individual, 1, chars(text, 4, 5));
+    const qint32 device = addressPart(FieldKind::Individual, 2, chars(text, 7, 9));
+    return IndividualAddress((area << 12) | (line << 8) | device);
 }
 
 QString individualAddressToText(IndividualAddress value)
@@ -121,7 +138,7 @@ IpOctets textToIpAddress(const QString &text)
 {
     IpOctets octets{};
     for (int i = 0; i < 4; ++i)
-        octets[size_t(i)] = quint8(textToNumber(chars(text, 4 * i + 1, 4 * i + 3)) & 255);
+        octets[size_t(i)] = quint8(addressPart(FieldKind::Ipv4, i, chars(text, 4 * i + 1, 4 * i + 3)));
     return octets;
 }
 

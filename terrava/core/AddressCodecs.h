@@ -14,9 +14,14 @@ class ConversionError : public quv::Error {
 public:
     explicit ConversionError(const QString &failedText);
     const QString &failedText() const noexcept { return m_failedText; }
+    // The data name of the window field whose text failed ("IP_Address", "Ch2Sw3"), where
+    // the encoder knows it; empty otherwise.
+    const QString &fieldName() const noexcept { return m_fieldName; }
+    void setFieldName(const QString &name) { m_fieldName = name; }
 
 private:
     QString m_failedText;
+    QString m_fieldName;
 };
 
 QString conversionErrorText(const QString &failedText);
@@ -37,13 +42,15 @@ GroupAddress textToGroupAddress(const QString &text);
 QString groupAddressToText(GroupAddress value);
 
 // Individual-address field text "NN.NN.NNN" to a value; raises ConversionError with the
-// first sub-field (area, line, device) that does not convert.
+// first sub-field (area, line, device) that does not convert or lies outside its range
+// (area and line 0-15, device 0-255).
 IndividualAddress textToIndividualAddress(const QString &text);
 // "%.2d.%.3d.%.3d" of area, line and device.
 QString individualAddressToText(IndividualAddress value);
 
 // IPv4 field text "NNN.NNN.NNN.NNN" to four octets, first octet first; raises
-// ConversionError with the first 3-character octet text that does not convert.
+// ConversionError with the first 3-character octet text that does not convert or lies
+// above 255.
 IpOctets textToIpAddress(const QString &text);
 // Each octet with three digits: "192.168.001.250".
 QString ipAddressToText(const IpOctets &octets);

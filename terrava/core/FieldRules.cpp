@@ -132,6 +132,87 @@ int leaveRefusedAt(FieldKind kind, QStringView cells, QStringView cellsWhenEditi
     return firstBlankRequired(kind, cells);
 }
 
+namespace {
+
+// The digits among cells [from, to), in order.
+QString digitsIn(QStringView cells, int from, int to)
+{
+    QString digits;
+    for (int i = std::max(from, 0); i < to && i < cells.size(); ++i)
+        if (isDigit(cells[i]))
+            digits.append(cells[i]);
+    return digits;
+}
+
+bool isBlankChar(QChar c)
+{
+    return c == kBlankCell || c == kBlankShown;
+}
+
+GroupFault readPart(FieldKind kind, WrittenGroup &w)
+{
+    const QList<int> &widths = fieldPattern(kind).widths;
+    if (w.group < 0 || w.group >= widths.size())
+        return GroupFault::NoSuchGroup;
+    qsizetype i = 0;
+    while (i < w.text.size() && isBlankChar(w.text[i]))
+        ++i;
+    QString digits = w.text.mid(i);
+    if (digits.isEmpty())
+        return GroupFault::NoDigits;
+    if (!std::all_of(digits.begin(), digits.end(), isDigit))
+        return GroupFault::NotDigits;
+    const int width = widths[w.group];
+    while (digits.size() > width && digits[0] == QLatin1Char('0'))
+        digits.remove(0, 1);
+    w.digits = digits;
+    if (digits.size() > width)
+        return GroupFault::TooLong;
+    w.value = digits.toInt();
+    if (w.value > groupMaximum(kind, w.group))
+        return GroupFault::OutOfRange;
+    return GroupFault::None;
+}
+
+} // namespace
+
+int groupMaximum(FieldKind kind, int group)
+{
+    static const QList<int> groupAddress{15, 7, 255};
+    static const QList<int> individualAddress{15, 15, 255};
+    switch (kind) {
+    case FieldKind::Group:
+        return groupAddress.value(group, -1);
+    case FieldKind::Individual:
+        return individualAddress.value(group, -1);
+    case FieldKind::Ipv4:
+        return group >= 0 && group < 4 ? 255 : -1;
+    case FieldKind::Number:
+        break;
+    }
+    return group == 0 ? 999 : -1;
+}
+
+QList<WrittenGroup> readWrittenAddress(FieldKind kind, QStringView text, int firstGroup)
+{
+    QList<WrittenGroup> groups;
+    qsizetype start = 0;
+    for (int group = firstGroup;; ++group) {
+        qsizetype end = start;
+        while (end < text.size() && !isSeparatorKey(text[end]))
+            ++end;
+        WrittenGroup w;
+        w.group = group;
+        w.text = text.mid(start, end - start).toString();
+        w.fault = readPart(kind, w);
+        groups.append(w);
+        if (end >= text.size())
+            break;
+        start = end + 1;
+    }
+    return groups;
+}
+
 MaskedText::MaskedText(FieldKind kind, QString cells) : m_kind(kind), m_cells(std::move(cells)) {}
 
 bool MaskedText::isDigitPosition(int index) const
@@ -144,20 +225,23 @@ bool MaskedText::isDigitPosition(int index) const
     return index < pattern.size() && pattern[index] == QLatin1Char('N');
 }
 
+int MaskedText::nextDigitPosition(int index) const
+{
+    int i = std::max(index, 0);
+    while (i < m_cells.size() && !isDigitPosition(i))
+        ++i;
+    return std::min(i, int(m_cells.size()));
+}
+
 int MaskedText::typeDigit(int cursor, QChar digit)
 {
     if (!isDigit(digit))
         return -1;
-    int i = std::max(cursor, 0);
-    while (i < m_cells.size() && !isDigitPosition(i))
-        ++i;
+    const int i = nextDigitPosition(cursor);
     if (i >= m_cells.size())
         return -1;
     m_cells[i] = digit;
-    int next = i + 1;
-    while (next < m_cells.size() && !isDigitPosition(next))
-        ++next;
-    return settle(next);
+    return settle(nextDigitPosition(i + 1));
 }
 
 int MaskedText::backspace(int cursor)
@@ -173,9 +257,7 @@ int MaskedText::backspace(int cursor)
 
 int MaskedText::deleteForward(int cursor)
 {
-    int i = std::max(cursor, 0);
-    while (i < m_cells.size() && !isDigitPosition(i))
-        ++i;
+    const int i = nextDigitPosition(cursor);
     if (i < m_cells.size())
         m_cells[i] = kBlankCell;
     return settle(cursor);
@@ -206,46 +288,43 @@ MaskedText::Group MaskedText::groupAt(int cursor) const
     return {0, 0, 0};
 }
 
+int MaskedText::groupOf(int index) const
+{
+    return groupAt(index).index;
+}
+
+int MaskedText::groupStart(int group) const
+{
+    if (m_kind == FieldKind::Number)
+        return 0;
+    const QList<int> &widths = fieldPattern(m_kind).widths;
+    int start = 0;
+    for (int k = 0; k < group && k < widths.size(); ++k)
+        start += widths[k] + 1;
+    return start;
+}
+
+int MaskedText::groupEnd(int group) const
+{
+    if (m_kind == FieldKind::Number)
+        return int(m_cells.size());
+    return groupStart(group) + fieldPattern(m_kind).widths.value(group);
+}
+
 int MaskedText::groupCount() const
 {
     return m_kind == FieldKind::Number ? 1 : int(fieldPattern(m_kind).widths.size());
 }
-
-namespace {
-
-// The digits among cells [from, to), in order.
-QString digitsIn(QStringView cells, int from, int to)
-{
-    QString digits;
-    for (int i = std::max(from, 0); i < to && i < cells.size(); ++i)
-        if (isDigit(cells[i]))
-            digits.append(cells[i]);
-    return digits;
-}
-
-} // namespace
 
 int MaskedText::typeSeparator(int cursor)
 {
     if (m_kind == FieldKind::Number)
         return -1;
     const Group g = groupAt(cursor);
-    if (g.index + 1 >= groupCount())
+    if (g.index + 1 >= groupCount() || digitsIn(m_cells, g.start, g.end).isEmpty())
         return -1;
-    const QString typed = digitsIn(m_cells, g.start, std::clamp(cursor, g.start, g.end));
-    if (typed.isEmpty())
-        return -1;
-    m_cells.replace(g.start, g.end - g.start, QString(g.end - g.start - typed.size(), kBlankCell) + typed);
+    completeGroup(cursor);
     return g.end + 1;
-}
-
-int MaskedText::typeKey(int cursor, QChar key)
-{
-    if (isDigit(key))
-        return typeDigit(cursor, key);
-    if (isSeparatorKey(key))
-        return typeSeparator(cursor);
-    return -1;
 }
 
 int MaskedText::completeGroup(int cursor)
@@ -262,45 +341,6 @@ int MaskedText::completeGroup(int cursor)
     return g.end;
 }
 
-int MaskedText::paste(int from, int to, QStringView text)
-{
-    const QStringView pasted = text.trimmed();
-    if (pasted.isEmpty())
-        return -1;
-    const auto separators = std::count_if(pasted.begin(), pasted.end(), isSeparatorKey);
-    const bool whole = m_kind == FieldKind::Number ? separators == 0 : separators + 1 == groupCount();
-
-    MaskedText work(m_kind, whole ? fitFieldText(m_kind, QStringView()) : m_cells);
-    int cursor = 0;
-    if (!whole)
-        cursor = from < to ? work.blankRange(from, to) : std::clamp(from, 0, int(m_cells.size()));
-    bool digitInPart = false;
-    for (const QChar c : pasted) {
-        // A field's own text copied ("_1.2.__3") has blanks in front of a group's digits.
-        if ((c == kBlankShown || c == kBlankCell) && !digitInPart)
-            continue;
-        if (!isDigit(c) && !(isSeparatorKey(c) && m_kind != FieldKind::Number))
-            return -1;
-        digitInPart = isDigit(c);
-        const int next = work.typeKey(cursor, c);
-        if (next >= 0) {
-            cursor = next;
-            continue;
-        }
-        if (isDigit(c))
-            return -1;  // no position left
-        // A separator that ends nothing: right after a group was filled it is what the
-        // text has there; after digits in the last group it begins a group the field lacks.
-        const Group g = work.groupAt(cursor);
-        if (g.index + 1 == groupCount() && !digitsIn(work.m_cells, g.start, std::min(cursor, g.end)).isEmpty())
-            return -1;
-    }
-    if (whole)
-        cursor = work.completeGroup(cursor);
-    m_cells = work.m_cells;
-    return cursor;
-}
-
 // A number field that showed a longer text shrinks back towards its three positions as
 // its leading characters are blanked, so it never shows a row of blanks beyond them.
 int MaskedText::settle(int cursor)
@@ -312,6 +352,331 @@ int MaskedText::settle(int cursor)
         }
     }
     return std::min(cursor, int(m_cells.size()));
+}
+
+FieldEditor::FieldEditor(FieldKind kind) : m_kind(kind)
+{
+    setText(QStringView());
+}
+
+void FieldEditor::setText(QStringView text)
+{
+    m_cells = fitFieldText(m_kind, text);
+    m_began = m_cells;
+    forgetTyping();
+}
+
+void FieldEditor::forgetTyping()
+{
+    m_typedUpTo = -1;
+    m_hasEntry = false;
+    m_entry = Entry();
+    m_records = QList<Record>(MaskedText(m_kind, m_cells).groupCount());
+}
+
+void FieldEditor::clearRecordsIn(int from, int to)
+{
+    const MaskedText text(m_kind, m_cells);
+    for (int i = std::max(from, 0); i < to && i < m_cells.size(); ++i)
+        if (text.isDigitPosition(i))
+            m_records[text.groupOf(i)] = Record();
+}
+
+FieldEditor::Step FieldEditor::typeKey(int cursor, QChar key)
+{
+    cursor = std::clamp(cursor, 0, int(m_cells.size()));
+    if (!isDigit(key) && !isSeparatorKey(key))
+        return {cursor, false};
+    if (m_kind == FieldKind::Number) {
+        MaskedText text(m_kind, m_cells);
+        const int next = text.typeDigit(cursor, key);
+        if (next < 0)
+            return {cursor, false};
+        m_cells = text.cells();
+        m_typedUpTo = next;
+        return {next, false};
+    }
+    if (!m_hasEntry || cursor != m_typedUpTo)
+        beginEntry();
+    return typeInEntry(cursor, key);
+}
+
+FieldEditor::Step FieldEditor::typeOver(int from, int to, QChar key)
+{
+    if (!isDigit(key) && !isSeparatorKey(key))
+        return {from, false};
+    const int cursor = blankRange(from, to);
+    return typeKey(cursor, key);
+}
+
+bool FieldEditor::Entry::hasDigit() const
+{
+    return std::any_of(keys.begin(), keys.end(), [](const Key &k) { return isDigit(k.key); });
+}
+
+bool FieldEditor::Entry::strict() const
+{
+    return std::any_of(keys.begin(), keys.end(), [](const Key &k) { return isSeparatorKey(k.key); });
+}
+
+void FieldEditor::beginEntry()
+{
+    m_entry = Entry();
+    m_entry.before = m_records;
+    m_hasEntry = true;
+}
+
+FieldEditor::Step FieldEditor::typeInEntry(int cursor, QChar key)
+{
+    const bool faultyBefore = firstFaultyGroup(viewForCheck(cursor)) >= 0;
+    MaskedText text(m_kind, m_cells);
+    Key typed;
+    typed.key = key;
+    typed.cellsBefore = m_cells;
+    typed.cursorBefore = cursor;
+    const bool firstDigit = !m_entry.hasDigit();
+    int next = cursor;
+    if (isDigit(key)) {
+        const int at = text.nextDigitPosition(cursor);
+        if (at < m_cells.size()) {
+            const int group = text.groupOf(at);
+            // Typed into the first position of a group that holds digits: what is typed
+            // replaces them.
+            if (at == text.groupStart(group) && !digitsIn(m_cells, at, text.groupEnd(group)).isEmpty())
+                text.blankRange(at, text.groupEnd(group));
+            next = text.typeDigit(at, key);
+            typed.landed = at;
+        }
+    } else {
+        const int group = text.groupOf(cursor);
+        // Right after a digit that filled its group the cursor has moved on by itself: the
+        // separator ends that group, it does not move on again.
+        const bool endsGroupTyped = !m_entry.keys.isEmpty() && m_entry.keys.last().landed >= 0
+            && text.groupOf(m_entry.keys.last().landed) < group;
+        const int moved = endsGroupTyped ? -1 : text.typeSeparator(cursor);
+        if (moved >= 0)
+            next = moved;
+        // Before the entry's first digit a separator moves on to the next group. It ends
+        // nothing in a blank group, unless the cursor stands at its start right after a
+        // group that holds digits (typed full, the cursor moved on by itself).
+        const bool endsGroupJustLeft = group > 0 && cursor == text.groupStart(group)
+            && !digitsIn(m_cells, text.groupStart(group - 1), text.groupEnd(group - 1)).isEmpty();
+        if (firstDigit && moved < 0 && !endsGroupJustLeft)
+            typed.endedNothing = group;
+    }
+    m_entry.keys.append(typed);
+    m_cells = text.cells();
+    m_typedUpTo = next;
+    evaluate();
+    const bool faultyAfter = firstFaultyGroup(viewForCheck(next)) >= 0;
+    return {next, faultyAfter && !faultyBefore};
+}
+
+void FieldEditor::evaluate()
+{
+    m_records = m_entry.before;
+    const MaskedText text(m_kind, m_cells);
+    // The groups the entry's digits went to are the entry's now.
+    for (const Key &k : m_entry.keys)
+        if (k.landed >= 0)
+            m_records[text.groupOf(k.landed)] = Record();
+    if (!m_entry.strict())
+        return;
+    for (const Key &k : m_entry.keys)
+        if (k.endedNothing >= 0)
+            m_records[k.endedNothing].fault = true;
+    // What was typed from the first digit on, read as a written address from the group that
+    // digit went to (the last group when no position took it).
+    QString written;
+    int firstGroup = -1;
+    for (const Key &k : m_entry.keys) {
+        if (written.isEmpty() && isDigit(k.key))
+            firstGroup = k.landed >= 0 ? text.groupOf(k.landed) : text.groupCount() - 1;
+        if (firstGroup >= 0)
+            written.append(k.key);
+    }
+    if (firstGroup < 0)
+        return;
+    const QList<WrittenGroup> groups = readWrittenAddress(m_kind, written, firstGroup);
+    const int last = text.groupCount() - 1;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const WrittenGroup &w = groups[i];
+        if (w.fault == GroupFault::NoSuchGroup) {
+            m_records[last].fault = true;  // a separator after the last group
+            continue;
+        }
+        // The group after the last separator is not typed into yet.
+        if (w.fault == GroupFault::NoDigits && i + 1 == groups.size())
+            continue;
+        Record &r = m_records[w.group];
+        r.typed = true;
+        r.fault = r.fault || w.fault != GroupFault::None;
+        const int width = text.groupEnd(w.group) - text.groupStart(w.group);
+        r.expected = w.digits.rightJustified(width, kBlankCell);
+    }
+}
+
+int FieldEditor::firstFaultyGroup(const QString &cells) const
+{
+    const MaskedText text(m_kind, cells);
+    for (qsizetype g = 0; g < m_records.size(); ++g) {
+        const Record &r = m_records[g];
+        const int start = text.groupStart(int(g));
+        if (r.fault || (r.typed && cells.mid(start, text.groupEnd(int(g)) - start) != r.expected))
+            return int(g);
+    }
+    return -1;
+}
+
+// The cells as they are when typing stops at the cursor and the field is left.
+QString FieldEditor::viewForCheck(int cursor) const
+{
+    if (m_typedUpTo < 0 || cursor != m_typedUpTo)
+        return m_cells;
+    MaskedText text(m_kind, m_cells);
+    text.completeGroup(cursor);
+    return text.cells();
+}
+
+int FieldEditor::backspace(int cursor)
+{
+    // Right after a key typed: Backspace takes it back. A digit is blanked where it went; a
+    // separator, or a key that no position took, is undone whole.
+    if (m_hasEntry && !m_entry.keys.isEmpty() && cursor == m_typedUpTo) {
+        const Key last = m_entry.keys.last();
+        MaskedText text(m_kind, m_cells);
+        int at = std::min(cursor, int(m_cells.size())) - 1;
+        while (at >= 0 && !text.isDigitPosition(at))
+            --at;
+        const bool digitBlanked = last.landed >= 0 && last.landed == at;
+        if (digitBlanked || last.landed < 0) {
+            m_entry.keys.removeLast();
+            if (digitBlanked) {
+                m_cells[at] = kBlankCell;
+                cursor = at;
+            } else {
+                m_cells = last.cellsBefore;
+                cursor = last.cursorBefore;
+            }
+            m_typedUpTo = cursor;
+            evaluate();
+            return cursor;
+        }
+    }
+    MaskedText text(m_kind, m_cells);
+    const int next = text.backspace(cursor);
+    return editedByHand(text, next, next + 1, next);
+}
+
+int FieldEditor::deleteForward(int cursor)
+{
+    MaskedText text(m_kind, m_cells);
+    const int at = text.nextDigitPosition(cursor);
+    return editedByHand(text, at, at + 1, text.deleteForward(cursor));
+}
+
+int FieldEditor::blankRange(int from, int to)
+{
+    MaskedText text(m_kind, m_cells);
+    return editedByHand(text, from, to, text.blankRange(from, to));
+}
+
+// A change other than typing: the entry ends, and the groups of [from, to) are no longer
+// held to what was typed for them.
+int FieldEditor::editedByHand(const MaskedText &text, int from, int to, int cursor)
+{
+    m_hasEntry = false;
+    m_typedUpTo = -1;
+    if (m_kind != FieldKind::Number)
+        clearRecordsIn(from, to);
+    m_cells = text.cells();
+    return cursor;
+}
+
+int FieldEditor::paste(int from, int to, QStringView text)
+{
+    const QStringView pasted = text.trimmed();
+    if (pasted.isEmpty())
+        return -1;
+    const bool number = m_kind == FieldKind::Number;
+    const auto separators = std::count_if(pasted.begin(), pasted.end(), isSeparatorKey);
+    const int groups = MaskedText(m_kind, m_cells).groupCount();
+    const bool whole = number ? separators == 0 : separators + 1 == groups;
+
+    FieldEditor work = *this;
+    int cursor = 0;
+    if (whole) {
+        work.m_cells = fitFieldText(m_kind, QStringView());
+        work.forgetTyping();
+        // A blank field's own text ("__._.___") blanks the field.
+        if (std::none_of(pasted.begin(), pasted.end(), isDigit)) {
+            if (!std::all_of(pasted.begin(), pasted.end(), [](QChar c) { return isBlankChar(c) || isSeparatorKey(c); }))
+                return -1;
+            *this = work;
+            return 0;
+        }
+    } else {
+        cursor = from < to ? work.blankRange(from, to) : std::clamp(from, 0, int(m_cells.size()));
+        work.m_typedUpTo = -1;
+    }
+    bool digitInPart = false;
+    for (const QChar c : pasted) {
+        // A field's own text copied ("_1.2.__3") has blanks in front of a group's digits.
+        if (isBlankChar(c) && !digitInPart)
+            continue;
+        if (!isDigit(c) && !(isSeparatorKey(c) && !number))
+            return -1;
+        digitInPart = isDigit(c);
+        if (digitInPart && MaskedText(m_kind, work.m_cells).nextDigitPosition(cursor) >= work.m_cells.size())
+            return -1;  // no position left
+        cursor = work.typeKey(cursor, c).cursor;
+    }
+    if (whole) {
+        MaskedText completed(m_kind, work.m_cells);
+        cursor = completed.completeGroup(cursor);
+        work.m_cells = completed.cells();
+    }
+    if (work.firstFaultyGroup(work.viewForCheck(cursor)) >= 0)
+        return -1;
+    *this = work;
+    m_typedUpTo = cursor;
+    return cursor;
+}
+
+int FieldEditor::completeTyping(int cursor)
+{
+    const bool typing = m_typedUpTo >= 0 && cursor == m_typedUpTo;
+    m_typedUpTo = -1;
+    if (!typing || m_kind == FieldKind::Number)
+        return cursor;
+    MaskedText text(m_kind, m_cells);
+    cursor = text.completeGroup(cursor);
+    m_cells = text.cells();
+    return cursor;
+}
+
+int FieldEditor::leaveRefusedAt() const
+{
+    const int blank = isChanged() ? firstBlankRequired(m_kind, m_cells) : -1;
+    const int group = firstFaultyGroup(m_cells);
+    const int faulty = group >= 0 ? MaskedText(m_kind, m_cells).groupStart(group) : -1;
+    if (blank < 0 || faulty < 0)
+        return std::max(blank, faulty);
+    return std::min(blank, faulty);
+}
+
+void FieldEditor::accept()
+{
+    m_began = m_cells;
+    forgetTyping();
+}
+
+bool FieldEditor::undo()
+{
+    const bool anything = isChanged() || isFaulty();
+    m_cells = m_began;
+    forgetTyping();
+    return anything;
 }
 
 } // namespace terrava

@@ -57,6 +57,34 @@ int firstBlankRequired(FieldKind kind, QStringView cells);
 // position is blank. Gives the index to put the cursor on, or -1 when leaving is allowed.
 int leaveRefusedAt(FieldKind kind, QStringView cells, QStringView cellsWhenEditingBegan);
 
+// An address as a person writes it ("10.1.2.3", "1/2/3"): split at every "." and "/", the
+// parts read for the field's groups from firstGroup on. A part may have blanks (space or
+// "_") in front of its digits and needs one digit or more and nothing else. It may not
+// need more digits than its group has (zeros in front beyond the width are dropped, as the
+// field's fitting drops them: the decoder writes "01.02.00000003"), and its value lies in
+// the group's range: group address 0-15, 0-7, 0-255; KNX address 0-15, 0-15, 0-255; IPv4
+// 0-255 each. Typing, pasting and importing read addresses by this one rule.
+enum class GroupFault {
+    None,
+    NoDigits,     // nothing between two separators (or before the first)
+    NotDigits,    // a character that is neither a digit nor a blank in front of them
+    TooLong,      // more digits than the group holds
+    OutOfRange,   // above the group's largest value
+    NoSuchGroup,  // a part beyond the field's last group
+};
+
+struct WrittenGroup {
+    int group = 0;       // the field's group it is read for, from 0
+    QString text;        // the part as written
+    QString digits;      // its digits, blanks and surplus zeros in front dropped
+    int value = 0;
+    GroupFault fault = GroupFault::None;
+};
+
+QList<WrittenGroup> readWrittenAddress(FieldKind kind, QStringView text, int firstGroup = 0);
+// The largest value of a group of an address field.
+int groupMaximum(FieldKind kind, int group);
+
 // The typing rules on a field's cells: only digits go into digit positions, separators
 // are skipped, deleting blanks a position. Each operation returns the new cursor index.
 class MaskedText {
@@ -77,30 +105,25 @@ public:
     // Blanks the digit positions of [from, to); the cursor goes to from.
     int blankRange(int from, int to);
 
-    // The separator key in an address field ends the group the cursor is in: the digits
-    // typed of it (those before the cursor) stand right-aligned in the group, the rest of the
-    // group is blanked, and the cursor goes to the start of the next group. Nothing happens
-    // (result -1) on the last group, when no digit stands before the cursor in its group
-    // (a group just filled has moved the cursor on already), and in a number field.
+    // The separator key in an address field moves on to the next group. Where digits stand
+    // before the cursor in its group and only blanks from the cursor to the group's end
+    // (a group being typed), they are right-aligned first; a group holding other digits is
+    // left as it is. Nothing happens (result -1) on the last group, in a group without a
+    // digit, and in a number field.
     int typeSeparator(int cursor);
-    // A digit or a separator key as typed; anything else is taken by no position (-1).
-    int typeKey(int cursor, QChar key);
     // Typing stops in the middle of a group (the field is left): when digits stand before
     // the cursor in its group and only blanks from the cursor to the group's end, they are
     // right-aligned as the separator key would put them. Gives the cursor, at the group's
     // end when it was completed.
     int completeGroup(int cursor);
 
-    // Pasting a text: the characters are typed by the keys' rules. A whole address (as many
-    // groups as the field, for a number field any number) replaces the field: it is typed
-    // into the blank field and its last group completed, as typing it and leaving would
-    // give. Any other text is typed over the selection [from, to), or at the cursor from
-    // when from == to. Surrounding white space and blanks ("_" or space) in front of a
-    // group's digits are dropped, so a field's copied text pastes as it was. The paste is
-    // refused (result -1, cells unchanged) when any other character is neither a digit nor
-    // a separator key, a digit finds no position left, or a separator follows digits in
-    // the last group.
-    int paste(int from, int to, QStringView text);
+    // The group (from 0) of a position; a number field is one group.
+    int groupOf(int index) const;
+    int groupStart(int group) const;
+    int groupEnd(int group) const;
+    int groupCount() const;
+    // The first digit position at or after the index, or the field's size.
+    int nextDigitPosition(int index) const;
 
 private:
     struct Group {
@@ -110,11 +133,108 @@ private:
     };
     // The group the cursor stands in or at the end of; a number field is one group.
     Group groupAt(int cursor) const;
-    int groupCount() const;
     int settle(int cursor);
 
     FieldKind m_kind;
     QString m_cells;
+};
+
+// One masked field as it is edited: its cells, the cells editing began with (the field
+// was last left or set), and what was typed since.
+//
+// Keys typed one after the other, each where the one before left the cursor, make an
+// entry. An entry that holds a "." or "/" is read as the address was written (see
+// readWrittenAddress, from the group its first digit went to): each group it typed into
+// must hold exactly the number typed for it, or the field is faulty. That catches a group
+// typed too long or out of range, digits that ran on into the next group, and a separator
+// that ended nothing. An entry of digits only keeps the mask's run-on ("012003" gives
+// 01.2.003). A digit typed into the first position of a group that holds digits replaces
+// them (a separator or leaving completes the group with only what was typed). What an
+// entry found stays with each group until the group is edited again, the field is left,
+// set or undone.
+class FieldEditor {
+public:
+    explicit FieldEditor(FieldKind kind);
+
+    FieldKind kind() const { return m_kind; }
+    const QString &cells() const { return m_cells; }
+    // Puts a text in by the fitting rules; editing begins anew.
+    void setText(QStringView text);
+    bool isChanged() const { return m_cells != m_began; }
+    // Something typed is not what the field holds.
+    bool isFaulty() const { return firstFaultyGroup(m_cells) >= 0; }
+
+    struct Step {
+        int cursor;  // where the cursor goes (where it was when no position took the key)
+        bool beep;   // this key made the field faulty
+    };
+    // A digit or separator key at the cursor; any other key changes nothing.
+    Step typeKey(int cursor, QChar key);
+    // A key typed over the selection [from, to): the selection is blanked first.
+    Step typeOver(int from, int to, QChar key);
+    // Backspace takes back the last digit typed when that is the digit it blanks.
+    int backspace(int cursor);
+    int deleteForward(int cursor);
+    int blankRange(int from, int to);
+
+    // Pasting a text is typing it: a whole address (as many groups as the field, for a
+    // number field any number) replaces the field, typed into the blank field and its last
+    // group completed; any other text is typed over the selection [from, to), or at the
+    // cursor from when from == to. Surrounding white space and blanks ("_" or space) in
+    // front of a group's digits are dropped, so a field's copied text pastes as it was.
+    // Refused (result -1, nothing changed) when a character is neither a digit nor a
+    // separator key, a digit finds no position left, or the typing would make the field
+    // faulty.
+    int paste(int from, int to, QStringView text);
+
+    // The field is being left with the cursor here: a group whose typing stopped midway
+    // is completed. Gives the cursor.
+    int completeTyping(int cursor);
+    // Where to hold the cursor when leaving is refused, or -1: the first blank required
+    // position of a changed field, or the first position of a faulty group.
+    int leaveRefusedAt() const;
+    // The field was left: its cells are where the next undo goes back to.
+    void accept();
+    // Escape: back to the cells editing began with. False when there was nothing to undo.
+    bool undo();
+
+private:
+    struct Record {
+        bool typed = false;   // a strict entry typed into this group
+        QString expected;     // the cells the group must hold
+        bool fault = false;   // the written group itself is refused, or a separator ended nothing
+    };
+    struct Key {
+        QChar key;
+        int landed = -1;        // where a digit went
+        int endedNothing = -1;  // the group where a separator ended nothing
+        QString cellsBefore;
+        int cursorBefore = 0;
+    };
+    struct Entry {
+        QList<Key> keys;
+        QList<Record> before;  // the records when the entry began
+        bool hasDigit() const;
+        bool strict() const;   // a separator was typed
+    };
+
+    Step typeInEntry(int cursor, QChar key);
+    void beginEntry();
+    void evaluate();
+    // The first faulty group, or -1.
+    int firstFaultyGroup(const QString &cells) const;
+    QString viewForCheck(int cursor) const;
+    void forgetTyping();
+    void clearRecordsIn(int from, int to);
+    int editedByHand(const MaskedText &text, int from, int to, int cursor);
+
+    FieldKind m_kind;
+    QString m_cells;
+    QString m_began;
+    int m_typedUpTo = -1;  // where the last key typed left the cursor; -1 after any other edit
+    Entry m_entry;
+    bool m_hasEntry = false;
+    QList<Record> m_records;
 };
 
 } // namespace terrava

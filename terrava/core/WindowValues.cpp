@@ -20,6 +20,24 @@ QString viaField(FieldKind kind, const QString &text)
     return readBackText(kind, fitFieldText(kind, text));
 }
 
+// Runs a conversion of the named field; its conversion error carries the field's name.
+template<typename Fn>
+auto inField(const QString &name, Fn &&convert)
+{
+    try {
+        return convert();
+    } catch (ConversionError &error) {
+        error.setFieldName(name);
+        throw;
+    }
+}
+
+QString channelField(const char *kind, int channel)
+{
+    return channel == ConfigImage::kMasterChannel ? QStringLiteral("ChM") + QLatin1String(kind)
+                                                  : QStringLiteral("Ch%1").arg(channel) + QLatin1String(kind);
+}
+
 } // namespace
 
 bool WindowValues::operator==(const WindowValues &o) const
@@ -67,11 +85,12 @@ ConfigImage encodeImage(const WindowValues &values)
 {
     ConfigImage image;
     image.setDhcp(values.dhcp ? 1 : 0);
-    image.setIpAddress(textToIpAddress(values.ipAddress));
-    image.setSubnet(textToIpAddress(values.subnet));
-    image.setGateway(textToIpAddress(values.gateway));
+    image.setIpAddress(inField(QStringLiteral("IP_Address"), [&] { return textToIpAddress(values.ipAddress); }));
+    image.setSubnet(inField(QStringLiteral("Subnet"), [&] { return textToIpAddress(values.subnet); }));
+    image.setGateway(inField(QStringLiteral("Gateway"), [&] { return textToIpAddress(values.gateway); }));
     image.setMulticast(ConfigImage::kMulticast);
-    image.setIndividualAddress(textToIndividualAddress(values.knxAddr));
+    image.setIndividualAddress(
+        inField(QStringLiteral("KNXAddr"), [&] { return textToIndividualAddress(values.knxAddr); }));
     image.setNameBytes(deviceNameToBytes(values.deviceName));
     for (int c = 1; c <= ConfigImage::kChannels; ++c)
         if (values.autoMode[size_t(c - 1)])
@@ -80,12 +99,15 @@ ConfigImage encodeImage(const WindowValues &values)
         if (values.prioMaster[size_t(c - 1)])
             image.setChannelFlags(c, image.channelFlags(c) | ConfigImage::kPrioMasterBit);
     for (int c = 1; c <= ConfigImage::kChannels; ++c)
-        image.setVolumeCode(c, volumeToCode(textToNumber(values.volume[size_t(c - 1)])));
+        image.setVolumeCode(c, volumeToCode(inField(channelField("Vol", c),
+                                                    [&] { return textToNumber(values.volume[size_t(c - 1)]); })));
     for (int c = 1; c <= ConfigImage::kMasterChannel; ++c)
-        image.setLevel(c, cappedWord(textToNumber(values.level[size_t(c - 1)])));
-    image.setRelease(quint8(cappedWord(textToNumber(values.release))));
+        image.setLevel(c, cappedWord(inField(channelField("Lev", c),
+                                             [&] { return textToNumber(values.level[size_t(c - 1)]); })));
+    image.setRelease(quint8(cappedWord(inField(QStringLiteral("Release"), [&] { return textToNumber(values.release); }))));
     for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
-        image.setGroupAddress(slot, textToGroupAddress(values.groups[size_t(slot)]));
+        image.setGroupAddress(slot, inField(groupFieldName(slot),
+                                            [&] { return textToGroupAddress(values.groups[size_t(slot)]); }));
     return image;
 }
 

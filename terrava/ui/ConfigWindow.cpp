@@ -3,12 +3,16 @@
 #include "common/DottedQuad.h"
 #include "common/Error.h"
 #include "common/FileErrors.h"
+#include "common/SafeWrite.h"
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/Handler.h"
+#include "common/ui/ScreenFit.h"
 #include "devicelink/SearchNotes.h"
 #include "devicelink/ui/SearchListView.h"
+#include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
+#include "terrava/core/ConfigFile.h"
 #include "terrava/core/WindowValues.h"
 #include "terrava/ui/Glyphs.h"
 #include "terrava/ui/InfoDialog.h"
@@ -18,16 +22,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSaveFile>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -70,32 +71,6 @@ QLabel *rowCaption(QWidget *parent, const QString &text, int y)
         label->resize(std::min(label->width(), room), label->height());
     }
     return label;
-}
-
-// The device area's picture: a drawing of the four-channel amplifier.
-QPixmap devicePicture(int width, int height)
-{
-    QPixmap pixmap(width, height);
-    pixmap.fill(QColor(0xE8, 0xE8, 0xE8));
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF body(8, 10, width - 16, height - 20);
-    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
-    p.setBrush(QColor(0x4A, 0x4F, 0x57));
-    p.drawRoundedRect(body, 6, 6);
-    for (int i = 0; i < 4; ++i) {
-        const qreal x = body.left() + 20 + i * 40;
-        p.setBrush(QColor(0x3C, 0xD0, 0x70));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(x, body.center().y()), 6, 6);
-    }
-    p.setPen(QColor(0xF0, 0xF0, 0xF0));
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPointSize(12);
-    p.setFont(font);
-    p.drawText(body.adjusted(0, 0, -14, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ZELM QUV4"));
-    return pixmap;
 }
 
 struct GroupSlotPlace {
@@ -147,6 +122,7 @@ ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *pa
     setFixedSize(754, 646 + menuBar()->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    quv::fitToScreen(*this);
 
     // The fields in the order of the table, and their start-up texts.
     for (const ConfigField &f : configFields())
@@ -296,12 +272,9 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     m_downloadButton->setEnabled(false);
     connect(m_downloadButton, &QPushButton::clicked, this, [this] { guarded([this] { download(); }); });
 
-    auto *picture = new QLabel(client);
+    auto *picture = new DevicePicture(client);
     picture->setObjectName(QStringLiteral("devicePicture"));
     picture->setGeometry(x, 560, width, 81);
-    picture->setPixmap(devicePicture(width, 81));
-    picture->setScaledContents(false);
-    picture->setAlignment(Qt::AlignCenter);
 }
 
 QHostAddress ConfigWindow::selectedDevice() const
@@ -430,7 +403,18 @@ void ConfigWindow::imageFromFields()
     if (auto *typing = qobject_cast<MaskedEdit *>(QApplication::focusWidget()); typing && isAncestorOf(typing))
         typing->completeTypedGroup();
     // encodeImage raises before anything is replaced: the image changes only whole.
-    m_currentImage = encodeImage(readValues());
+    try {
+        m_currentImage = encodeImage(readValues());
+    } catch (const ConversionError &error) {
+        // The cursor goes to the field that failed, onto the group that failed, where the
+        // person mends it once the message is closed (a field hidden under DHCP cannot take it).
+        auto *field = findChild<MaskedEdit *>(error.fieldName());
+        if (field && field->isVisible() && field->isEnabled()) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->setCursorPosition(int(std::max<qsizetype>(0, field->fieldText().indexOf(error.failedText()))));
+        }
+        throw;
+    }
 }
 
 void ConfigWindow::fieldsFromImage()
@@ -445,19 +429,7 @@ void ConfigWindow::saveFile()
     if (name.isEmpty())
         return;
     name = quv::withDefaultSuffix(name, kFileDialog.defaultSuffix);
-    // Written beside the old file and renamed over it only when all 218 bytes are stored,
-    // so a failed write never costs the file that was there.
-    QSaveFile file(name);
-    // Unbuffered, so a write that does not fit (a full disk) fails here where it is seen;
-    // a buffered one can fail unnoticed inside commit() and still replace the old file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw quv::Error(quv::fileCreateErrorText(name, file.errorString()));
-    const qint64 written = file.write(reinterpret_cast<const char *>(m_currentImage.data()), ConfigImage::kSize);
-    if (written != ConfigImage::kSize || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw quv::Error(quv::fileCreateErrorText(name, reason));
-    }
+    quv::writeFileSafely(name, m_currentImage.toByteArray());
 }
 
 void ConfigWindow::openFile()
@@ -466,15 +438,11 @@ void ConfigWindow::openFile()
     if (name.isEmpty())
         return;
     name = quv::withDefaultSuffix(name, kFileDialog.defaultSuffix);
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw quv::Error(quv::fileOpenErrorText(name, file.errorString()));
-    const QByteArray bytes = file.read(ConfigImage::kSize);
-    file.close();
     // A shorter file is ignored without a word; a longer one gives its first 218 bytes.
-    if (bytes.size() != ConfigImage::kSize)
+    const ConfigFileContents contents = readConfigFile(name);
+    if (!contents.image)
         return;
-    m_currentImage = ConfigImage::fromBytes(bytes);
+    m_currentImage = *contents.image;
     fieldsFromImage();
 }
 

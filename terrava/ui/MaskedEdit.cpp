@@ -82,7 +82,7 @@ QWidget *clickFocusTarget(QWidget *w)
 } // namespace
 
 MaskedEdit::MaskedEdit(FieldKind kind, quv::Dialogs *dialogs, QWidget *parent)
-    : QLineEdit(parent), m_kind(kind), m_dialogs(dialogs)
+    : QLineEdit(parent), m_dialogs(dialogs), m_editor(kind)
 {
     setAcceptDrops(false);
     // Digits arrive as key presses; composed input has nothing to offer a digit field.
@@ -104,20 +104,19 @@ QString MaskedEdit::invalidInputMessage()
 
 QString MaskedEdit::fieldText() const
 {
-    return readBackText(m_kind, m_cells);
+    return readBackText(m_editor.kind(), m_editor.cells());
 }
 
 void MaskedEdit::setFieldText(const QString &text)
 {
-    const QString cells = fitFieldText(m_kind, text);
-    m_cellsWhenEditingBegan = cells;
-    apply(cells, 0);
+    m_editor.setText(text);
+    display(0);
 }
 
 bool MaskedEdit::checkLeave()
 {
     completeTyping();
-    const int index = leaveRefusedAt(m_kind, m_cells, m_cellsWhenEditingBegan);
+    const int index = m_editor.leaveRefusedAt();
     if (index < 0)
         return true;
     refuseLeave(index);
@@ -130,16 +129,18 @@ bool MaskedEdit::pasteText(const QString &text)
         return false;
     const int from = hasSelectedText() ? selectionStart() : cursorPosition();
     const int to = hasSelectedText() ? selectionEnd() : from;
-    MaskedText edit(m_kind, m_cells);
-    const int cursor = edit.paste(from, to, text);
-    if (cursor < 0) {
-        if (m_dialogs)
-            m_dialogs->beep();
+    const int cursor = m_editor.paste(from, to, text);
+    beepIf(cursor < 0);
+    if (cursor < 0)
         return false;
-    }
-    apply(edit.cells(), cursor);
-    m_typedUpTo = cursor;
+    display(cursor);
     return true;
+}
+
+void MaskedEdit::beepIf(bool beep)
+{
+    if (beep && m_dialogs)
+        m_dialogs->beep();
 }
 
 void MaskedEdit::pasteFromClipboard()
@@ -160,44 +161,40 @@ void MaskedEdit::deleteSelection()
 {
     if (isReadOnly() || !hasSelectedText())
         return;
-    MaskedText edit(m_kind, m_cells);
-    const int cursor = edit.blankRange(selectionStart(), selectionEnd());
-    apply(edit.cells(), cursor);
+    display(m_editor.blankRange(selectionStart(), selectionEnd()));
 }
 
 // Leaving right after typing the start of a group ("1.2.3" ends with the sub group's "3"
 // typed left): the group is completed as the separator key would have completed it.
 void MaskedEdit::completeTyping()
 {
-    const bool typing = m_typedUpTo >= 0 && m_typedUpTo == cursorPosition();
-    m_typedUpTo = -1;
-    if (!typing || !fieldPattern(m_kind).isAddress())
-        return;
-    MaskedText edit(m_kind, m_cells);
-    const int cursor = edit.completeGroup(cursorPosition());
-    if (edit.cells() != m_cells)
-        apply(edit.cells(), cursor);
+    const QString before = m_editor.cells();
+    const int cursor = m_editor.completeTyping(cursorPosition());
+    if (m_editor.cells() != before)
+        display(cursor);
 }
 
-void MaskedEdit::apply(const QString &cells, int cursor)
+void MaskedEdit::display(int cursor)
 {
-    m_typedUpTo = -1;
-    m_cells = cells;
-    m_settingText = true;
-    QLineEdit::setText(shownText(m_cells));
-    m_settingText = false;
-    setCursorPosition(std::clamp(cursor, 0, int(m_cells.size())));
+    const QString shown = shownText(m_editor.cells());
+    if (QLineEdit::text() != shown) {
+        m_settingText = true;
+        QLineEdit::setText(shown);
+        m_settingText = false;
+    }
+    setCursorPosition(std::clamp(cursor, 0, int(shown.size())));
 }
 
 void MaskedEdit::restoreShownText()
 {
-    if (QLineEdit::text() != shownText(m_cells))
-        apply(m_cells, cursorPosition());
+    if (QLineEdit::text() != shownText(m_editor.cells()))
+        display(cursorPosition());
 }
 
 void MaskedEdit::undoChanges()
 {
-    apply(m_cellsWhenEditingBegan, cursorPosition());
+    m_editor.undo();
+    display(cursorPosition());
 }
 
 void MaskedEdit::refuseLeave(int index)
@@ -220,7 +217,7 @@ void MaskedEdit::refuseLeaveLater()
         this,
         [this] {
             m_refusalPending = false;
-            const int index = leaveRefusedAt(m_kind, m_cells, m_cellsWhenEditingBegan);
+            const int index = m_editor.leaveRefusedAt();
             // A field that was hidden or disabled meanwhile cannot keep the focus.
             if (index < 0 || !isVisible() || !isEnabled()) {
                 watchClicks(hasFocus());
@@ -264,7 +261,7 @@ bool MaskedEdit::eventFilter(QObject *watched, QEvent *event)
         QWidget *target = clickFocusTarget(under ? under : top);
         if (target && target != this) {
             completeTyping();
-            const int index = leaveRefusedAt(m_kind, m_cells, m_cellsWhenEditingBegan);
+            const int index = m_editor.leaveRefusedAt();
             if (index >= 0) {
                 refuseLeave(index);
                 return true;
@@ -295,12 +292,12 @@ void MaskedEdit::focusOutEvent(QFocusEvent *event)
     if (!leavesField(event->reason()))
         return;
     completeTyping();
-    if (leaveRefusedAt(m_kind, m_cells, m_cellsWhenEditingBegan) >= 0) {
+    if (m_editor.leaveRefusedAt() >= 0) {
         refuseLeaveLater();
         return;
     }
     watchClicks(false);
-    m_cellsWhenEditingBegan = m_cells;
+    m_editor.accept();
 }
 
 void MaskedEdit::keyPressEvent(QKeyEvent *event)
@@ -314,7 +311,7 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key == Qt::Key_Escape) {
-        if (isChanged()) {
+        if (isChanged() || m_editor.isFaulty()) {
             undoChanges();
             event->accept();
         } else {
@@ -340,28 +337,23 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
 
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (mods == Qt::NoModifier) {
-        MaskedText edit(m_kind, m_cells);
         const int from = hasSelectedText() ? selectionStart() : -1;
         const int to = from < 0 ? -1 : from + int(selectedText().size());
-        int cursor = cursorPosition();
+        const int cursor = cursorPosition();
         const QString text = event->text();
         if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
             if (from >= 0)
-                cursor = edit.blankRange(from, to);
+                display(m_editor.blankRange(from, to));
             else
-                cursor = key == Qt::Key_Backspace ? edit.backspace(cursor) : edit.deleteForward(cursor);
-            apply(edit.cells(), cursor);
+                display(key == Qt::Key_Backspace ? m_editor.backspace(cursor) : m_editor.deleteForward(cursor));
             event->accept();
             return;
         }
         if (text.size() == 1 && (isDigit(text[0]) || isSeparatorKey(text[0]))) {
-            if (from >= 0)
-                cursor = edit.blankRange(from, to);
-            const int next = edit.typeKey(cursor, text[0]);
-            if (next >= 0) {
-                apply(edit.cells(), next);
-                m_typedUpTo = next;
-            }
+            const FieldEditor::Step step =
+                from >= 0 ? m_editor.typeOver(from, to, text[0]) : m_editor.typeKey(cursor, text[0]);
+            display(step.cursor);
+            beepIf(step.beep);
             event->accept();
             return;
         }
@@ -381,19 +373,14 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
 void MaskedEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     int cursor = cursorPosition();
-    MaskedText edit(m_kind, m_cells);
-    bool typed = false;
+    bool beep = false;
     for (const QChar c : event->commitString()) {
-        const int next = edit.typeKey(cursor, c);
-        if (next >= 0) {
-            cursor = next;
-            typed = true;
-        }
+        const FieldEditor::Step step = m_editor.typeKey(cursor, c);
+        cursor = step.cursor;
+        beep = beep || step.beep;
     }
-    if (typed) {
-        apply(edit.cells(), cursor);
-        m_typedUpTo = cursor;
-    }
+    display(cursor);
+    beepIf(beep);
     event->accept();
 }
 

@@ -12,8 +12,9 @@ class Dialogs;
 namespace terrava {
 
 // A masked edit field of one of the four kinds (group address, individual address, IPv4,
-// number). It keeps its own contents and shows them through QLineEdit; Qt's input masks
-// are not used because their rules differ (blank reading, longer decoded numbers, leaving).
+// number). Its contents and typing rules are a FieldEditor, to which it forwards the keys;
+// it shows the contents through QLineEdit. Qt's input masks are not used because their
+// rules differ (blank reading, longer decoded numbers, leaving).
 //
 // Read the field with fieldText() and fill it with setFieldText(); QLineEdit::text() gives
 // the shown text with "_" for blanks, and QLineEdit::setText() is undone at once.
@@ -25,7 +26,7 @@ public:
     // only keeps the focus.
     explicit MaskedEdit(FieldKind kind, quv::Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
 
-    FieldKind kind() const { return m_kind; }
+    FieldKind kind() const { return m_editor.kind(); }
 
     // The read-back text: an address field's whole pattern with blanks as spaces; a number
     // field's characters without the blanks in front.
@@ -35,12 +36,12 @@ public:
     void setFieldText(const QString &text);
 
     // Changed since editing began (since the field was last left, or last set).
-    bool isChanged() const { return m_cells != m_cellsWhenEditingBegan; }
+    bool isChanged() const { return m_editor.isChanged(); }
 
     // The leave check run now, as on Enter: a group whose typing stopped midway is completed
     // first (as the separator key would); then true when the field may be left, otherwise
-    // beeps, puts the cursor on the first blank required position, shows the message and
-    // gives false.
+    // beeps, puts the cursor on the first blank required position or the first group that
+    // does not hold what was typed for it, shows the message and gives false.
     bool checkLeave();
 
     // Completes a group whose typing stopped midway, as leaving the field does; a command
@@ -64,8 +65,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void apply(const QString &cells, int cursor);
+    void display(int cursor);
     void completeTyping();
+    void beepIf(bool beep);
     void cutSelection();
     void deleteSelection();
     void pasteFromClipboard();
@@ -75,13 +77,9 @@ private:
     void restoreShownText();
     void watchClicks(bool on);
 
-    FieldKind m_kind;
     quv::Dialogs *m_dialogs = nullptr;
-    QString m_cells;
-    QString m_cellsWhenEditingBegan;
-    // Where the cursor stood after the last digit or separator typed (or text pasted), -1
-    // after any other change: leaving with the cursor still there completes its group.
-    int m_typedUpTo = -1;
+    // The contents and the typing rules; the field forwards keys to it and shows its cells.
+    FieldEditor m_editor;
     bool m_settingText = false;
     bool m_refusalPending = false;
     bool m_watchingClicks = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quvctl/Commands.h"
+#include "quvctl/commands/CommandTable.h"
 #include "terrava/core/ConfigImage.h"
 
 #include <QByteArray>

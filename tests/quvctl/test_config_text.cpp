@@ -2,7 +2,6 @@
 #include "tests/quvctl/CliSupport.h"
 
 #include "terrava/core/ConfigImage.h"
-#include "quvctl/ConfigText.h"
 #include "quvctl/Failure.h"
 #include "terrava/core/WindowValues.h"
 
@@ -143,7 +142,12 @@ TEST_F(QuvctlConfigText, ImportFitsEachTextIntoItsFieldAsTheWindowDoes)
         {"Ch1Sw1", QStringLiteral("15.7.255"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0x7FFF; }},
         {"Ch1Sw1", QStringLiteral("01.02.00000003"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0x0A03; }},
         {"IP_Address", QStringLiteral("10.0.0.7"), [](const ConfigImage &i) { return i.ipAddress() == terrava::IpOctets{10, 0, 0, 7}; }},
-        {"Gateway", QStringLiteral("300.000.000.001"), [](const ConfigImage &i) { return i.gateway() == terrava::IpOctets{44, 0, 0, 1}; }},
+        // Written as in the window's typing: "/" between the groups.
+        {"Ch1Sw1", QStringLiteral("1/2/3"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0x0A03; }},
+        {"Ch1Sw1", QStringLiteral("15/7/255"), [&](const ConfigImage &i) { return i.groupAddress(sw1) == 0x7FFF; }},
+        {"KNXAddr", QStringLiteral("1/1/12"), [](const ConfigImage &i) { return i.individualAddress() == 0x110C; }},
+        {"Gateway", QStringLiteral("255.255.255.255"), [](const ConfigImage &i) { return i.gateway() == terrava::IpOctets{255, 255, 255, 255}; }},
+        {"IP_Address", QStringLiteral("192.168.001.250"), [](const ConfigImage &i) { return i.ipAddress() == terrava::IpOctets{192, 168, 1, 250}; }},
         {"KNXAddr", QStringLiteral("15.015.255"), [](const ConfigImage &i) { return i.individualAddress() == 0xFFFF; }},
         {"Ch1Lev", 300, [](const ConfigImage &i) { return i.level(1) == 255; }},
         {"Ch1Vol", QStringLiteral("-145"), [](const ConfigImage &i) { return i.volumeCode(1) == 200; }},
@@ -172,8 +176,10 @@ TEST_F(QuvctlConfigText, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
             o.insert(QString::fromLatin1(field), value);
         return o;
     };
+    QJsonObject twoAddresses = with("Ch1Sw1", QStringLiteral("1.20.3"));
+    twoAddresses.insert(QStringLiteral("IP_Address"), QStringLiteral("192.1688.1.1"));
     QJsonObject twoBad = with("Ch3Lev", QStringLiteral("2 0"));
-    twoBad.insert(QStringLiteral("Gateway"), QStringLiteral("192.168.1 1.1"));
+    twoBad.insert(QStringLiteral("Gateway"), QStringLiteral("192.168.1"));  // a group missing: the encoder's to refuse
     const struct {
         const char *name;
         QJsonObject object;
@@ -184,18 +190,40 @@ TEST_F(QuvctlConfigText, ImportRefusesWhatTheWindowWouldRefuseAndWritesNothing)
         {"an empty number field", with("Release", QStringLiteral("")),
          {QStringLiteral("'' ist kein gültiger Integerwert"), QStringLiteral("Release: ")}},
         {"the encoder's first error, then every field", twoBad,
-         {QStringLiteral(": '1 1' ist kein gültiger Integerwert\n  Gateway (\"192.168.1 1.1\"): '1 1'"), QStringLiteral("Ch3Lev: '2 0'")}},
-        // The field holds digits only: the "x" becomes a blank.
+         {QStringLiteral(": '   ' ist kein gültiger Integerwert\n  Gateway (\"192.168.1\"): '   '"), QStringLiteral("Ch3Lev: '2 0'")}},
+        // Each address split at "." and "/", every group checked against its width and
+        // range before the field fits it (fitting keeps a group's last digits).
         {"an address octet", with("IP_Address", QStringLiteral("192.168.x.1")),
-         {QStringLiteral(": '   ' ist kein gültiger Integerwert\n  IP_Address (\"192.168.x.1\"): '   '")}},
-        // A group address filled in is complete and in range, or it is refused by name.
+         {QStringLiteral("IP_Address (\"192.168.x.1\"): Gruppe 3 \"x\" ist keine Zahl")}},
         {"main group above 15", with("Ch1Sw1", QStringLiteral("16.0.000")),
-         {QStringLiteral(": '16.0.000' ist kein gültiger Integerwert\n  Ch1Sw1: '16.0.000'")}},
+         {QStringLiteral("Ch1Sw1 (\"16.0.000\"): Gruppe 1 \"16\" liegt nicht in 0-15")}},
         {"middle group above 7", with("Ch2Dim3", QStringLiteral("1.8.3")),
-         {QStringLiteral("Ch2Dim3 (\"1.8.3\"): ' 1.8.  3' ist kein gültiger Integerwert")}},
-        {"sub group above 255", with("Ch4Byt", QStringLiteral("01.2.256")), {QStringLiteral("Ch4Byt: '01.2.256'")}},
-        {"a blank after a digit", with("Ch3Val5", QStringLiteral("1 .2.003")), {QStringLiteral("Ch3Val5: '1 .2.003'")}},
+         {QStringLiteral("Ch2Dim3 (\"1.8.3\"): Gruppe 2 \"8\" liegt nicht in 0-7")}},
+        {"sub group above 255", with("Ch4Byt", QStringLiteral("01.2.256")),
+         {QStringLiteral("Ch4Byt (\"01.2.256\"): Gruppe 3 \"256\" liegt nicht in 0-255")}},
+        {"middle group too long", with("Ch1Sw1", QStringLiteral("1.20.3")),
+         {QStringLiteral("Ch1Sw1 (\"1.20.3\"): Gruppe 2 \"20\" hat mehr als 1 Stelle")}},
+        {"main group too long", with("Ch1Sw2", QStringLiteral("100.2.3")),
+         {QStringLiteral("Ch1Sw2 (\"100.2.3\"): Gruppe 1 \"100\" hat mehr als 2 Stellen")}},
+        {"sub group too long", with("Ch2Sw1", QStringLiteral("1.2.1000")),
+         {QStringLiteral("Ch2Sw1 (\"1.2.1000\"): Gruppe 3 \"1000\" hat mehr als 3 Stellen")}},
+        {"with slashes too", with("Ch2Sw2", QStringLiteral("1/10/5")),
+         {QStringLiteral("Ch2Sw2 (\"1/10/5\"): Gruppe 2 \"10\" hat mehr als 1 Stelle")}},
+        {"an octet too long", with("IP_Address", QStringLiteral("192.168.1.2550")),
+         {QStringLiteral("IP_Address (\"192.168.1.2550\"): Gruppe 4 \"2550\" hat mehr als 3 Stellen")}},
+        {"an octet above 255", with("Gateway", QStringLiteral("300.000.000.001")),
+         {QStringLiteral("Gateway (\"300.000.000.001\"): Gruppe 1 \"300\" liegt nicht in 0-255")}},
+        {"a KNX line too long", with("KNXAddr", QStringLiteral("12.345.6")),
+         {QStringLiteral("KNXAddr (\"12.345.6\"): Gruppe 2 \"345\" hat mehr als 2 Stellen")}},
+        {"a KNX area above 15", with("KNXAddr", QStringLiteral("16.1.1")),
+         {QStringLiteral("KNXAddr (\"16.1.1\"): Gruppe 1 \"16\" liegt nicht in 0-15")}},
+        {"a group too many", with("Subnet", QStringLiteral("255.255.255.0.0")),
+         {QStringLiteral("Subnet (\"255.255.255.0.0\"): mehr als 4 Gruppen")}},
+        {"a blank after a digit", with("Ch3Val5", QStringLiteral("1 .2.003")),
+         {QStringLiteral("Ch3Val5 (\"1 .2.003\"): Gruppe 1 \"1 \" ist keine Zahl")}},
         {"a group missing", with("Ch1Bit", QStringLiteral("1.2")), {QStringLiteral("Ch1Bit (\"1.2\"): ' 1.2.   '")}},
+        {"two addresses, both named", twoAddresses,
+         {QStringLiteral("IP_Address (\"192.1688.1.1\"): Gruppe 2"), QStringLiteral("Ch1Sw1 (\"1.20.3\"): Gruppe 2")}},
         {"a missing field", with("Ch2Dim5", QJsonValue(QJsonValue::Undefined)), {QStringLiteral("Ch2Dim5: fehlt")}},
         {"an unknown field", with("Ch1sw1", QStringLiteral("1.2.3")), {QStringLiteral("Ch1sw1: unbekanntes Feld")}},
         {"a check box as text", with("DHCP", QStringLiteral("ja")), {QStringLiteral("DHCP: true oder false erwartet")}},

@@ -9,6 +9,7 @@
 #include "tests/quvflash/FirmwareFiles.h"
 
 #include <QTimer>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 using namespace quvctltest;
@@ -64,13 +65,14 @@ TEST(QuvctlFlash, ABatchGoesOnPastAFailingDeviceAndReportsEach)
                             true);
     EXPECT_EQ(r.code, quvctl::ExitDevice);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("127.000.000.001  Update erfolgreich  (3 Blöcke, "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("127.000.000.002  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 "
                                                    "von 3: keine Antwort innerhalb 300 ms  (")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("127.000.000.003  Update erfolgreich"))) << lines[2].toStdString();
     EXPECT_EQ(lines[3], QStringLiteral("2 von 3 Geräten aktualisiert"));
+    EXPECT_EQ(lines[4], QStringLiteral("127.0.0.2"));
 
     const std::vector<QByteArray> whole{"UPD_PREPAR", quvflashtest::blockPacket(file, 1, 3), quvflashtest::blockPacket(file, 2, 3),
                                         quvflashtest::blockPacket(file, 3, 3), "UPD_START"};
@@ -135,6 +137,45 @@ TEST(QuvctlFlash, ParallelTransfersOnATerminalShareOneBoardAndEndInTheTable)
     EXPECT_EQ(lines[3], QStringLiteral("2 von 2 Geräten aktualisiert"));
 }
 
+// One device after the other as many at once: a device's wait is restarted by its own
+// datagrams only. A neighbour that keeps sending to the tool's port does not keep a
+// silent device's transfer alive.
+TEST(QuvctlFlash, OnlyTheDevicesOwnDatagramsKeepItsWaitGoing)
+{
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
+    QTemporaryDir dir;
+    const QString fir = writeFile(dir, QStringLiteral("fw.fir"), firmwareFile(3 * 1024));
+    FirmwareDevice silent(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    silent.silentAfterBlock = 1;
+    QUdpSocket neighbour;
+    ASSERT_TRUE(neighbour.bind(QHostAddress(QStringLiteral("127.0.0.7")), 0));
+    // Every 50 ms for at most 10 s: far longer than the command needs when it keeps the rule.
+    int sent = 0;
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&] {
+        if (silent.device.lastSenderPort() != 0)
+            neighbour.writeDatagram(QByteArray("UPD_UPLOAD_ACK"), QHostAddress(QStringLiteral("127.0.0.1")),
+                                    silent.device.lastSenderPort());
+        if (++sent >= 200)
+            chatter.stop();
+    });
+
+    for (const char *parallel : {"1", "2"}) {
+        SCOPED_TRACE(parallel);
+        sent = 0;
+        chatter.start(50);
+        const Result r = runCli(QStringList{QStringLiteral("flash"), fir, QStringLiteral("127.0.0.1"),
+                                            QStringLiteral("--parallel"), QLatin1String(parallel)}
+                                + linkArgs(silent.device, 300));
+        EXPECT_EQ(r.code, quvctl::ExitDevice);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 von 3: keine Antwort "
+                                                  "innerhalb 300 ms")))
+            << r.out.toStdString();
+        EXPECT_TRUE(chatter.isActive()) << "the command waited for the neighbour to fall silent";
+        chatter.stop();
+    }
+}
+
 TEST(QuvctlFlash, FilesTheUpdaterRefusesAreRefusedBeforeAnythingIsSent)
 {
     QTemporaryDir dir;
@@ -153,7 +194,8 @@ TEST(QuvctlFlash, FilesTheUpdaterRefusesAreRefusedBeforeAnythingIsSent)
     FirmwareDevice device(QHostAddress(QStringLiteral("127.0.0.1")), 0);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Result r = runCli(QStringList{QStringLiteral("flash"), c.path, QStringLiteral("127.0.0.1")}
+        const Result r = runCli(QStringList{QStringLiteral("flash"), c.path, QStringLiteral("127.0.0.1"),
+                                            QStringLiteral("--retries"), QStringLiteral("3")}
                                 + linkArgs(device.device, 300));
         EXPECT_EQ(r.code, quvctl::ExitFile);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();

@@ -124,3 +124,34 @@ TEST(SimOptionsParse, NeverAnswerSilencesEveryReply)
         EXPECT_TRUE(h.replies.front().dropped);
     }
 }
+
+// The time to store a firmware block: one value for all, a device's own value winning
+// over it whatever the order on the line.
+TEST(SimOptionsParse, BlockTimeForAllAndForOneDevice)
+{
+    SimOptions o;
+    ASSERT_EQ(parse({QStringLiteral("--devices"), QStringLiteral("3"), QStringLiteral("--block-time"),
+                     QStringLiteral("7@192.168.1.251"), QStringLiteral("--block-time"), QStringLiteral("5")},
+                    o),
+              ParseOutcome::Run);
+    ASSERT_EQ(o.devices.size(), 3u);
+    EXPECT_EQ(o.devices[0].blockTimeMs, 5);
+    EXPECT_EQ(o.devices[1].blockTimeMs, 7);
+    EXPECT_EQ(o.devices[2].blockTimeMs, 5);
+
+    ASSERT_EQ(parse({QStringLiteral("--devices"), QStringLiteral("2")}, o), ParseOutcome::Run);
+    EXPECT_EQ(o.devices[0].blockTimeMs, 0) << "none unless asked for";
+
+    const QStringList bad[] = {
+        {QStringLiteral("--block-time"), QStringLiteral("-1")},
+        {QStringLiteral("--block-time"), QStringLiteral("60001")},
+        {QStringLiteral("--block-time"), QStringLiteral("5@192.168.1.9")},
+        {QStringLiteral("--block-time"), QStringLiteral("5@nowhere")},
+        {QStringLiteral("--block-time"), QStringLiteral("@192.168.1.250")},
+    };
+    for (const QStringList &args : bad) {
+        QString error;
+        EXPECT_EQ(parse(args, o, &error), ParseOutcome::Error) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("--block-time"))) << error.toStdString();
+    }
+}

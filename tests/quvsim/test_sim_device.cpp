@@ -214,3 +214,23 @@ TEST_F(SimDeviceFirmware, PrepareStartsOverAndBlocksNeedIt)
     EXPECT_FALSE(device.handleControl(kUpdStart).accepted) << "a second start needs a new transfer";
     EXPECT_EQ(device.firmware(), pattern(1024, 1)) << "the kept firmware stays";
 }
+
+// A device that takes time to store each block holds back the acknowledgement of a block
+// by that time (the simulator sends it by a timer), and nothing else.
+TEST(SimDeviceFirmwareTime, OnlyTheBlockAcknowledgementWaitsForTheBlockTime)
+{
+    DeviceIdentity slow = identity("192.168.1.250");
+    slow.blockTimeMs = 5;
+    SimDevice device(slow);
+    const Handled ready = device.handleControl(kUpdPrepare);
+    ASSERT_EQ(ready.replies.size(), 1u);
+    EXPECT_EQ(ready.replies.front().delayMs, 0);
+    const Handled acked =
+        device.handleControl(packet(kUpdUpload, 1, 1, 1024, pattern(1024, 1)));
+    ASSERT_EQ(acked.replies.size(), 1u);
+    EXPECT_EQ(acked.replies.front().data, QByteArray("UPD_UPLOAD_ACK"));
+    EXPECT_EQ(acked.replies.front().delayMs, 5);
+    const Handled download = device.handleControl("QUV_DOWNLOAD_REQ");
+    ASSERT_EQ(download.replies.size(), 1u);
+    EXPECT_EQ(download.replies.front().delayMs, 0);
+}

@@ -343,13 +343,14 @@ TEST_F(QuvctlE2E, FlashABatchOfThreeWithOneFailing)
                           QStringLiteral("192.168.1.251"), QStringLiteral("192.168.1.252")});
     EXPECT_EQ(r.code, 1);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("192.168.001.250  Update erfolgreich  (3 Blöcke")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral(
         "192.168.001.251  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 von 3: keine Antwort innerhalb 4000 ms")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("192.168.001.252  Update erfolgreich  (3 Blöcke")));
     EXPECT_EQ(lines[3], QStringLiteral("2 von 3 Geräten aktualisiert"));
+    EXPECT_EQ(lines[4], QStringLiteral("192.168.1.251")) << "the failed ones last, ready for the next command";
     EXPECT_TRUE(r.err.isEmpty()) << "no progress bar off a terminal";
 
     const QByteArray payload = firmware.mid(12);
@@ -358,6 +359,62 @@ TEST_F(QuvctlE2E, FlashABatchOfThreeWithOneFailing)
         EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(QLatin1String(device), "firmware.bin")) == payload; }, 5000));
     }
     EXPECT_EQ(deviceState(QStringLiteral("192.168.1.251")).value(QStringLiteral("firmwareUpdates")).toInt(), 0);
+}
+
+// Four devices, two tries more for each that falls silent during its transfer: .250 needs
+// none, .251 loses its second acknowledgement once, .252 never acknowledges a block, .253
+// is never ready. Each try is a line; a device that never got ready is not tried again.
+TEST_F(QuvctlE2E, FlashRetriesTheDevicesThatFellSilentDuringTheirTransfer)
+{
+    const QByteArray firmware = writeFirmware(path("fw.fir"), 3);
+    const Outcome r = quvctl({QStringLiteral("flash"), path("fw.fir"), QStringLiteral("--retries"), QStringLiteral("2"),
+                              QStringLiteral("--timeout"), QStringLiteral("500"), QStringLiteral("192.168.1.250"),
+                              QStringLiteral("192.168.1.251"), QStringLiteral("192.168.1.252"),
+                              QStringLiteral("192.168.1.253")},
+                             30000);
+    EXPECT_EQ(r.code, 1);
+    const QString silent = QStringLiteral("Update fehlgeschlagen: UPD_UPLOAD_ACK für Block %1 von 3: keine Antwort "
+                                          "innerhalb 500 ms  (");
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 14) << r.out.toStdString();
+    const struct {
+        const char *start;
+        const char *end;
+    } tries[] = {
+        {"192.168.001.250  Update erfolgreich  (3 Blöcke, ", ", Versuch 1 von 3)"},
+        {"192.168.001.251  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 von 3", ", Versuch 1 von 3)"},
+        {"192.168.001.251  Update erfolgreich  (3 Blöcke, ", ", Versuch 2 von 3)"},
+        {"192.168.001.252  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 1 von 3", ", Versuch 1 von 3)"},
+        {"192.168.001.252  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 1 von 3", ", Versuch 2 von 3)"},
+        {"192.168.001.252  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 1 von 3", ", Versuch 3 von 3)"},
+        {"192.168.001.253  Update fehlgeschlagen: UPD_UPLOAD_READY: keine Antwort innerhalb 500 ms", ", Versuch 1 von 3)"},
+    };
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(lines[i].startsWith(QString::fromUtf8(tries[i].start))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith(QString::fromUtf8(tries[i].end))) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(lines[1].contains(silent.arg(2))) << lines[1].toStdString();
+    EXPECT_EQ(lines[7], QStringLiteral("Gerät            Ergebnis        Dauer  Versuche  Meldung"));
+    const struct {
+        const char *device;
+        const char *result;
+        int tries;
+    } rows[] = {{"192.168.001.250", "erfolgreich", 1}, {"192.168.001.251", "erfolgreich", 2},
+                {"192.168.001.252", "FEHLER     ", 3}, {"192.168.001.253", "FEHLER     ", 1}};
+    for (int i = 0; i < 4; ++i) {
+        const QString row = lines[8 + i];
+        EXPECT_TRUE(row.startsWith(QStringLiteral("%1  %2").arg(QLatin1String(rows[i].device), QLatin1String(rows[i].result))))
+            << row.toStdString();
+        EXPECT_EQ(row.mid(40, 8), QStringLiteral("%1").arg(rows[i].tries, 8)) << row.toStdString();
+    }
+    EXPECT_EQ(lines[12], QStringLiteral("2 von 4 Geräten aktualisiert"));
+    EXPECT_EQ(lines[13], QStringLiteral("192.168.1.252 192.168.1.253")) << "the failed ones last";
+
+    const QByteArray payload = firmware.mid(12);
+    for (const char *device : {"192.168.1.250", "192.168.1.251"}) {
+        SCOPED_TRACE(device);
+        EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(QLatin1String(device), "firmware.bin")) == payload; }, 5000));
+    }
 }
 
 // Twenty devices (192.168.1.200 to .219), eight at a time: .205 never answers "UPD_PREPAR",
@@ -387,6 +444,7 @@ TEST_F(QuvctlE2E, FlashTwentyEightAtATimeWithTwoFailing)
     ASSERT_EQ(tableStart, 21) << r.out.toStdString();
     EXPECT_TRUE(lines[20].isEmpty());
     EXPECT_EQ(lines[tableStart + 21], QStringLiteral("18 von 20 Geräten aktualisiert"));
+    EXPECT_EQ(lines[tableStart + 22], QStringLiteral("192.168.1.205 192.168.1.212"));
     QStringList finished = lines.mid(0, 20);
     for (int i = 0; i < 20; ++i) {
         const QString device = devices[i];

@@ -1,6 +1,7 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/FieldRules.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace terrava;
@@ -110,7 +111,6 @@ TEST(IndividualAddressCodec, BothWays)
 {
     EXPECT_EQ(textToIndividualAddress(s("15.15.255")), 0xFFFF);
     EXPECT_EQ(textToIndividualAddress(s(" 1. 2.  3")), 0x1203);
-    EXPECT_EQ(textToIndividualAddress(s("16.17.300")), (0 << 12) | (1 << 8) | 44);  // masks cut
     EXPECT_EQ(individualAddressToText(0xFFFF), s("15.015.255"));
     EXPECT_EQ(individualAddressToText(0), s("00.000.000"));
     EXPECT_EQ(shownText(fitAddressText(FieldKind::Individual, individualAddressToText(0xFFFF))), s("15.15.255"));
@@ -121,6 +121,8 @@ TEST(IndividualAddressCodec, BothWays)
     const Case bad[] = {
         {"1 .15.255", "1 "}, {"15.1 .255", "1 "}, {"15.15.2 5", "2 5"}, {"  .  .   ", "  "},
         {"15.  .   ", "  "}, {"15.15.   ", "   "},
+        // Typed out of range: refused, never cut to the bits (16 would be area 0).
+        {"16.15.255", "16"}, {"15.16.255", "16"}, {"15.15.256", "256"}, {"99.99.999", "99"},
     };
     for (const Case &c : bad)
         EXPECT_EQ(failedText([&] { textToIndividualAddress(s(c.text)); }), s(c.failed)) << c.text;
@@ -132,7 +134,6 @@ TEST(IpAddressCodec, BothWays)
     const Case good[] = {
         {"192.168.001.250", {192, 168, 1, 250}},
         {"  1.  2.  3.  4", {1, 2, 3, 4}},
-        {"300.000.000.001", {44, 0, 0, 1}},
         {"010.000.000.007", {10, 0, 0, 7}},  // never octal
         {"255.255.255.000", {255, 255, 255, 0}},
     };
@@ -145,6 +146,8 @@ TEST(IpAddressCodec, BothWays)
     const Bad bad[] = {
         {"192.168.1 1.001", "1 1"}, {"1  .168.001.001", "1  "}, {"192.168.001.   ", "   "},
         {"   .   .   .   ", "   "}, {"192.168.001.25 ", "25 "},
+        // An octet typed above 255 is refused, never cut to its low byte (350 would be 94).
+        {"300.000.000.001", "300"}, {"192.168.001.350", "350"}, {"192.256.001.001", "256"},
     };
     for (const Bad &c : bad)
         EXPECT_EQ(failedText([&] { textToIpAddress(s(c.text)); }), s(c.failed)) << c.text;
@@ -245,70 +248,203 @@ TEST(TypingRules, DigitsOverwriteSkippingSeparatorsAndDeletingBlanks)
     EXPECT_EQ(number.cells(), s("400"));
 }
 
+TEST(WrittenAddress, SplitAtDotsAndSlashesEachGroupCheckedAgainstItsWidthAndRange)
+{
+    // The groups' digits, "-" for a group that is refused, "!" for a group the field lacks.
+    struct Case { FieldKind kind; const char *text; int firstGroup; const char *groups; };
+    const Case cases[] = {
+        {FieldKind::Group, "1/2/3", 0, "1 2 3"},
+        {FieldKind::Group, "1.2.3", 0, "1 2 3"},
+        {FieldKind::Group, "15/7/255", 0, "15 7 255"},
+        {FieldKind::Group, "01.02.00000003", 0, "01 2 003"},   // the decoder's text: zeros in front drop
+        {FieldKind::Group, "_1.2.__3", 0, "1 2 3"},          // a field's own text
+        {FieldKind::Group, "1/10/5", 0, "1 - 5"},           // middle too long
+        {FieldKind::Group, "123/1/1", 0, "- 1 1"},          // main too long
+        {FieldKind::Group, "1.20.3", 0, "1 - 3"},
+        {FieldKind::Group, "100.2.3", 0, "- 2 3"},
+        {FieldKind::Group, "1.2.1000", 0, "1 2 -"},
+        {FieldKind::Group, "16.0.0", 0, "- 0 0"},           // main above 15
+        {FieldKind::Group, "1.8.3", 0, "1 - 3"},            // middle above 7
+        {FieldKind::Group, "1.2.256", 0, "1 2 -"},
+        {FieldKind::Group, "1.2.3.4", 0, "1 2 3 !"},
+        {FieldKind::Group, "1..3", 0, "1 - 3"},             // nothing between two separators
+        {FieldKind::Group, "1 .2.3", 0, "- 2 3"},           // a blank after a digit
+        {FieldKind::Group, "2.3", 1, "2 3"},                // read from the middle group on
+        {FieldKind::Individual, "12.345.6", 0, "12 - 6"},
+        {FieldKind::Individual, "16.1.1", 0, "- 1 1"},
+        {FieldKind::Individual, "1.16.1", 0, "1 - 1"},
+        {FieldKind::Individual, "15.015.255", 0, "15 15 255"},  // the decoder's text
+        {FieldKind::Ipv4, "192.1688.1.1", 0, "192 - 1 1"},
+        {FieldKind::Ipv4, "192.168.1.2550", 0, "192 168 1 -"},
+        {FieldKind::Ipv4, "300.1.1.1", 0, "- 1 1 1"},
+        {FieldKind::Ipv4, "010.001.002.003", 0, "010 001 002 003"},
+        {FieldKind::Ipv4, "10.1.2.x", 0, "10 1 2 -"},
+    };
+    for (const Case &c : cases) {
+        QStringList groups;
+        int expectedGroup = c.firstGroup;
+        for (const WrittenGroup &g : readWrittenAddress(c.kind, s(c.text), c.firstGroup)) {
+            EXPECT_EQ(g.group, expectedGroup++) << c.text;
+            groups << (g.fault == GroupFault::None ? g.digits : g.fault == GroupFault::NoSuchGroup ? s("!") : s("-"));
+        }
+        EXPECT_EQ(groups.join(QLatin1Char(' ')), s(c.groups)) << c.text;
+    }
+    // Which fault: the import names it.
+    auto fault = [](FieldKind kind, const char *text, int group) {
+        return readWrittenAddress(kind, s(text)).value(group).fault;
+    };
+    EXPECT_EQ(fault(FieldKind::Group, "1/10/5", 1), GroupFault::TooLong);
+    EXPECT_EQ(fault(FieldKind::Group, "1.8.3", 1), GroupFault::OutOfRange);
+    EXPECT_EQ(fault(FieldKind::Group, "1..3", 1), GroupFault::NoDigits);
+    EXPECT_EQ(fault(FieldKind::Group, "1 .2.3", 0), GroupFault::NotDigits);
+    EXPECT_EQ(fault(FieldKind::Ipv4, "192.168.1.2550", 3), GroupFault::TooLong);
+    EXPECT_EQ(readWrittenAddress(FieldKind::Group, s("15.7.255"))[2].value, 255);
+}
+
 namespace {
 
-// Types the keys into a field of this kind holding `start`, from the cursor; with `leave`
-// the field is then left where typing stopped.
-struct Typed { QString cells; int cursor; };
-Typed typeKeys(FieldKind kind, const char *start, int cursor, const char *keys, bool leave)
+// Types the keys into a field of this kind holding `start`, from the cursor: digits, "."
+// and "/" as typed, "<" Backspace; with `leave` the field is then left where typing
+// stopped. Gives the cells, the cursor, where leaving is refused (-1: it is not) and the
+// indexes of the keys that beeped.
+struct Typed { QString cells; int cursor; int refusedAt; QList<int> beeps; };
+Typed typeKeys(FieldKind kind, const char *start, int cursor, const char *keys, bool leave = true)
 {
-    MaskedText field(kind, fitFieldText(kind, s(start)));
-    for (const QChar key : s(keys)) {
-        const int next = field.typeKey(cursor, key);
-        if (next >= 0)
-            cursor = next;
+    FieldEditor field(kind);
+    field.setText(s(start));
+    QList<int> beeps;
+    const QString typed = s(keys);
+    for (int i = 0; i < typed.size(); ++i) {
+        if (typed[i] == QLatin1Char('<')) {
+            cursor = field.backspace(cursor);
+            continue;
+        }
+        const FieldEditor::Step step = field.typeKey(cursor, typed[i]);
+        cursor = step.cursor;
+        if (step.beep)
+            beeps << i;
     }
     if (leave)
-        cursor = field.completeGroup(cursor);
-    return {field.cells(), cursor};
+        cursor = field.completeTyping(cursor);
+    return {field.cells(), cursor, field.leaveRefusedAt(), beeps};
 }
 
 } // namespace
 
-TEST(TypingRules, SeparatorKeyCompletesTheGroupAndLeavingCompletesTheLast)
+// What a person types is what the field holds, or leaving the field is refused. Each row:
+// the field's kind and contents, where the cursor starts, the keys, the cells after
+// leaving, where leaving is refused and which key beeped.
+TEST(TypingRules, TypedIsWhatTheFieldHoldsOrLeavingIsRefused)
 {
-    struct Case { FieldKind kind; const char *start; int cursor; const char *keys; bool leave; const char *cells; int cursorAfter; };
+    struct Case {
+        FieldKind kind; const char *start; int cursor; const char *keys;
+        const char *cells; int refusedAt; QList<int> beeps;
+    };
     const Case cases[] = {
-        {FieldKind::Group, "", 0, "1.2.3", false, " 1.2.3  ", 6},
-        {FieldKind::Group, "", 0, "1.2.3", true, " 1.2.  3", 8},
-        {FieldKind::Group, "", 0, "1/2/3", true, " 1.2.  3", 8},
-        {FieldKind::Group, "", 0, "012003", true, "01.2.003", 8},
-        // Right after a full group the cursor has moved on: the separator ends nothing.
-        {FieldKind::Group, "", 0, "01.2.003", true, "01.2.003", 8},
-        {FieldKind::Group, "", 0, "15/7/255", true, "15.7.255", 8},
-        {FieldKind::Group, "", 0, "16.0.1", true, "16.0.  1", 8},
-        // Nothing typed in the group: the separator does nothing.
-        {FieldKind::Group, "", 0, ".1", true, " 1. .   ", 2},
-        // On the last group it does nothing either: the sub group keeps its cursor.
-        {FieldKind::Group, "", 0, "1.2.3.", false, " 1.2.3  ", 6},
-        {FieldKind::Group, "", 0, "1.2.34.5", true, " 1.2.345", 8},
-        {FieldKind::Ipv4, "", 0, "10.1.2.3", false, " 10.  1.  2.3  ", 13},
-        {FieldKind::Ipv4, "", 0, "10.1.2.3", true, " 10.  1.  2.  3", 15},
-        {FieldKind::Ipv4, "", 0, "010.001.002.003", true, "010.001.002.003", 15},
-        {FieldKind::Ipv4, "", 0, "192.168.1.250", true, "192.168.  1.250", 15},
-        // Mid-group over old digits: what was typed stands right-aligned, the rest goes.
-        {FieldKind::Ipv4, "192.168.001.250", 0, "10.", false, " 10.168.001.250", 4},
-        {FieldKind::Ipv4, "192.168.001.250", 4, "1.", false, "192.  1.001.250", 8},
-        // Leaving where old digits follow the cursor keeps them: an overwrite, not an entry.
-        {FieldKind::Ipv4, "192.168.001.250", 12, "3", true, "192.168.001.350", 13},
-        {FieldKind::Individual, "", 0, "1.1.12", true, " 1. 1. 12", 9},
-        {FieldKind::Individual, "", 0, "15.15.255", true, "15.15.255", 9},
+        // Separators end groups; leaving ends the last one.
+        {FieldKind::Group, "", 0, "1.2.3", " 1.2.  3", -1, {}},
+        {FieldKind::Group, "", 0, "1/2/3", " 1.2.  3", -1, {}},
+        {FieldKind::Group, "", 0, "15/7/255", "15.7.255", -1, {}},
+        {FieldKind::Group, "", 0, "01.2.003", "01.2.003", -1, {}},  // a separator after a full group ends it
+        {FieldKind::Ipv4, "", 0, "10.1.2.3", " 10.  1.  2.  3", -1, {}},
+        {FieldKind::Ipv4, "", 0, "192.168.1.250", "192.168.  1.250", -1, {}},
+        {FieldKind::Individual, "", 0, "1.1.12", " 1. 1. 12", -1, {}},
+        // Digits only keep the mask's run-on.
+        {FieldKind::Group, "", 0, "012003", "01.2.003", -1, {}},
+        {FieldKind::Ipv4, "", 0, "010001002003", "010.001.002.003", -1, {}},
+        // A group typed too long: the digits ran on into the next group. The key that made
+        // the difference beeps; leaving is refused at the group typed wrongly.
+        {FieldKind::Group, "", 0, "1/10/5", " 1.1. 05", 3, {3}},
+        {FieldKind::Group, "", 0, "123/1/1", "12.3. 11", 0, {3}},
+        {FieldKind::Ipv4, "", 0, "192.1688.1.1", "192.168.  8. 11", 4, {7}},
+        {FieldKind::Individual, "", 0, "12.345.6", "12.34. 56", 3, {4}},  // line 34: already above 15
+        {FieldKind::Ipv4, "", 0, "192.168.1.2550", "192.168.  1.255", 12, {13}},
+        // A separator that ended nothing: after the last group, between two separators.
+        {FieldKind::Group, "", 0, "1.2.3.", " 1.2.  3", 5, {5}},
+        {FieldKind::Group, "", 0, "1.2.34.5", " 1.2.345", 5, {6}},
+        {FieldKind::Ipv4, "", 0, "1..2", "  1.  2.   .   ", 4, {2}},
+        {FieldKind::Group, "", 0, ".1.2", " 1.2.   ", 0, {0}},
+        // Out of range.
+        {FieldKind::Individual, "15.15.255", 0, "16.1.1", "16. 1.  1", 0, {2}},
+        {FieldKind::Individual, "15.15.255", 0, "1.16.1", " 1.16.  1", 3, {3}},
+        {FieldKind::Ipv4, "192.168.001.250", 0, "300.1.1.1", "300.  1.  1.  1", 0, {3}},
+        {FieldKind::Group, "", 0, "16.0.1", "16.0.  1", 0, {2}},
+        {FieldKind::Group, "", 0, "1.8.1", " 1.8.  1", 3, {2}},
+        // A separator typed inside a filled group moves to the next group and deletes nothing.
+        {FieldKind::Group, "15.7.255", 1, ".", "15.7.255", -1, {}},
+        {FieldKind::Group, "15.7.255", 1, ".5", "15.5.255", -1, {}},
+        {FieldKind::Ipv4, "192.168.001.250", 5, ".2", "192.168.  2.250", -1, {}},
+        // Typed over a filled field from a group's first position: the group takes only
+        // what is typed.
+        {FieldKind::Ipv4, "192.168.001.250", 0, "10.1.2.3", " 10.  1.  2.  3", -1, {}},
+        {FieldKind::Ipv4, "192.168.001.250", 0, "10.", " 10.168.001.250", -1, {}},
+        {FieldKind::Ipv4, "192.168.001.250", 4, "1.", "192.  1.001.250", -1, {}},
+        {FieldKind::Ipv4, "192.168.001.250", 12, "3", "192.168.001.  3", -1, {}},
+        {FieldKind::Individual, "15.15.255", 0, "1.1.12", " 1. 1. 12", -1, {}},
+        {FieldKind::Group, "15.7.255", 0, "1.2.3", " 1.2.  3", -1, {}},
+        // Digits only over a filled field: an octet or an area typed above the range is
+        // the encoder's to refuse (below), typing leaves it.
+        {FieldKind::Ipv4, "192.168.001.250", 0, "300", "300.168.001.250", -1, {}},
+        {FieldKind::Individual, "15.15.255", 0, "16", "16.15.255", -1, {}},
+        // Backspace takes back the last key typed: the field is as if it never was.
+        {FieldKind::Group, "", 0, "1/10</5", " 1.1.  5", -1, {3}},
+        {FieldKind::Ipv4, "", 0, "1.2.3.45<", "  1.  2.  3.  4", -1, {}},
+        {FieldKind::Group, "", 0, "1.2.3.<", " 1.2.  3", -1, {5}},
+        {FieldKind::Ipv4, "", 0, "10.<", " 10.   .   .   ", 6, {}},  // back in the first group; the rest blank
         // A number field has no groups to end.
-        {FieldKind::Number, "", 0, "2.0", false, "20 ", 2},
+        {FieldKind::Number, "", 0, "2.0", "20 ", -1, {}},
     };
     for (const Case &c : cases) {
-        const Typed t = typeKeys(c.kind, c.start, c.cursor, c.keys, c.leave);
-        EXPECT_EQ(t.cells, s(c.cells)) << c.keys << (c.leave ? " and leave" : "");
-        EXPECT_EQ(t.cursor, c.cursorAfter) << c.keys << (c.leave ? " and leave" : "");
+        SCOPED_TRACE(std::string(c.keys) + " into '" + c.start + "' at " + std::to_string(c.cursor));
+        const Typed t = typeKeys(c.kind, c.start, c.cursor, c.keys);
+        EXPECT_EQ(t.cells, s(c.cells));
+        EXPECT_EQ(t.refusedAt, c.refusedAt);
+        EXPECT_EQ(t.beeps, c.beeps);
     }
+}
 
-    // The separator's own result: -1 where it does nothing, the field unchanged.
+TEST(TypingRules, WhatWasTypedStaysWithAGroupUntilItIsEditedAgain)
+{
+    // "1/10" made the middle group faulty; leaving by a click elsewhere in the field does not
+    // make it right.
+    FieldEditor field(FieldKind::Group);
+    int cursor = 0;
+    for (const QChar key : s("1/10"))
+        cursor = field.typeKey(cursor, key).cursor;
+    EXPECT_EQ(field.leaveRefusedAt(), 3);
+    cursor = field.completeTyping(0);  // the cursor was moved away: nothing completed
+    EXPECT_EQ(field.cells(), s(" 1.1.0  "));
+    EXPECT_EQ(field.leaveRefusedAt(), 3);
+    // Typed again, the middle group holds what was typed for it.
+    EXPECT_FALSE(field.typeKey(3, QLatin1Char('1')).beep);
+    EXPECT_EQ(field.leaveRefusedAt(), -1);
+
+    // Delete in a faulty group takes it out of the typing's hands.
+    field.setText(QString());
+    cursor = 0;
+    for (const QChar key : s("1/10"))
+        cursor = field.typeKey(cursor, key).cursor;
+    field.deleteForward(3);
+    EXPECT_EQ(field.leaveRefusedAt(), -1);
+
+    // Escape undoes it all, even where the cells did not change.
+    field.setText(s("15.7.255"));
+    EXPECT_TRUE(field.typeKey(8, QLatin1Char('.')).beep);
+    EXPECT_FALSE(field.isChanged());
+    EXPECT_EQ(field.leaveRefusedAt(), 5);
+    EXPECT_TRUE(field.undo());
+    EXPECT_EQ(field.leaveRefusedAt(), -1);
+    EXPECT_FALSE(field.undo());
+}
+
+TEST(TypingRules, SeparatorMovesOnOrDoesNothing)
+{
+    // -1 where it does nothing, the field unchanged.
     struct Nothing { FieldKind kind; const char *cells; int cursor; };
     const Nothing nothing[] = {
         {FieldKind::Group, "01.2.003", 6},   // last group, mid-group
         {FieldKind::Group, "01.2.003", 8},   // last group, full
-        {FieldKind::Group, "01.2.003", 3},   // start of a group: nothing typed in it
-        {FieldKind::Group, "  . .   ", 0},
+        {FieldKind::Group, "  . .   ", 0},   // nothing in the group
         {FieldKind::Ipv4, "192.168.001.250", 15},
         {FieldKind::Number, " 20", 2},
     };
@@ -317,18 +453,33 @@ TEST(TypingRules, SeparatorKeyCompletesTheGroupAndLeavingCompletesTheLast)
         EXPECT_EQ(field.typeSeparator(c.cursor), -1) << c.cells << " at " << c.cursor;
         EXPECT_EQ(field.cells(), s(c.cells));
     }
-    // At the end of a full group (the cursor before its separator) it moves on.
-    MaskedText full(FieldKind::Group, s("01.2.003"));
-    EXPECT_EQ(full.typeSeparator(2), 3);
-    EXPECT_EQ(full.cells(), s("01.2.003"));
+    // In a group holding digits it moves to the next group and deletes nothing; digits
+    // before the cursor with only blanks behind are right-aligned first.
+    struct Moves { const char *cells; int cursor; const char *after; int next; };
+    const Moves moves[] = {
+        {"01.2.003", 2, "01.2.003", 3}, {"01.2.003", 3, "01.2.003", 5}, {"15.7.255", 1, "15.7.255", 3},
+        {"1 .2.003", 1, " 1.2.003", 3},
+    };
+    for (const Moves &c : moves) {
+        MaskedText field(FieldKind::Group, s(c.cells));
+        EXPECT_EQ(field.typeSeparator(c.cursor), c.next) << c.cells << " at " << c.cursor;
+        EXPECT_EQ(field.cells(), s(c.after));
+    }
 }
 
 TEST(TypingRules, TypedAddressesEncodeToTheAddressMeant)
 {
-    EXPECT_EQ(textToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1.2.3", true).cells), 0x0A03);
-    EXPECT_EQ(textToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1/2/3", true).cells), 0x0A03);
-    EXPECT_EQ(textToIpAddress(typeKeys(FieldKind::Ipv4, "", 0, "10.1.2.3", true).cells), (IpOctets{10, 1, 2, 3}));
-    EXPECT_EQ(textToIndividualAddress(typeKeys(FieldKind::Individual, "", 0, "1.1.12", true).cells), 0x110C);
+    EXPECT_EQ(textToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1.2.3").cells), 0x0A03);
+    EXPECT_EQ(textToGroupAddress(typeKeys(FieldKind::Group, "", 0, "1/2/3").cells), 0x0A03);
+    EXPECT_EQ(textToIpAddress(typeKeys(FieldKind::Ipv4, "", 0, "10.1.2.3").cells), (IpOctets{10, 1, 2, 3}));
+    EXPECT_EQ(textToIpAddress(typeKeys(FieldKind::Ipv4, "192.168.001.250", 0, "10.1.2.3").cells),
+              (IpOctets{10, 1, 2, 3}));
+    EXPECT_EQ(textToIndividualAddress(typeKeys(FieldKind::Individual, "", 0, "1.1.12").cells), 0x110C);
+    // Run on past the range without a separator: the encoder stops it.
+    EXPECT_EQ(failedText([] { textToIpAddress(typeKeys(FieldKind::Ipv4, "192.168.001.250", 0, "300").cells); }),
+              s("300"));
+    EXPECT_EQ(failedText([] { textToIndividualAddress(typeKeys(FieldKind::Individual, "15.15.255", 0, "16").cells); }),
+              s("16"));
 }
 
 TEST(PasteRules, WholeAddressesReplaceTheFieldOthersTypeAtTheCursorAndMisfitsChangeNothing)
@@ -345,7 +496,6 @@ TEST(PasteRules, WholeAddressesReplaceTheFieldOthersTypeAtTheCursorAndMisfitsCha
         {FieldKind::Group, "01.2.003", 3, 3, "1.2.3", " 1.2.  3"},
         {FieldKind::Group, "", 0, 0, "_1.2.__3", " 1.2.  3"},    // a field's own text copied
         {FieldKind::Group, "01.2.003", 0, 0, "__._.___", "  . .   "},
-        {FieldKind::Group, "", 0, 0, "16.0.1", "16.0.  1"},     // fits; the encoder refuses it
         {FieldKind::Individual, "15.15.255", 0, 0, "1.1.12", " 1. 1. 12"},
         // A number is a whole value of its field: right-aligned.
         {FieldKind::Number, " 20", 0, 0, "35", " 35"},
@@ -355,30 +505,69 @@ TEST(PasteRules, WholeAddressesReplaceTheFieldOthersTypeAtTheCursorAndMisfitsCha
         {FieldKind::Group, "", 0, 0, "012003", "01.2.003"},
         {FieldKind::Ipv4, "192.168.001.250", 4, 7, "10", "192.10 .001.250"},
         {FieldKind::Ipv4, "192.168.001.250", 4, 7, "10.", "192. 10.001.250"},
-        // Refused: no change at all.
+        // Refused: no change at all. What typing refuses, paste refuses.
         {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10.1.2.3.4", nullptr},  // a group too many
         {FieldKind::Ipv4, "192.168.001.250", 0, 15, "1234.5.6.7", nullptr},  // spills into a group too many
         {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10.1.2.x", nullptr},
         {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10,1,2,3", nullptr},
         {FieldKind::Ipv4, "192.168.001.250", 0, 0, "", nullptr},
         {FieldKind::Ipv4, "192.168.001.250", 15, 15, "7", nullptr},          // no position left
+        {FieldKind::Ipv4, "192.168.001.250", 0, 0, "192.1688.1.1", nullptr},
+        {FieldKind::Ipv4, "192.168.001.250", 0, 0, "300.1.1.1", nullptr},
+        {FieldKind::Ipv4, "192.168.001.250", 4, 4, "1688.1", nullptr},       // part of an address, too long
+        {FieldKind::Group, "", 0, 0, "1/10/5", nullptr},
+        {FieldKind::Group, "", 0, 0, "123/1/1", nullptr},
+        {FieldKind::Group, "", 0, 0, "16.0.1", nullptr},
         {FieldKind::Group, "", 0, 0, "1.2.3.4", nullptr},
         {FieldKind::Group, "", 0, 0, "0120034", nullptr},
         {FieldKind::Group, "", 0, 0, "1_2.3.4", nullptr},  // a blank after a digit
+        {FieldKind::Individual, "15.15.255", 0, 0, "12.345.6", nullptr},
+        {FieldKind::Individual, "15.15.255", 0, 0, "1.16.1", nullptr},
         {FieldKind::Number, " 20", 0, 3, "1000", nullptr},
         {FieldKind::Number, " 20", 0, 3, "-5", nullptr},
         {FieldKind::Number, " 20", 0, 3, "2.0", nullptr},
     };
     for (const Case &c : cases) {
-        const QString start = fitFieldText(c.kind, s(c.start));
-        MaskedText field(c.kind, start);
+        FieldEditor field(c.kind);
+        field.setText(s(c.start));
+        const QString start = field.cells();
         const int cursor = field.paste(c.from, c.to, s(c.text));
         if (c.cells) {
             EXPECT_GE(cursor, 0) << c.text;
             EXPECT_EQ(field.cells(), s(c.cells)) << c.text;
+            if (c.kind != FieldKind::Number && field.cells() == fitAddressText(c.kind, s(c.text))) {
+                field.completeTyping(cursor);  // a whole address: leaving takes it as it is
+                EXPECT_EQ(field.leaveRefusedAt(), -1) << c.text;
+            }
         } else {
             EXPECT_EQ(cursor, -1) << c.text;
             EXPECT_EQ(field.cells(), start) << c.text;
         }
+    }
+}
+
+// Every text the decoder writes still converts to its value, and still reads without a
+// fault as written (as the import reads it), now that out-of-range groups are refused.
+TEST(AddressCodecs, EveryDecodedTextRoundTripsAndReadsAsWritten)
+{
+    auto readsClean = [](FieldKind kind, const QString &text) {
+        const QList<WrittenGroup> groups = readWrittenAddress(kind, text);
+        return groups.size() == fieldPattern(kind).widths.size()
+            && std::all_of(groups.begin(), groups.end(), [](const WrittenGroup &g) { return g.fault == GroupFault::None; });
+    };
+    for (int value = 0; value <= 0xFFFF; ++value) {
+        const QString individual = individualAddressToText(IndividualAddress(value));
+        ASSERT_EQ(textToIndividualAddress(readBackText(FieldKind::Individual, fitAddressText(FieldKind::Individual, individual))),
+                  value) << individual.toStdString();
+        ASSERT_TRUE(readsClean(FieldKind::Individual, individual)) << individual.toStdString();
+        const QString group = groupAddressToText(GroupAddress(value));
+        ASSERT_EQ(textToGroupAddress(readBackText(FieldKind::Group, fitAddressText(FieldKind::Group, group))), value & 0x7FFF);
+        ASSERT_TRUE(group.isEmpty() || readsClean(FieldKind::Group, group)) << group.toStdString();
+    }
+    for (int octet = 0; octet <= 255; ++octet) {
+        const IpOctets octets{quint8(octet), quint8(255 - octet), quint8(octet), 0};
+        const QString ip = ipAddressToText(octets);
+        ASSERT_EQ(textToIpAddress(readBackText(FieldKind::Ipv4, fitAddressText(FieldKind::Ipv4, ip))), octets);
+        ASSERT_TRUE(readsClean(FieldKind::Ipv4, ip));
     }
 }

@@ -225,6 +225,63 @@ TEST_F(TerravaWindow, IncompleteOrOutOfRangeGroupAddressStopsUploadAndSave)
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
 }
 
+// After the conversion error the cursor is in the field that failed, the first in the
+// order the window converts its fields (the one the message names). An octet above 255 and
+// a KNX area or line above 15 are conversion errors: cut to their bits they would be
+// another valid address.
+TEST_F(TerravaWindow, TheCursorGoesToTheFieldThatFailed)
+{
+    quv::setApplicationTitle(QStringLiteral("ZELM QUV4"));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    findAndSelectDevice();
+    field("IP_Address")->setFieldText(QStringLiteral("127.000.000.001"));
+    QPushButton *upload = quvtest::child<QPushButton>(*form, "uploadButton");
+    const struct {
+        const char *field;
+        const char *text;
+        const char *message;
+        int cursor;  // on the group that failed
+    } cases[] = {
+        {"Gateway", "192.168.001.350", "'350' ist kein gültiger Integerwert.", 12},
+        {"IP_Address", "256.000.000.001", "'256' ist kein gültiger Integerwert.", 0},
+        {"KNXAddr", "16.15.255", "'16' ist kein gültiger Integerwert.", 0},
+        {"KNXAddr", "15.16.255", "'16' ist kein gültiger Integerwert.", 3},
+        {"Ch2Lev", "", "'' ist kein gültiger Integerwert.", 0},
+        {"Ch3Sw2", "16.0.001", "'16.0.001' ist kein gültiger Integerwert.", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        terrava::MaskedEdit *bad = field(c.field);
+        const QString good = bad->fieldText();
+        bad->setFieldText(QString::fromLatin1(c.text));
+        // Upload pressed with the mouse, as the user does; then Save from the menu.
+        dialogs.boxes.clear();
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, upload->mapTo(form.get(), upload->rect().center()));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(QApplication::focusWidget(), bad);
+        EXPECT_EQ(bad->cursorPosition(), c.cursor);
+        upload->setFocus(Qt::OtherFocusReason);
+        quvtest::child<QAction>(*form, "saveAction")->trigger();
+        ASSERT_EQ(dialogs.boxes.size(), 2u);
+        EXPECT_EQ(dialogs.boxes[1].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(QApplication::focusWidget(), bad);
+        EXPECT_TRUE(device.quietFor(50));
+        bad->setFieldText(good);
+    }
+
+    // Two fields fail: the cursor goes to the first, which the message names.
+    field("Ch4Vol")->setFieldText(QStringLiteral("2 0"));
+    field("Subnet")->setFieldText(QStringLiteral("255.255.256.000"));
+    dialogs.boxes.clear();
+    upload->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("'256' ist kein gültiger Integerwert."));
+    EXPECT_EQ(QApplication::focusWidget(), field("Subnet"));
+}
+
 // Typed as installers write them ("1.2.3", "1/2/3") or pasted, addresses go out whole.
 TEST_F(TerravaWindow, AddressesTypedOrPastedAsWrittenUploadAsMeant)
 {

@@ -59,6 +59,14 @@ protected:
         ASSERT_TRUE(quvtest::pumpUntil([this] { return first->hasFocus(); }));
     }
 
+    // What a field of this kind reads back after being given the text.
+    static QString replaceFirstText(FieldKind kind, const char *text)
+    {
+        MaskedEdit field(kind);
+        field.setFieldText(s(text));
+        return field.fieldText();
+    }
+
     // Lets a refusal, which runs once the focus change is complete, take place.
     void settle() { quvtest::pumpFor(50); }
 
@@ -136,19 +144,27 @@ TEST_F(TwoFields, TypingFillsDigitPositionsAndSkipsSeparators)
 
 TEST_F(TwoFields, SeparatorKeysEndGroupsAndLeavingEndsTheLastOne)
 {
-    struct Case { FieldKind kind; const char *keys; const char *whileTyping; const char *left; };
+    struct Case { FieldKind kind; const char *start; int cursor; const char *keys; const char *whileTyping; const char *left; };
     const Case cases[] = {
-        {FieldKind::Group, "1.2.3", "_1.2.3__", " 1.2.  3"},
-        {FieldKind::Group, "1/2/3", "_1.2.3__", " 1.2.  3"},
-        {FieldKind::Group, "012003", "01.2.003", "01.2.003"},
-        {FieldKind::Ipv4, "10.1.2.3", "_10.__1.__2.3__", " 10.  1.  2.  3"},
-        {FieldKind::Individual, "1.1.12", "_1._1.12_", " 1. 1. 12"},
+        {FieldKind::Group, "", 0, "1.2.3", "_1.2.3__", " 1.2.  3"},
+        {FieldKind::Group, "", 0, "1/2/3", "_1.2.3__", " 1.2.  3"},
+        {FieldKind::Group, "", 0, "012003", "01.2.003", "01.2.003"},
+        {FieldKind::Ipv4, "", 0, "10.1.2.3", "_10.__1.__2.3__", " 10.  1.  2.  3"},
+        {FieldKind::Individual, "", 0, "1.1.12", "_1._1.12_", " 1. 1. 12"},
+        // Over a filled field, as an installer does after a click and Home: each group
+        // typed from its first position takes only what is typed.
+        {FieldKind::Ipv4, "192.168.001.250", 0, "10.1.2.3", "_10.__1.__2.3__", " 10.  1.  2.  3"},
+        // A separator inside a filled group moves on and deletes nothing.
+        {FieldKind::Group, "15.7.255", 1, ".", "15.7.255", "15.7.255"},
+        {FieldKind::Group, "15.7.255", 1, ".5", "15.5.255", "15.5.255"},
+        // Typing without separators keeps the mask's run-on.
+        {FieldKind::Group, "15.7.255", 0, "012003", "01.2.003", "01.2.003"},
     };
     open(FieldKind::Number, "");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
-        replaceFirst(c.kind, "");
-        QTest::keyClick(first, Qt::Key_Home);
+        replaceFirst(c.kind, c.start);
+        first->setCursorPosition(c.cursor);
         QTest::keyClicks(first, s(c.keys));
         EXPECT_EQ(first->text(), s(c.whileTyping));
         // Leaving by Tab: the group that typing stopped in is completed, so even the IPv4 and
@@ -175,16 +191,74 @@ TEST_F(TwoFields, SeparatorKeysEndGroupsAndLeavingEndsTheLastOne)
     QTest::keyClick(first, Qt::Key_Return);
     EXPECT_EQ(first->fieldText(), s("  1.  2.  3.  4"));
 
-    // Only where typing stopped: a digit blanked by Backspace is a gap, not an entry, and
-    // the required position holds the focus as before.
+    // Backspace right after a key takes it back: the field is as if it was never typed.
     first->selectAll();
     QTest::keyClicks(first, s("1.2.3.45"));
     QTest::keyClick(first, Qt::Key_Backspace);
     QTest::keyClick(first, Qt::Key_Tab);
     settle();
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(first->fieldText(), s("  1.  2.  3.  4"));
+
+    // Only where typing stopped: a digit blanked elsewhere is a gap, not an entry, and the
+    // required position holds the focus as before.
+    first->setFocus(Qt::OtherFocusReason);
+    first->selectAll();
+    QTest::keyClicks(first, s("1.2.3.45"));
+    QTest::keyClick(first, Qt::Key_Left);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    QTest::keyClick(first, Qt::Key_Tab);
+    settle();
     EXPECT_TRUE(first->hasFocus());
-    EXPECT_EQ(first->fieldText(), s("  1.  2.  3.4  "));
+    EXPECT_EQ(first->fieldText(), s("  1.  2.  3. 5 "));
     EXPECT_EQ(dialogs.beeps, 1);
+}
+
+// Typed with separators, each group must hold exactly the number typed for it; where one
+// does not, the key that made the difference beeps and leaving is refused with the field's
+// message, the cursor on that group. Paste refuses the same texts.
+TEST_F(TwoFields, AGroupThatDoesNotHoldWhatWasTypedHoldsTheFocus)
+{
+    struct Case { FieldKind kind; const char *start; const char *keys; const char *left; int cursor; };
+    const Case cases[] = {
+        {FieldKind::Group, "", "1/10/5", " 1.1. 05", 3},
+        {FieldKind::Group, "", "123/1/1", "12.3. 11", 0},
+        {FieldKind::Ipv4, "", "192.1688.1.1", "192.168.  8. 11", 4},
+        {FieldKind::Individual, "", "12.345.6", "12.34. 56", 3},
+        {FieldKind::Ipv4, "192.168.001.250", "300.1.1.1", "300.  1.  1.  1", 0},
+        {FieldKind::Individual, "15.15.255", "1.16.1", " 1.16.  1", 3},
+        {FieldKind::Group, "", "1.2.3.", " 1.2.  3", 5},
+    };
+    open(FieldKind::Number, "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        replaceFirst(c.kind, c.start);
+        dialogs.beeps = 0;
+        dialogs.boxes.clear();
+        QTest::keyClick(first, Qt::Key_Home);
+        QTest::keyClicks(first, s(c.keys));
+        EXPECT_EQ(dialogs.beeps, 1);  // the key that made the difference
+        QTest::keyClick(first, Qt::Key_Tab);
+        settle();
+        EXPECT_TRUE(first->hasFocus());
+        EXPECT_EQ(first->fieldText(), s(c.left));
+        EXPECT_EQ(first->cursorPosition(), c.cursor);
+        EXPECT_EQ(dialogs.beeps, 2);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, MaskedEdit::invalidInputMessage());
+
+        // Escape undoes it; the field can be left.
+        QTest::keyClick(first, Qt::Key_Escape);
+        QTest::keyClick(first, Qt::Key_Tab);
+        settle();
+        EXPECT_TRUE(second->hasFocus());
+        EXPECT_EQ(first->fieldText(), replaceFirstText(c.kind, c.start));
+
+        // Pasted, the same text is refused and changes nothing.
+        first->setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(first->pasteText(s(c.keys)));
+        EXPECT_EQ(first->fieldText(), replaceFirstText(c.kind, c.start));
+    }
 }
 
 TEST_F(TwoFields, PasteAndCutGoThroughTheTypingRules)
@@ -469,9 +543,9 @@ TEST_F(TwoFields, EscapeUndoesTheChangesSinceEditingBegan)
     QTest::keyClick(first, Qt::Key_1);  // no position left: nothing changes
     QTest::keyClick(first, Qt::Key_Home);
     QTest::keyClick(first, Qt::Key_5);
-    EXPECT_EQ(first->fieldText(), s("592.168.001.250"));
+    EXPECT_EQ(first->fieldText(), s("5  .168.001.250"));  // typed into a group's first position: it replaces
     QTest::keyClick(first, Qt::Key_Escape);
-    EXPECT_EQ(first->fieldText(), s("092.168.001.250"));
+    EXPECT_EQ(first->fieldText(), s("  0.168.001.250"));
 
     // A refused field is undone by Escape and may then be left.
     QTest::keyClick(first, Qt::Key_End);
@@ -483,6 +557,6 @@ TEST_F(TwoFields, EscapeUndoesTheChangesSinceEditingBegan)
     QTest::keyClick(first, Qt::Key_Tab);
     settle();
     EXPECT_TRUE(second->hasFocus());
-    EXPECT_EQ(first->fieldText(), s("092.168.001.250"));
+    EXPECT_EQ(first->fieldText(), s("  0.168.001.250"));
     EXPECT_EQ(dialogs.beeps, 1);
 }

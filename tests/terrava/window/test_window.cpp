@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -211,7 +212,20 @@ TEST_F(TerravaWindow, InfoAndQuitMenuItems)
     quvtest::child<QAction>(*form, "infoAction")->trigger();
     EXPECT_EQ(dialogs.modalRuns, 1);
     EXPECT_EQ(dialogs.lastModalTitle, QStringLiteral("Info"));
-    EXPECT_EQ(quvtest::child<QLabel>(*form, "infoLine4")->text(), QStringLiteral("Label4"));
+    // What a support call asks first, each line whole inside the dialog.
+    const auto *info = quvtest::child<QDialog>(*form, "infoDialog");
+    const char *const lineNames[] = {"infoLine1", "infoLine2", "infoLine3", "infoLine4"};
+    QStringList shown;
+    for (const char *name : lineNames) {
+        const auto *line = quvtest::child<QLabel>(*form, name);
+        shown << line->text();
+        EXPECT_LE(line->geometry().right(), info->width()) << name;
+        EXPECT_FALSE(line->text().startsWith(QStringLiteral("Label"))) << name;
+    }
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Quv4 - Konfig, Version 1."))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("Quv4 Tools Team"))) << shown[2].toStdString();
+    EXPECT_TRUE(shown[3].startsWith(QStringLiteral("Handbuch: "))) << shown[3].toStdString();
     form->link().gate().request(); // closing does not wait for a reply
     quvtest::child<QAction>(*form, "quitAction")->trigger();
     EXPECT_FALSE(form->isVisible());

@@ -1,8 +1,9 @@
-#include "quvctl/DeviceBatch.h"
+#include "quvctl/jobs/JobBatch.h"
 
 #include "common/Error.h"
 #include "devicelink/DeviceLink.h"
 #include "quvctl/Failure.h"
+#include "quvctl/jobs/DeviceJob.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -10,25 +11,28 @@
 
 namespace quvctl {
 
-struct DeviceBatch::Running {
+struct JobBatch::Running {
+    DeviceJob *job = nullptr;
     std::unique_ptr<devicelink::DeviceLink> link;
-    std::unique_ptr<QObject> exchange; // declared after the link: destroyed first
-    QHostAddress device;
+    QMetaObject::Connection finished;
     bool done = false;
 };
 
-DeviceBatch::DeviceBatch(const LinkOptions &options, int parallel)
+JobBatch::JobBatch(const LinkOptions &options, int parallel)
     : m_router(options.settings), m_intervalMs(options.intervalMs), m_parallel(std::max(1, parallel))
 {
 }
 
-DeviceBatch::~DeviceBatch()
+JobBatch::~JobBatch()
 {
-    for (const auto &running : m_running)
-        m_router.remove(running->device);
+    for (const auto &running : m_running) {
+        QObject::disconnect(running->finished);
+        m_router.remove(running->job->device().address);
+        running->job->release();
+    }
 }
 
-void DeviceBatch::open()
+void JobBatch::open()
 {
     try {
         m_router.open();
@@ -37,10 +41,9 @@ void DeviceBatch::open()
     }
 }
 
-void DeviceBatch::run(const std::vector<DeviceAddress> &devices, const Start &start)
+void JobBatch::run(const std::vector<DeviceJob *> &jobs)
 {
-    m_devices = &devices;
-    m_start = &start;
+    m_jobs = &jobs;
     m_next = 0;
     startNext();
     if (!m_running.empty()) {
@@ -49,40 +52,43 @@ void DeviceBatch::run(const std::vector<DeviceAddress> &devices, const Start &st
         loop.exec();
         m_loop = nullptr;
     }
-    m_devices = nullptr;
-    m_start = nullptr;
+    m_jobs = nullptr;
 }
 
-void DeviceBatch::startNext()
+void JobBatch::startNext()
 {
-    while (m_next < m_devices->size() && int(m_running.size()) < m_parallel) {
-        const size_t index = m_next++;
-        const QHostAddress device = (*m_devices)[index].address;
+    while (m_next < m_jobs->size() && int(m_running.size()) < m_parallel) {
+        DeviceJob *job = (*m_jobs)[m_next++];
+        const QHostAddress device = job->device().address;
         auto running = std::make_unique<Running>();
         Running *r = running.get();
-        r->device = device;
+        r->job = job;
         r->link = std::make_unique<devicelink::DeviceLink>(m_intervalMs, m_router.endpoint());
         r->link->setSelection([device] { return device; });
         m_router.add(device, *r->link);
         m_running.push_back(std::move(running));
-        r->exchange = (*m_start)(index, *r->link, [this, r] { finished(r); });
+        r->finished = QObject::connect(job, &DeviceJob::finished, &m_router, [this, r] { finished(r); });
+        job->start(*r->link);
     }
     if (m_running.empty() && m_loop)
         m_loop->quit();
 }
 
-void DeviceBatch::finished(Running *running)
+void JobBatch::finished(Running *running)
 {
     if (running->done)
         return;
     running->done = true;
-    m_router.remove(running->device);
-    // Called from within the link's own handling: it is released once that has returned.
+    m_router.remove(running->job->device().address);
+    // Called from within the link's own handling: the link goes once that has returned.
     QTimer::singleShot(0, &m_router, [this, running] {
         const auto it = std::find_if(m_running.begin(), m_running.end(),
                                      [running](const auto &r) { return r.get() == running; });
-        if (it != m_running.end())
+        if (it != m_running.end()) {
+            QObject::disconnect(running->finished);
+            running->job->release();
             m_running.erase(it);
+        }
         startNext();
     });
 }

@@ -1,24 +1,21 @@
-#include "quvctl/ConfigText.h"
+#include "quvctl/ConfigJson.h"
 
-#include "terrava/core/AddressCodecs.h"
 #include "quvctl/Failure.h"
+#include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/FieldRules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <cmath>
-#include <vector>
 
 namespace quvctl {
 
 using terrava::ConfigField;
 using terrava::ConfigImage;
 using terrava::FieldKind;
-using terrava::GroupKind;
 using terrava::WindowValues;
 
 namespace {
@@ -42,133 +39,7 @@ QString jsonString(const QString &text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-QString row(const QString &caption, const QStringList &cells)
-{
-    constexpr int kCaptionWidth = 18;
-    constexpr int kColumnWidth = 11;
-    QString line = caption.leftJustified(kCaptionWidth);
-    for (const QString &cell : cells)
-        line += cell.leftJustified(kColumnWidth - 1) + QLatin1Char(' ');
-    while (line.endsWith(QLatin1Char(' ')))
-        line.chop(1);
-    return line + QLatin1Char('\n');
-}
-
 } // namespace
-
-QString showConfiguration(const ConfigImage &image)
-{
-    const WindowValues v = terrava::decodeImage(image);
-    // The window hides the address fields while DHCP is ticked; they are still encoded.
-    const QString hidden = v.dhcp ? QStringLiteral("  (ausgeblendet: DHCP)") : QString();
-    auto field = [](const char *name) { return terrava::configField(QLatin1String(name)); };
-    QString s;
-    s += row(field("DeviceName")->caption, {field("DeviceName")->shown(v)});
-    s += row(field("Release")->caption, {field("Release")->shown(v) + QStringLiteral(" s")});
-    s += row(field("DHCP")->caption, {field("DHCP")->shown(v)});
-    for (const char *name : {"IP_Address", "Subnet", "Gateway"})
-        s += row(field(name)->caption, {field(name)->shown(v) + hidden});
-    s += row(field("KNXAddr")->caption, {field("KNXAddr")->shown(v)});
-    s += QLatin1Char('\n');
-
-    // The channel grid: the captions "Channel N / Row" give the column and the row.
-    QStringList columns;
-    QStringList rows;
-    QHash<QString, QHash<QString, QString>> cells; // row -> column -> shown text
-    for (const ConfigField &f : terrava::configFields()) {
-        const qsizetype slash = f.caption.indexOf(QStringLiteral(" / "));
-        if (slash < 0)
-            continue;
-        const QString column = f.caption.left(slash);
-        const QString rowCaption = f.caption.mid(slash + 3);
-        if (!columns.contains(column))
-            columns << column;
-        if (!rows.contains(rowCaption))
-            rows << rowCaption;
-        cells[rowCaption][column] = f.shown(v);
-    }
-    s += row(QString(), columns);
-    for (const QString &r : rows) {
-        QStringList line;
-        for (const QString &column : columns)
-            line << cells[r].value(column);
-        while (!line.isEmpty() && line.last().isEmpty())
-            line.removeLast();
-        s += row(r, line);
-    }
-    return s;
-}
-
-ConfigImage windowImage(const ConfigImage &image)
-{
-    // Every text the decoder gives converts again, so this never fails.
-    return terrava::encodeImage(terrava::throughFields(terrava::decodeImage(image)));
-}
-
-QString imageFieldAt(int offset)
-{
-    // A channel's two check boxes share one byte.
-    QStringList names;
-    for (const ConfigField &f : terrava::configFields())
-        if (offset >= f.offset && offset < f.offset + f.size)
-            names << f.name;
-    return names.isEmpty() ? QStringLiteral("Multicast-Adresse") : names.join(QLatin1Char('/'));
-}
-
-QList<int> differingOffsets(const ConfigImage &a, const ConfigImage &b)
-{
-    QList<int> out;
-    for (int i = 0; i < ConfigImage::kSize; ++i)
-        if (a.byte(i) != b.byte(i))
-            out.append(i);
-    return out;
-}
-
-QString describeOffsets(const QList<int> &offsets)
-{
-    QStringList parts;
-    qsizetype i = 0;
-    while (i < offsets.size()) {
-        const QString field = imageFieldAt(offsets[i]);
-        qsizetype j = i;
-        while (j + 1 < offsets.size() && offsets[j + 1] == offsets[j] + 1 && imageFieldAt(offsets[j + 1]) == field)
-            ++j;
-        const QString range = i == j ? QString::number(offsets[i])
-                                     : QString::number(offsets[i]) + QLatin1Char('-') + QString::number(offsets[j]);
-        parts << QStringLiteral("%1 (Offset %2)").arg(field, range);
-        i = j + 1;
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-QStringList configurationDifferences(const ConfigImage &a, const ConfigImage &b)
-{
-    const WindowValues va = terrava::decodeImage(a);
-    const WindowValues vb = terrava::decodeImage(b);
-    QStringList lines;
-    QSet<int> shownBytes;
-    for (const ConfigField &f : terrava::configFields()) {
-        const QString shownA = f.shown(va);
-        const QString shownB = f.shown(vb);
-        if (shownA == shownB)
-            continue;
-        QString line = QStringLiteral("%1: %2 → %3").arg(f.caption, shownA, shownB);
-        // The window hides the address fields while DHCP is ticked, as show says.
-        if (f.kind == FieldKind::Ipv4 && f.control == ConfigField::Control::Masked && va.dhcp && vb.dhcp)
-            line += QStringLiteral("  (ausgeblendet: DHCP)");
-        lines << line;
-        for (int i = f.offset; i < f.offset + f.size; ++i)
-            shownBytes.insert(i);
-    }
-    QList<int> unshown;
-    for (int offset : differingOffsets(a, b))
-        if (!shownBytes.contains(offset))
-            unshown << offset;
-    if (!unshown.isEmpty())
-        lines << QStringLiteral("Außerdem weichen Bytes ab, die kein Feld zeigt oder das Fenster nicht behält: %1")
-                     .arg(describeOffsets(unshown));
-    return lines;
-}
 
 QByteArray configurationToJson(const ConfigImage &image)
 {
@@ -243,9 +114,66 @@ WindowValues windowValuesFromJson(const QByteArray &json)
     return v;
 }
 
+namespace {
+
+QString groupFaultText(FieldKind kind, const terrava::WrittenGroup &g)
+{
+    const int width = terrava::fieldPattern(kind).widths.value(g.group);
+    const QString group = QStringLiteral("Gruppe %1").arg(g.group + 1);
+    switch (g.fault) {
+    case terrava::GroupFault::NoDigits:
+        return group + QStringLiteral(" ist leer");
+    case terrava::GroupFault::NotDigits:
+        return QStringLiteral("%1 \"%2\" ist keine Zahl").arg(group, g.text);
+    case terrava::GroupFault::TooLong:
+        return QStringLiteral("%1 \"%2\" hat mehr als %3 %4")
+            .arg(group, g.text)
+            .arg(width)
+            .arg(width == 1 ? QStringLiteral("Stelle") : QStringLiteral("Stellen"));
+    case terrava::GroupFault::OutOfRange:
+        return QStringLiteral("%1 \"%2\" liegt nicht in 0-%3").arg(group, g.text).arg(terrava::groupMaximum(kind, g.group));
+    case terrava::GroupFault::NoSuchGroup:
+        return QStringLiteral("mehr als %1 Gruppen").arg(terrava::fieldPattern(kind).widths.size());
+    case terrava::GroupFault::None:
+        break;
+    }
+    return QString();
+}
+
+// Each address text read as it is written, split at "." and "/", before its field fits
+// it: fitting keeps a group's last digits and would make another valid address of a group
+// too long ("1.20.3" to 1/0/3). A group address without any digit is the empty address.
+// Gives the address texts in the window's terms ("/" as "." ) or raises a file Failure
+// naming every field and text that is refused.
+WindowValues readAddressesAsWritten(const WindowValues &values)
+{
+    WindowValues read = values;
+    QStringList refused;
+    for (const ConfigField &f : terrava::configFields()) {
+        if (f.control != ConfigField::Control::Masked || f.kind == FieldKind::Number)
+            continue;
+        const QString &text = *f.text(values);
+        if (f.kind == FieldKind::Group && !hasDigit(text))
+            continue;
+        for (const terrava::WrittenGroup &g : terrava::readWrittenAddress(f.kind, text)) {
+            if (g.fault != terrava::GroupFault::None) {
+                refused << QStringLiteral("  %1 (\"%2\"): %3").arg(f.name, text, groupFaultText(f.kind, g));
+                break;
+            }
+        }
+        f.text(read)->replace(QLatin1Char('/'), QLatin1Char('.'));
+    }
+    if (!refused.isEmpty())
+        throw Failure(ExitFile, QStringLiteral("Adressen, deren Gruppen nicht in ihr Feld passen:\n")
+                                    + refused.join(QLatin1Char('\n')));
+    return read;
+}
+
+} // namespace
+
 ConfigImage encodeFieldTexts(const WindowValues &values)
 {
-    WindowValues read = terrava::throughFields(values);
+    WindowValues read = terrava::throughFields(readAddressesAsWritten(values));
     try {
         return terrava::encodeImage(read);
     } catch (const terrava::ConversionError &error) {

@@ -1,0 +1,145 @@
+#include "quvctl/ConfigDiff.h"
+
+#include "terrava/core/ConfigFields.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace quvctl {
+
+using terrava::ConfigField;
+using terrava::ConfigImage;
+using terrava::FieldKind;
+using terrava::WindowValues;
+
+namespace {
+
+QString row(const QString &caption, const QStringList &cells)
+{
+    constexpr int kCaptionWidth = 18;
+    constexpr int kColumnWidth = 11;
+    QString line = caption.leftJustified(kCaptionWidth);
+    for (const QString &cell : cells)
+        line += cell.leftJustified(kColumnWidth - 1) + QLatin1Char(' ');
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line + QLatin1Char('\n');
+}
+
+} // namespace
+
+QString showConfiguration(const ConfigImage &image)
+{
+    const WindowValues v = terrava::decodeImage(image);
+    // The window hides the address fields while DHCP is ticked; they are still encoded.
+    const QString hidden = v.dhcp ? QStringLiteral("  (ausgeblendet: DHCP)") : QString();
+    auto field = [](const char *name) { return terrava::configField(QLatin1String(name)); };
+    QString s;
+    s += row(field("DeviceName")->caption, {field("DeviceName")->shown(v)});
+    s += row(field("Release")->caption, {field("Release")->shown(v) + QStringLiteral(" s")});
+    s += row(field("DHCP")->caption, {field("DHCP")->shown(v)});
+    for (const char *name : {"IP_Address", "Subnet", "Gateway"})
+        s += row(field(name)->caption, {field(name)->shown(v) + hidden});
+    s += row(field("KNXAddr")->caption, {field("KNXAddr")->shown(v)});
+    s += QLatin1Char('\n');
+
+    // The channel grid: the captions "Channel N / Row" give the column and the row.
+    QStringList columns;
+    QStringList rows;
+    QHash<QString, QHash<QString, QString>> cells; // row -> column -> shown text
+    for (const ConfigField &f : terrava::configFields()) {
+        const qsizetype slash = f.caption.indexOf(QStringLiteral(" / "));
+        if (slash < 0)
+            continue;
+        const QString column = f.caption.left(slash);
+        const QString rowCaption = f.caption.mid(slash + 3);
+        if (!columns.contains(column))
+            columns << column;
+        if (!rows.contains(rowCaption))
+            rows << rowCaption;
+        cells[rowCaption][column] = f.shown(v);
+    }
+    s += row(QString(), columns);
+    for (const QString &r : rows) {
+        QStringList line;
+        for (const QString &column : columns)
+            line << cells[r].value(column);
+        while (!line.isEmpty() && line.last().isEmpty())
+            line.removeLast();
+        s += row(r, line);
+    }
+    return s;
+}
+
+ConfigImage windowImage(const ConfigImage &image)
+{
+    // Every text the decoder gives converts again, so this never fails.
+    return terrava::encodeImage(terrava::throughFields(terrava::decodeImage(image)));
+}
+
+QString imageFieldAt(int offset)
+{
+    // A channel's two check boxes share one byte.
+    QStringList names;
+    for (const ConfigField &f : terrava::configFields())
+        if (offset >= f.offset && offset < f.offset + f.size)
+            names << f.name;
+    return names.isEmpty() ? QStringLiteral("Multicast-Adresse") : names.join(QLatin1Char('/'));
+}
+
+QList<int> differingOffsets(const ConfigImage &a, const ConfigImage &b)
+{
+    QList<int> out;
+    for (int i = 0; i < ConfigImage::kSize; ++i)
+        if (a.byte(i) != b.byte(i))
+            out.append(i);
+    return out;
+}
+
+QString describeOffsets(const QList<int> &offsets)
+{
+    QStringList parts;
+    qsizetype i = 0;
+    while (i < offsets.size()) {
+        const QString field = imageFieldAt(offsets[i]);
+        qsizetype j = i;
+        while (j + 1 < offsets.size() && offsets[j + 1] == offsets[j] + 1 && imageFieldAt(offsets[j + 1]) == field)
+            ++j;
+        const QString range = i == j ? QString::number(offsets[i])
+                                     : QString::number(offsets[i]) + QLatin1Char('-') + QString::number(offsets[j]);
+        parts << QStringLiteral("%1 (Offset %2)").arg(field, range);
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QStringList configurationDifferences(const ConfigImage &a, const ConfigImage &b)
+{
+    const WindowValues va = terrava::decodeImage(a);
+    const WindowValues vb = terrava::decodeImage(b);
+    QStringList lines;
+    QSet<int> shownBytes;
+    for (const ConfigField &f : terrava::configFields()) {
+        const QString shownA = f.shown(va);
+        const QString shownB = f.shown(vb);
+        if (shownA == shownB)
+            continue;
+        QString line = QStringLiteral("%1: %2 → %3").arg(f.caption, shownA, shownB);
+        // The window hides the address fields while DHCP is ticked, as show says.
+        if (f.kind == FieldKind::Ipv4 && f.control == ConfigField::Control::Masked && va.dhcp && vb.dhcp)
+            line += QStringLiteral("  (ausgeblendet: DHCP)");
+        lines << line;
+        for (int i = f.offset; i < f.offset + f.size; ++i)
+            shownBytes.insert(i);
+    }
+    QList<int> unshown;
+    for (int offset : differingOffsets(a, b))
+        if (!shownBytes.contains(offset))
+            unshown << offset;
+    if (!unshown.isEmpty())
+        lines << QStringLiteral("Außerdem weichen Bytes ab, die kein Feld zeigt oder das Fenster nicht behält: %1")
+                     .arg(describeOffsets(unshown));
+    return lines;
+}
+
+} // namespace quvctl

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "terrava/core/ConfigImage.h"
+#include "terrava/core/WindowValues.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace quvctl {
+
+// The configuration as JSON: an object with "Format" and "Version" and one member per
+// window field, named as the field, in the window's terms (read-back texts; an empty
+// group address is ""; check boxes as true or false).
+QByteArray configurationToJson(const terrava::ConfigImage &image);
+
+// The window's values from such a JSON text, before the fields fit them. A file Failure
+// that lists every missing, unknown or mistyped member.
+terrava::WindowValues windowValuesFromJson(const QByteArray &json);
+
+// The image the window writes for these texts: each fitted into its field and read back,
+// then encoded with the encoder's rules. A file Failure with the encoder's conversion
+// error and every field whose text does not convert.
+terrava::ConfigImage encodeFieldTexts(const terrava::WindowValues &values);
+
+} // namespace quvctl

@@ -1,0 +1,205 @@
+// quvctl flash: a firmware file, checked as the updater checks it, to one device after
+// the other or to many at once, each device failing alone.
+#include "quvctl/SiteSearch.h"
+#include "quvctl/commands/CommandTable.h"
+#include "quvctl/commands/FlashProgress.h"
+#include "quvctl/jobs/FlashJob.h"
+#include "quvctl/jobs/JobBatch.h"
+#include "quvflash/core/FirmwareFile.h"
+
+#include <memory>
+#include <optional>
+
+namespace quvctl {
+
+namespace {
+
+QString help()
+{
+    return QStringLiteral(
+        "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--parallel N] [--retries N] [--timeout MS]\n"
+        "                                              [--no-progress]\n"
+        "        quvctl flash FIRMWARE.fir --all [--all-interfaces] [--parallel N] [--retries N]\n"
+        "                                        [--timeout MS]\n"
+        "\n"
+        "Prüft die Firmwaredatei wie das Update-Programm und überträgt sie an die Geräte:\n"
+        "\"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes, nach dem letzten \"UPD_START\".\n"
+        "Kommt 4000 ms lang kein Datagramm von einem Gerät, ist das Update dieses Geräts\n"
+        "fehlgeschlagen; die übrigen Geräte werden trotzdem versucht. Je Gerät eine Zeile mit\n"
+        "Ergebnis und Dauer; auf einem Terminal ein Fortschrittsbalken.\n"
+        "\n"
+        "Mit --parallel N laufen bis zu N Übertragungen zugleich, alle über Port 5044: jede Antwort\n"
+        "gehört dem Gerät, von dessen Adresse sie kommt, und jedes Gerät hat seine eigene Wartezeit.\n"
+        "Ein Gerät, das nicht bereit ist, nicht mehr bestätigt oder von einer anderen Adresse\n"
+        "antwortet, scheitert allein. Auf einem Terminal steht je laufendem Gerät eine\n"
+        "Fortschrittszeile, sonst je fertigem Gerät eine Ergebniszeile; am Ende eine Tabelle aller\n"
+        "Geräte mit Ergebnis und Dauer.\n"
+        "\n"
+        "Mit --retries N wird ein Gerät, das während seiner Übertragung verstummt, bis zu N-mal\n"
+        "von vorn (\"UPD_PREPAR\", Block 1) versucht; jeder Versuch hat seine eigene Zeile und die\n"
+        "Tabelle am Ende nennt die Versuche je Gerät. Ein Gerät, das nie bereit ist, und eine\n"
+        "abgewiesene Firmwaredatei werden nicht wiederholt. Ist ein Update fehlgeschlagen,\n"
+        "stehen die Adressen dieser Geräte zuletzt in einer Zeile, für den nächsten Aufruf.\n"
+        "\n"
+        "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1: eins nach dem\n"
+        "                         anderen)\n"
+        "  --retries N            Versuche nach dem ersten je Gerät, das während der Übertragung\n"
+        "                         verstummt (0 bis 10, Vorgabe 0)\n"
+        "  --all                  statt ADRESSE...: alle Geräte, die auf die Suche des Update-\n"
+        "                         Programms (\"UPD_SEARCH_REQUEST\") antworten\n"
+        "  --all-interfaces       mit --all: die Suche auch an die Broadcast-Adresse jeder aktiven\n"
+        "                         IPv4-Schnittstelle senden\n"
+        "  --timeout MS           Wartezeit ohne Datagramm, auch für die Suche (Vorgabe 4000)\n"
+        "  --no-progress          keinen Fortschrittsbalken zeigen\n"
+        "\n")
+        + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+}
+
+constexpr int kMaxRetries = 10;
+
+// "192.168.001.250  Update erfolgreich  (3 Blöcke, 1.2 s)": one try's result; with retries
+// allowed, which try it was.
+QString flashLine(const FlashJob &job, bool ok, const QString &text, qint64 elapsedMs, int retries)
+{
+    QString detail = ok ? QStringLiteral("%1 Blöcke, %2").arg(job.blocks()).arg(seconds(elapsedMs)) : seconds(elapsedMs);
+    if (retries > 0)
+        detail += QStringLiteral(", Versuch %1 von %2").arg(job.tries()).arg(retries + 1);
+    return QStringLiteral("%1  %2  (%3)\n").arg(job.device().text, text, detail);
+}
+
+// The closing table: every device in the order given, with result and time (all tries),
+// and with retries allowed the tries it took.
+void flashTable(Console &console, const std::vector<std::unique_ptr<FlashJob>> &jobs, int retries)
+{
+    console.out << (retries > 0 ? QStringLiteral("\nGerät            Ergebnis        Dauer  Versuche  Meldung\n")
+                                : QStringLiteral("\nGerät            Ergebnis        Dauer  Meldung\n"));
+    for (const auto &job : jobs) {
+        const DeviceJob::Result &r = job->result();
+        const QString what = r.ok ? QStringLiteral("%1, %2 Blöcke").arg(r.text).arg(job->blocks()) : r.text;
+        const QString tries = retries > 0 ? QStringLiteral("%1  ").arg(job->tries(), 8) : QString();
+        console.out << QStringLiteral("%1  %2  %3  %4%5\n")
+                           .arg(job->device().text)
+                           .arg(r.ok ? QStringLiteral("erfolgreich") : QStringLiteral("FEHLER"), -14)
+                           .arg(seconds(r.elapsedMs), 5)
+                           .arg(tries, what);
+    }
+}
+
+int flash(const CommandContext &context)
+{
+    const CommandArguments &args = context.args;
+    Console &console = context.console;
+    const bool all = args.has(QStringLiteral("all"));
+    const QString usage = QStringLiteral("quvctl flash FIRMWARE.fir (ADRESSE... | --all) [--parallel N]");
+    requirePositionals(args, all ? 1 : 2, all ? 1 : -1, usage);
+    if (args.has(QStringLiteral("all-interfaces")) && !all)
+        throw Failure(ExitUsage, QStringLiteral("--all-interfaces nur mit --all; %1").arg(usage));
+    const QString fileName = args.positionals()[0];
+    std::vector<DeviceAddress> devices;
+    for (qsizetype i = 1; i < args.positionals().size(); ++i)
+        devices.push_back(parseDeviceAddress(args.positionals()[i]));
+    const LinkOptions options = linkOptions(args, kFirmwareIntervalMs);
+    const int parallel = parallelOption(args);
+    const int retries = args.number(QStringLiteral("retries"), 0, kMaxRetries, 0);
+
+    quvflash::FirmwareFile firmware;
+    quvflash::FirmwareFile::LoadResult loaded;
+    try {
+        loaded = firmware.load(fileName);
+    } catch (const quv::Error &e) {
+        throw Failure(ExitFile, e.text());
+    }
+    if (loaded.kind == quvflash::FirmwareFile::LoadResult::Rejected)
+        throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, quvflash::FirmwareFile::invalidFileText()));
+    if (loaded.kind == quvflash::FirmwareFile::LoadResult::ReadFailed)
+        throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, loaded.errorText));
+
+    if (all)
+        devices = foundDevices(context, options, devicelink::Discovery::For::Update);
+    // Many at once: one link per address, so a device named twice is updated once.
+    if (parallel > 1)
+        devices = withoutRepeats(devices);
+    const bool drawProgress = console.progress && !args.has(QStringLiteral("no-progress"));
+
+    // How the progress shows: one device after the other draws one bar and ends it with
+    // its line; many at once on a terminal share a board and leave their lines to the
+    // table, elsewhere each writes its line as it ends.
+    std::optional<ProgressBoard> board;
+    if (parallel > 1 && drawProgress)
+        board.emplace(console.err);
+    qsizetype barDrawn = 0;
+    const auto wipeBar = [&] {
+        if (barDrawn > 0) {
+            console.err << QLatin1Char('\r') << QString(barDrawn, QLatin1Char(' ')) << QLatin1Char('\r');
+            console.err.flush();
+            barDrawn = 0;
+        }
+    };
+    const auto writeLine = [&](const QString &line) {
+        wipeBar();
+        if (board)
+            return;
+        console.out << line;
+        console.out.flush();
+    };
+
+    std::vector<std::unique_ptr<FlashJob>> jobs;
+    std::vector<DeviceJob *> batchJobs;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        jobs.push_back(std::make_unique<FlashJob>(devices[i], firmware, retries));
+        FlashJob *job = jobs.back().get();
+        batchJobs.push_back(job);
+        QObject::connect(job, &FlashJob::progress, [&, i, job](int acknowledged, int count) {
+            if (board) {
+                const QString label = job->tries() > 1 ? QStringLiteral("%1 (Versuch %2)").arg(job->device().text).arg(job->tries())
+                                                       : job->device().text;
+                board->set(i, label, acknowledged, count);
+            } else if (drawProgress) {
+                const QString bar = progressBar(job->device().text, acknowledged, count);
+                barDrawn = bar.size();
+                console.err << bar;
+                console.err.flush();
+            }
+        });
+        QObject::connect(job, &FlashJob::tryFailed, [&, job](const QString &text, qint64 elapsedMs) {
+            writeLine(flashLine(*job, false, text, elapsedMs, retries));
+        });
+        QObject::connect(job, &DeviceJob::finished, [&, i, job] {
+            if (board)
+                board->remove(i);
+            const DeviceJob::Result &r = job->result();
+            writeLine(flashLine(*job, r.ok, r.text, retries > 0 ? job->tryElapsedMs() : r.elapsedMs, retries));
+        });
+    }
+    JobBatch batch(options, parallel);
+    batch.open();
+    batch.run(batchJobs);
+    board.reset();
+
+    QStringList failed;
+    for (const auto &job : jobs)
+        if (!job->result().ok)
+            failed << job->device().address.toString();
+    if (parallel > 1 || retries > 0)
+        flashTable(console, jobs, retries);
+    batchSummary(console, qsizetype(devices.size()), failed.size(), QStringLiteral("aktualisiert"));
+    if (!failed.isEmpty())
+        console.out << failed.join(QLatin1Char(' ')) << QLatin1Char('\n');
+    return failed.isEmpty() ? ExitOk : ExitDevice;
+}
+
+} // namespace
+
+Command flashCommand()
+{
+    return {QStringLiteral("flash"), help(),
+            linkOptionList()
+                + QList<QCommandLineOption>{flagOption({QStringLiteral("no-progress")}),
+                                            valueOption({QStringLiteral("parallel")}),
+                                            valueOption({QStringLiteral("retries")}),
+                                            flagOption({QStringLiteral("all")}),
+                                            flagOption({QStringLiteral("all-interfaces")})},
+            flash};
+}
+
+} // namespace quvctl

@@ -1,0 +1,60 @@
+// quvctl get: one device's configuration into a file.
+#include "quvctl/Files.h"
+#include "quvctl/commands/CommandTable.h"
+#include "quvctl/jobs/DownloadJob.h"
+#include "quvctl/jobs/JobBatch.h"
+#include "terrava/core/ConfigExchange.h"
+
+namespace quvctl {
+
+namespace {
+
+QString help()
+{
+    return QStringLiteral(
+        "Aufruf: quvctl get ADRESSE -o DATEI.quv [--timeout MS]\n"
+        "\n"
+        "Sendet \"QUV_DOWNLOAD_REQ\" an das Gerät und schreibt die 218 Bytes seiner Antwort\n"
+        "\"QUV_DOWNLOAD_ACK\" als Konfigurationsdatei. Die Datei wird erst ersetzt, wenn sie\n"
+        "vollständig geschrieben ist.\n"
+        "\n"
+        "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
+        "  --timeout MS           Wartezeit ohne Datagramm, nach der das Gerät als stumm gilt\n"
+        "                         (Vorgabe 2000)\n"
+        "\n")
+        + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+}
+
+int get(const CommandContext &context)
+{
+    const CommandArguments &args = context.args;
+    const QString usage = QStringLiteral("quvctl get ADRESSE -o DATEI.quv");
+    requirePositionals(args, 1, 1, usage);
+    const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
+    const QString output = requireOutput(args, usage);
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+
+    JobBatch batch(options, 1);
+    batch.open();
+    DownloadJob download(device);
+    batch.run({&download});
+    const DeviceJob::Result &result = download.result();
+    if (!result.ok)
+        throw forDevice(device, Failure(result.code, result.text));
+    if (download.replyLength() < terrava::ConfigExchange::kFullReplyLength)
+        note(context.console,
+             QStringLiteral("die Antwort hatte nur %1 Bytes; die fehlenden Bytes der Konfiguration sind 0")
+                 .arg(download.replyLength()));
+    writeFile(output, download.image().toByteArray());
+    context.console.out << QStringLiteral("%1: Konfiguration in %2 gespeichert\n").arg(device.text, output);
+    return ExitOk;
+}
+
+} // namespace
+
+Command getCommand()
+{
+    return {QStringLiteral("get"), help(), linkOptionList() + QList<QCommandLineOption>{outputOption()}, get};
+}
+
+} // namespace quvctl

@@ -1,0 +1,63 @@
+// quvctl import: the configuration file the window would save for the texts of a JSON file.
+#include "quvctl/ConfigJson.h"
+#include "quvctl/Files.h"
+#include "quvctl/commands/CommandTable.h"
+#include "terrava/core/WindowValues.h"
+
+namespace quvctl {
+
+namespace {
+
+QString help()
+{
+    return QStringLiteral(
+        "Aufruf: quvctl import DATEI.json -o DATEI.quv\n"
+        "\n"
+        "Schreibt die Konfiguration, die das Konfigurationsfenster mit diesen Feldtexten speichern\n"
+        "würde: jeder Text wird wie im Fenster in sein Feld eingepasst und umgewandelt; ein Text,\n"
+        "der sich nicht umwandeln lässt, ergibt den Fehler des Fensters (z. B. \"'2 0' ist kein\n"
+        "gültiger Integerwert\") und es wird nichts geschrieben. Eine Gruppenadresse ist leer (\"\")\n"
+        "oder vollständig: Hauptgruppe 0-15, Mittelgruppe 0-7, Untergruppe 0-255 (\"1.2.3\",\n"
+        "\"01.2.003\"); jede andere nennt der Fehler mit Feld und Text. Jedes Feld muss vorhanden sein,\n"
+        "unbekannte Felder werden abgewiesen. Zahlenfelder dürfen auch JSON-Zahlen sein.\n"
+        "\n"
+        "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
+        "\n")
+        + exitCodesHelp();
+}
+
+int importJson(const CommandContext &context)
+{
+    const CommandArguments &args = context.args;
+    const QString usage = QStringLiteral("quvctl import DATEI.json -o DATEI.quv");
+    requirePositionals(args, 1, 1, usage);
+    const QString fileName = args.positionals()[0];
+    const QString output = requireOutput(args, usage);
+    const QByteArray json = readWholeFile(fileName);
+    terrava::WindowValues values;
+    terrava::ConfigImage image;
+    try {
+        values = windowValuesFromJson(json);
+        image = encodeFieldTexts(values);
+    } catch (const Failure &f) {
+        throw forFile(fileName, f);
+    }
+    const QString stored = terrava::deviceNameFromBytes(image.nameBytes());
+    if (stored != values.deviceName)
+        note(context.console, QStringLiteral("DeviceName wird als \"%1\" gespeichert (höchstens %2 Zeichen, Zeichensatz "
+                                             "Windows-1252)")
+                                  .arg(stored)
+                                  .arg(terrava::ConfigImage::kMaxNameChars));
+    writeFile(output, image.toByteArray());
+    context.console.out << QStringLiteral("%1 geschrieben\n").arg(output);
+    return ExitOk;
+}
+
+} // namespace
+
+Command importCommand()
+{
+    return {QStringLiteral("import"), help(), {outputOption()}, importJson};
+}
+
+} // namespace quvctl

@@ -1,0 +1,96 @@
+// quvctl put: a configuration file to one device, as the window uploads it after opening
+// the file, and with --verify read back and compared.
+#include "quvctl/ConfigDiff.h"
+#include "quvctl/Files.h"
+#include "quvctl/commands/CommandTable.h"
+#include "quvctl/jobs/JobBatch.h"
+#include "quvctl/jobs/UploadJob.h"
+#include "terrava/core/WindowValues.h"
+
+namespace quvctl {
+
+namespace {
+
+QString help()
+{
+    return QStringLiteral(
+        "Aufruf: quvctl put ADRESSE DATEI.quv [--verify] [--change-ip] [--timeout MS]\n"
+        "\n"
+        "Sendet die Konfiguration so, wie das Konfigurationsfenster sie nach dem Öffnen der Datei\n"
+        "hochlädt: \"QUV_PREPAR\", auf \"QUV_UPLOAD_READY\" das 235-Byte-Paket, auf \"QUV_UPLOAD_ACK\"\n"
+        "\"QUV_START\". Meldet, welche Antwort nicht rechtzeitig kam.\n"
+        "\n"
+        "  --verify               danach die Konfiguration wieder laden und vergleichen; jede\n"
+        "                         Abweichung wird mit Feld und Offset genannt (Rückgabewert 1)\n"
+        "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\": ohne diese Option\n"
+        "                         wird nichts gesendet, wenn die Datei bei ausgeschaltetem DHCP\n"
+        "                         eine andere IP-Adresse als ADRESSE setzt\n"
+        "  --timeout MS           Wartezeit ohne Datagramm je Schritt (Vorgabe 2000)\n"
+        "\n")
+        + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+}
+
+int put(const CommandContext &context)
+{
+    const CommandArguments &args = context.args;
+    Console &console = context.console;
+    const QString usage = QStringLiteral("quvctl put ADRESSE DATEI.quv [--verify] [--change-ip]");
+    requirePositionals(args, 2, 2, usage);
+    const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
+    const QString fileName = args.positionals()[1];
+    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+
+    qint64 fileLength = 0;
+    const terrava::ConfigImage fileImage = readConfigFile(fileName, &fileLength);
+    if (fileLength > terrava::ConfigImage::kSize)
+        note(console, QStringLiteral("%1 hat %2 Bytes; nur die ersten %3 sind die Konfiguration")
+                          .arg(fileName)
+                          .arg(fileLength)
+                          .arg(terrava::ConfigImage::kSize));
+    // What the window uploads after opening the file: the fields, read back and encoded.
+    const terrava::WindowValues fields = terrava::throughFields(terrava::decodeImage(fileImage));
+    const terrava::ConfigImage image = terrava::encodeImage(fields);
+    if (image != fileImage)
+        note(console, QStringLiteral("gesendet wird die Konfiguration, wie das Fenster sie aus %1 schreibt; "
+                                     "sie weicht von der Datei ab bei %2")
+                          .arg(fileName, describeOffsets(differingOffsets(fileImage, image))));
+
+    // The port is bound by the first send, after the IP question: a refused change sends
+    // nothing and is reported as such even where the port is taken.
+    JobBatch batch(options, 1);
+    UploadJob upload(device, image, fields, args.has(QStringLiteral("change-ip")), args.has(QStringLiteral("verify")));
+    QObject::connect(&upload, &UploadJob::uploaded, [&] {
+        console.out << QStringLiteral("%1: Konfiguration aus %2 gesendet\n").arg(device.text, fileName);
+    });
+    batch.run({&upload});
+    const DeviceJob::Result &result = upload.result();
+    if (upload.ipChangeRefused())
+        throw Failure(ExitUsage, QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus), das "
+                                                "Gerät ist %2. Mit --change-ip bestätigen; es wurde nichts gesendet.")
+                                     .arg(fields.ipAddress, device.text));
+    if (!result.ok) {
+        // A check that came back different names the bytes; any other failure of the check
+        // says it was the check that failed.
+        const bool checking = upload.phase() == UploadJob::Phase::Verify && upload.differing().isEmpty();
+        throw forDevice(device, Failure(result.code, (checking ? QStringLiteral("Prüfung: ") : QString()) + result.text));
+    }
+    if (!args.has(QStringLiteral("verify")))
+        return ExitOk;
+    console.out << QStringLiteral("%1: Prüfung bestanden, das Gerät hat dieselben %2 Bytes\n")
+                       .arg(device.text)
+                       .arg(terrava::ConfigImage::kSize);
+    return ExitOk;
+}
+
+} // namespace
+
+Command putCommand()
+{
+    return {QStringLiteral("put"), help(),
+            linkOptionList()
+                + QList<QCommandLineOption>{flagOption({QStringLiteral("verify")}),
+                                            flagOption({QStringLiteral("change-ip")})},
+            put};
+}
+
+} // namespace quvctl

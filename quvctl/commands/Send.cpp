@@ -1,0 +1,72 @@
+// quvctl send: direct commands to the device's port 5047, all checked before the first leaves.
+#include "quvctl/commands/CommandTable.h"
+#include "quvdirect/core/CommandSender.h"
+#include "quvdirect/core/DirectCommand.h"
+
+namespace quvctl {
+
+namespace {
+
+QString help()
+{
+    return QStringLiteral(
+        "Aufruf: quvctl send ADRESSE BEFEHL...\n"
+        "\n"
+        "Sendet Direktbefehle, einen je Datagramm, an UDP-Port 5047 des Geräts. Alle Befehle werden\n"
+        "vorher geprüft; ist einer ungültig, wird keiner gesendet. Das Gerät antwortet nicht.\n"
+        "\n"
+        "Befehle (Kanal N von 1 bis 5; Dim nur für die Kanäle 1 bis 4):\n"
+        "  CHN:SetLevel:0 ... CHN:SetLevel:255   Pegel, ohne führende Nullen\n"
+        "  CHN:Dim:1  CHN:Dim:2  CHN:Dim:0        Lauter, Leiser, Stopp\n"
+        "  CHN:SwitchCh:On   CHN:SwitchCh:Off     Ein, Aus\n"
+        "  CHN:Automatik:On  CHN:Automatik:Off    Auto Ein, Auto Aus\n"
+        "  CHN:Prio:On       CHN:Prio:Off         Prio Master, Prio Sub\n"
+        "\n")
+        + addressHelp() + QLatin1Char('\n')
+        + QStringLiteral("Für Tests (nur über Loopback oder in einem eigenen Netz-Namensraum benutzen):\n"
+                         "  --device-port P        UDP-Port der Geräte (Vorgabe 5047)\n\n")
+        + exitCodesHelp();
+}
+
+int send(const CommandContext &context)
+{
+    const CommandArguments &args = context.args;
+    requirePositionals(args, 2, -1, QStringLiteral("quvctl send ADRESSE BEFEHL..."));
+    const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
+    const QStringList commands = args.positionals().mid(1);
+    const int port = args.number(QStringLiteral("device-port"), 1, 65535, quvdirect::CommandSender::kDirectPort);
+
+    QStringList invalid;
+    for (const QString &command : commands)
+        if (!quvdirect::DirectCommand::isValid(command))
+            invalid << QStringLiteral("'%1' ist kein Direktbefehl").arg(command);
+    if (!invalid.isEmpty())
+        throw Failure(ExitUsage, invalid.join(QLatin1Char('\n'))
+                                     + QStringLiteral("\nEs wurde nichts gesendet (\"quvctl send --help\" nennt die Befehle)."));
+
+    quvdirect::CommandSender sender{quint16(port)};
+    qsizetype sent = 0;
+    try {
+        sender.setTargetHost(device.text);
+        for (const QString &command : commands) {
+            sender.sendCommand(command);
+            ++sent;
+        }
+    } catch (const quv::Error &e) {
+        throw Failure(ExitNetwork, QStringLiteral("%1: '%2' nicht gesendet: %3 (%4 von %5 gesendet)")
+                                       .arg(device.text, sent < commands.size() ? commands[sent] : QString(), e.text())
+                                       .arg(sent)
+                                       .arg(commands.size()));
+    }
+    context.console.out << QStringLiteral("%1: %2 Befehle an Port %3 gesendet\n").arg(device.text).arg(sent).arg(port);
+    return ExitOk;
+}
+
+} // namespace
+
+Command sendCommand()
+{
+    return {QStringLiteral("send"), help(), {valueOption({QStringLiteral("device-port")})}, send};
+}
+
+} // namespace quvctl

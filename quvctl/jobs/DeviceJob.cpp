@@ -1,0 +1,84 @@
+#include "quvctl/jobs/DeviceJob.h"
+
+#include "common/Error.h"
+#include "devicelink/DeviceLink.h"
+#include "quvctl/LinkOptions.h"
+
+namespace quvctl {
+
+DeviceJob::DeviceJob(const DeviceAddress &device, QObject *parent) : QObject(parent), m_device(device) {}
+
+DeviceJob::~DeviceJob() = default;
+
+void DeviceJob::start(devicelink::DeviceLink &link)
+{
+    m_link = &link;
+    m_clock.start();
+    link.setReplyErrorHandler([this](const QString &text) { fail(text, ExitNetwork); });
+    connect(&link, &devicelink::DeviceLink::gateClosed, this, [this] {
+        if (!m_finished)
+            fellSilent();
+    });
+    try {
+        begin(link);
+    } catch (const Failure &f) {
+        fail(f.text(), f.code());
+    } catch (const quv::Error &e) {
+        fail(e.text(), ExitNetwork);
+    }
+}
+
+void DeviceJob::release()
+{
+    m_exchange.reset();
+    if (m_link) {
+        m_link->setReplyErrorHandler({});
+        disconnect(m_link, nullptr, this, nullptr);
+        m_link = nullptr;
+    }
+}
+
+void DeviceJob::fellSilent()
+{
+    fail(silenceText());
+}
+
+void DeviceJob::await(QByteArrayView keyword, const QString &detail)
+{
+    m_awaited = keyword;
+    m_awaitedDetail = detail;
+}
+
+QString DeviceJob::silenceText() const
+{
+    return noAnswerText(m_awaited, m_awaitedDetail, intervalMs());
+}
+
+int DeviceJob::intervalMs() const
+{
+    return m_link ? m_link->gate().interval() : 0;
+}
+
+void DeviceJob::succeed(const QString &text)
+{
+    end(true, text, ExitOk);
+}
+
+void DeviceJob::fail(const QString &text, ExitCode code)
+{
+    end(false, text, code);
+}
+
+void DeviceJob::end(bool ok, const QString &text, ExitCode code)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_result.ok = ok;
+    m_result.text = ok ? text : failureText(text);
+    m_result.code = code;
+    m_result.elapsedMs = m_clock.elapsed();
+    Q_EMIT finished();
+}
+
+} // namespace quvctl

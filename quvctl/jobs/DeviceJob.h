@@ -1,0 +1,89 @@
+#pragma once
+
+#include "quvctl/DeviceAddress.h"
+#include "quvctl/Failure.h"
+
+#include <QByteArrayView>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace devicelink {
+class DeviceLink;
+}
+
+namespace quvctl {
+
+// One exchange with one device, as a transfer object: made with what it carries,
+// start() on the device's own link (its own reply gate on the shared endpoint, see
+// JobBatch), progress by signal, and one result at the end, reported by finished().
+//
+// The device's wait is its gate: only the datagrams of this device restart it. When
+// the gate closes while the job runs, the job fails with "KEYWORD: keine Antwort
+// innerhalb N ms", KEYWORD being the reply it waits for at that moment. A send that the
+// system refuses, while starting or while answering a reply, fails it with the
+// system's text.
+class DeviceJob : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        bool ok = false;
+        QString text;
+        qint64 elapsedMs = 0;
+        // Why it failed, as quvctl's exit code: ExitDevice for a device that fell silent or
+        // a check that failed, ExitNetwork for a send the system refused.
+        ExitCode code = ExitDevice;
+    };
+
+    explicit DeviceJob(const DeviceAddress &device, QObject *parent = nullptr);
+    ~DeviceJob() override;
+
+    const DeviceAddress &device() const { return m_device; }
+
+    // Starts the exchange on the link, which stays the job's until it has finished. The
+    // job may finish within start().
+    void start(devicelink::DeviceLink &link);
+    bool isFinished() const { return m_finished; }
+    const Result &result() const { return m_result; }
+    // Destroys what the exchange ran on (before its link goes); called once finished.
+    void release();
+
+Q_SIGNALS:
+    // The result is there; comes once.
+    void finished();
+
+protected:
+    // Makes the exchange on the link and sends its first request.
+    virtual void begin(devicelink::DeviceLink &link) = 0;
+    // The gate closed while the job runs; fails with the awaited reply's text by default.
+    virtual void fellSilent();
+    // The text of a failure for the reason given (the reason itself by default).
+    virtual QString failureText(const QString &reason) const { return reason; }
+
+    // The reply the job waits for now, and a detail for its text ("für Block 2 von 3").
+    void await(QByteArrayView keyword, const QString &detail = QString());
+    QString silenceText() const;
+    int intervalMs() const;
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    devicelink::DeviceLink &link() { return *m_link; }
+
+    void succeed(const QString &text);
+    void fail(const QString &text, ExitCode code = ExitDevice);
+
+    // What the exchange runs on, destroyed by release().
+    std::unique_ptr<QObject> m_exchange;
+
+private:
+    void end(bool ok, const QString &text, ExitCode code);
+
+    DeviceAddress m_device;
+    devicelink::DeviceLink *m_link = nullptr;
+    QElapsedTimer m_clock;
+    QByteArrayView m_awaited;
+    QString m_awaitedDetail;
+    Result m_result;
+    bool m_finished = false;
+};
+
+} // namespace quvctl

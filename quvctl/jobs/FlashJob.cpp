@@ -1,0 +1,75 @@
+#include "quvctl/jobs/FlashJob.h"
+
+#include "common/Error.h"
+#include "devicelink/Keywords.h"
+#include "quvflash/core/UpdateSession.h"
+
+#include <QTimer>
+
+namespace quvctl {
+
+FlashJob::FlashJob(const DeviceAddress &device, const quvflash::FirmwareFile &firmware, int retries, QObject *parent)
+    : DeviceJob(device, parent), m_firmware(firmware), m_retries(retries)
+{
+}
+
+FlashJob::~FlashJob() = default;
+
+void FlashJob::begin(devicelink::DeviceLink &link)
+{
+    m_session = new quvflash::UpdateSession(link, m_firmware);
+    m_exchange.reset(m_session);
+    connect(m_session, &quvflash::UpdateSession::transferStarted, this, [this](int count) {
+        m_blocks = count;
+        m_underWay = true;
+        Q_EMIT progress(0, count);
+    });
+    connect(m_session, &quvflash::UpdateSession::blockAcknowledged, this,
+            [this](int block) { Q_EMIT progress(block, m_blocks); });
+    connect(m_session, &quvflash::UpdateSession::succeeded, this,
+            [this] { succeed(quvflash::UpdateSession::succeededText()); });
+    startTry();
+}
+
+void FlashJob::startTry()
+{
+    ++m_try;
+    m_underWay = false;
+    m_tryClock.start();
+    m_session->start(device().address);
+}
+
+void FlashJob::fellSilent()
+{
+    if (!m_underWay) {
+        await(devicelink::kUpdUploadReady);
+        fail(silenceText());
+        return;
+    }
+    // The block the next acknowledgement would have confirmed.
+    await(devicelink::kUpdUploadAck,
+          QStringLiteral("für Block %1 von %2").arg(m_session->acknowledgedBlock()).arg(m_blocks));
+    if (m_try > m_retries) {
+        fail(silenceText());
+        return;
+    }
+    Q_EMIT tryFailed(failureText(silenceText()), m_tryClock.elapsed());
+    // The next try once the session has seen its gate close too.
+    m_underWay = false;
+    QTimer::singleShot(0, this, [this] {
+        if (isFinished() || !m_session)
+            return;
+        try {
+            startTry();
+        } catch (const quv::Error &e) {
+            fail(e.text(), ExitNetwork);
+        }
+    });
+}
+
+QString FlashJob::failureText(const QString &reason) const
+{
+    return quvflash::UpdateSession::failedText() + QStringLiteral(": ") + reason;
+}
+
+} // namespace quvctl

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "devicelink/LinkRouter.h"
+#include "quvctl/DeviceAddress.h"
+#include "quvctl/LinkOptions.h"
+
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+
+namespace quvctl {
+
+class DeviceJob;
+
+// Up to so many jobs run at once, so that a site network is not flooded.
+inline constexpr int kMaxParallel = 32;
+
+// Runs device jobs, up to a number of them at once, all on one endpoint: each job gets a
+// device link of its own (its own reply gate) on the router, which hands it the datagrams
+// from its device's address and no others. A job that fails fails alone; the next job
+// takes its place. One device is a batch of one.
+class JobBatch {
+public:
+    JobBatch(const LinkOptions &options, int parallel);
+    ~JobBatch();
+
+    // Binds the port; a network Failure when it is taken. Without it the first send binds.
+    void open();
+    // Starts the jobs in the order given and returns when every one has finished. The
+    // devices of jobs that may run at once must differ from one another.
+    void run(const std::vector<DeviceJob *> &jobs);
+
+private:
+    struct Running;
+
+    void startNext();
+    void finished(Running *running);
+
+    devicelink::LinkRouter m_router;
+    int m_intervalMs;
+    int m_parallel;
+    const std::vector<DeviceJob *> *m_jobs = nullptr;
+    size_t m_next = 0;
+    std::vector<std::unique_ptr<Running>> m_running;
+    QEventLoop *m_loop = nullptr;
+};
+
+// Every address once, in the order first given.
+std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devices);
+
+} // namespace quvctl

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "quvctl/jobs/DeviceJob.h"
+#include "terrava/core/ConfigImage.h"
+#include "terrava/core/WindowValues.h"
+
+#include <QList>
+
+namespace quvctl {
+
+// The configuration upload as the window sends it: "QUV_PREPAR", on "QUV_UPLOAD_READY" the
+// 235-byte packet, on "QUV_UPLOAD_ACK" "QUV_START"; with verify, then the download of the
+// device's configuration and its comparison with the image sent. The question "IP-Adresse
+// verändern?" is answered by changeIp: without it nothing is sent where the image would
+// change the device's address.
+class UploadJob : public DeviceJob {
+    Q_OBJECT
+public:
+    enum class Phase { Upload, Verify };
+
+    UploadJob(const DeviceAddress &device, const terrava::ConfigImage &image, const terrava::WindowValues &fields,
+              bool changeIp, bool verify, QObject *parent = nullptr);
+
+    // Where the job stands, or where it failed.
+    Phase phase() const { return m_phase; }
+    // Failed without sending anything: the address change was not confirmed.
+    bool ipChangeRefused() const { return m_ipChangeRefused; }
+    // Failed by the check: the offsets at which the device's configuration differs.
+    const QList<int> &differing() const { return m_differing; }
+    const terrava::WindowValues &fields() const { return m_fields; }
+
+Q_SIGNALS:
+    // "QUV_START" has left: the configuration is sent (the check may follow).
+    void uploaded();
+
+protected:
+    void begin(devicelink::DeviceLink &link) override;
+
+private:
+    terrava::ConfigImage m_image;
+    terrava::WindowValues m_fields;
+    bool m_changeIp;
+    bool m_verify;
+    Phase m_phase = Phase::Upload;
+    bool m_ipChangeRefused = false;
+    QList<int> m_differing;
+};
+
+} // namespace quvctl
