@@ -50,3 +50,36 @@ require_namespaces() {
   command -v ip >/dev/null || skip "ip (iproute2) is not installed"
   unshare -rn true 2>/dev/null || skip "user and network namespaces cannot be created here (unshare -rn)"
 }
+
+# Stops the script unless the simulator at PATH can be run.
+require_simulator() {
+  [ -x "$1" ] && return 0
+  echo "$(basename "$0"): no simulator at $1 (build the quvsim target or give --quvsim)" >&2
+  exit 2
+}
+
+# Waits up to 15 s until quvsim (PID) has written its ready FILE; false when it did not.
+wait_until_ready() {
+  local file="$1" pid="$2" i
+  for ((i = 0; i < 300; i++)); do
+    [ -s "$file" ] && return 0
+    alive "$pid" || break
+    sleep 0.05
+  done
+  [ -s "$file" ]
+}
+
+# Runs COMMAND for at most SECONDS, in the background so that a TERM to the script runs
+# its cleanup at once (the PID is in cmdpid meanwhile); its exit status in command_status.
+run_command() {
+  local seconds="$1"
+  shift
+  timeout --kill-after=5 "$seconds" "$@" &
+  cmdpid=$!
+  set +e
+  wait "$cmdpid"
+  command_status=$?
+  set -e
+  cmdpid=""
+  if [ "$command_status" = 124 ]; then echo "$(basename "$0"): COMMAND ran out of time after ${seconds}s" >&2; fi
+}

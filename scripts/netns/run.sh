@@ -55,13 +55,9 @@ if [ $# -eq 0 ]; then
   echo "usage: run.sh [--quvsim PATH] [--tool-address A] [--timeout SEC] [--work DIR] [quvsim options] -- COMMAND..." >&2
   exit 2
 fi
-if [ ! -x "$quvsim" ]; then
-  echo "run.sh: no simulator at $quvsim (build the quvsim target or give --quvsim)" >&2
-  exit 2
-fi
-
 # shellcheck source=processes.sh
 . "$here/processes.sh"
+require_simulator "$quvsim"
 
 # Stage 1: enter a fresh user and network namespace, then run stage 2 there.
 if [ "${QUV_NETNS_STAGE:-}" != "inner" ]; then
@@ -132,12 +128,7 @@ mkdir -p "$work/state"
 nsenter -t "$holder" -n "$quvsim" "${simargs[@]}" --log "$work/quvsim.log" --state-dir "$work/state" \
   --ready-file "$work/ready" 2>"$work/quvsim.err" &
 simpid=$!
-for ((i = 0; i < 300; i++)); do
-  [ -s "$work/ready" ] && break
-  alive "$simpid" || break
-  sleep 0.05
-done
-if [ ! -s "$work/ready" ]; then
+if ! wait_until_ready "$work/ready" "$simpid"; then
   echo "run.sh: quvsim did not come up:" >&2
   cat "$work/quvsim.err" >&2 || true
   exit 70
@@ -150,15 +141,8 @@ export QUV_TOOL_ADDRESS="$tool_address"
 QUV_DEVICE_ADDRESSES="$(echo $addresses)"
 export QUV_DEVICE_ADDRESSES
 
-# In the background, so that a TERM to the harness runs the cleanup at once.
-timeout --kill-after=5 "$timeout_s" "$@" &
-cmdpid=$!
-set +e
-wait "$cmdpid"
-rc=$?
-set -e
-cmdpid=""
-if [ "$rc" = 124 ]; then echo "run.sh: COMMAND ran out of time after ${timeout_s}s" >&2; fi
+run_command "$timeout_s" "$@"
+rc="$command_status"
 if [ "$rc" != 0 ] && [ -s "$work/quvsim.err" ]; then
   echo "run.sh: quvsim said:" >&2
   cat "$work/quvsim.err" >&2

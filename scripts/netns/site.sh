@@ -52,13 +52,9 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 case "$units" in all|none) ;; *) echo "site.sh: --units all or none" >&2; exit 2 ;; esac
-if [ ! -x "$quvsim" ]; then
-  echo "site.sh: no simulator at $quvsim (build the quvsim target or give --quvsim)" >&2
-  exit 2
-fi
-
 # shellcheck source=processes.sh
 . "$here/processes.sh"
+require_simulator "$quvsim"
 
 # Stage 1: enter a fresh user and network namespace (the laptop), then run stage 2 there.
 if [ "${QUV_SITE_STAGE:-}" != "inner" ]; then
@@ -127,7 +123,7 @@ mkdir -p "$work/logs" "$work/state"
 # One unit: NAME ADDRESS/PREFIX TEXT [quvsim options...]
 add_unit() {
   local name="$1" cidr="$2" text="$3"; shift 3
-  local address="${cidr%/*}" unit i pid
+  local address="${cidr%/*}" unit pid
   namespace; unit="$last_holder"
   ip link add "sw-$name" type veth peer name "eth-$name"
   ip link set "sw-$name" netns "$switch"
@@ -144,11 +140,7 @@ add_unit() {
     --state-dir "$work/state/$name" --ready-file "$work/$name.ready" 2>"$work/$name.err" &
   pid=$!
   pids+=("$pid")
-  for ((i = 0; i < 300; i++)); do
-    [ -s "$work/$name.ready" ] && return 0
-    alive "$pid" || break
-    sleep 0.05
-  done
+  wait_until_ready "$work/$name.ready" "$pid" && return 0
   echo "site.sh: unit $name did not come up:" >&2
   cat "$work/$name.err" >&2 || true
   exit 70
@@ -168,12 +160,6 @@ fi
 export QUV_SITE_LOGS="$work/logs"
 export QUV_SITE_STATE="$work/state"
 
-timeout --kill-after=5 "$timeout_s" "$@" &
-cmdpid=$!
-set +e
-wait "$cmdpid"
-rc=$?
-set -e
-cmdpid=""
-if [ "$rc" = 124 ]; then echo "site.sh: COMMAND ran out of time after ${timeout_s}s" >&2; fi
+run_command "$timeout_s" "$@"
+rc="$command_status"
 exit "$rc"
