@@ -34,6 +34,10 @@ public:
     virtual void beep() = 0;
 };
 
+// The real dialogs. The file dialogs open in the user's documents folder (on Windows the
+// known folder, so one that OneDrive redirects too), never in the program's own folder,
+// whose files are lost with the next unzipped version; after a file was chosen they open
+// where it was, for as long as the program runs.
 class QtDialogs final : public Dialogs {
 public:
     void error(QWidget *parent, const QString &caption, const QString &text) override;
@@ -43,6 +47,14 @@ public:
     QString openFileName(QWidget *parent, const FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const FileDialogSpec &request) override;
     void beep() override;
+
+    // Where the next file dialog opens.
+    QString fileFolder() const;
+
+private:
+    QString runFileDialog(QWidget *parent, const FileDialogSpec &request, int acceptMode);
+
+    QString m_lastFolder;
 };
 
 } // namespace quv
