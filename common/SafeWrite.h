@@ -7,7 +7,9 @@ namespace quv {
 
 // Writes the file beside the old one (a temporary file in the same folder), syncs it to
 // the disk and renames it over the old one only when every byte is stored, so a failed
-// write (a full disk, a lost medium) leaves the old file as it was. Raises quv::Error
+// write (a full disk, a lost medium) leaves the old file as it was. A replace that the
+// system refuses (the old file held by another program) is tried again a few times,
+// 200 ms apart, before the save fails. Raises quv::Error
 // with fileCreateErrorText(): the full path, "kann nicht erstellt werden." and the
 // system's reason.
 void writeFileSafely(const QString &fileName, const QByteArray &bytes);

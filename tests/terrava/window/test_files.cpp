@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -185,6 +187,45 @@ TEST_F(SaveFaults, ReadOnlyFileSystemLeavesTheOldFileIntactAndSaysSo)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht erstellt werden.")));
     EXPECT_EQ(readAll(target), old);
+}
+
+// The old file held by another program when it is to be replaced (a virus scanner, a sync
+// client): here a file mounted over it, which the system refuses to rename over (EBUSY).
+// Freed within the retries, the save goes through; held for good, the old file stays and
+// the box says so.
+TEST_F(SaveFaults, AFileHeldForAMomentIsReplacedOnceFreeAndOneHeldForGoodIsKept)
+{
+    const QString target = faultDir + QStringLiteral("/gehalten.quv");
+    const QString holder = faultDir + QStringLiteral("/holder");
+    const QByteArray old = patternImage(3);
+    writeFile(target, old);
+    writeFile(holder, QByteArray("held"));
+    const QString mount = QStringLiteral("mount --bind '%1' '%2'").arg(holder, target);
+    const QString unmount = QStringLiteral("umount '%1'").arg(target);
+
+    ASSERT_EQ(0, std::system(qPrintable(mount)));
+    quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("frei"));
+    // Freed while the save waits to try again.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(0, std::system(qPrintable(unmount)));
+    });
+    dialogs.saveNames = {target};
+    quvtest::child<QAction>(*form, "saveAction")->trigger();
+    release.join();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    const QByteArray saved = readAll(target);
+    ASSERT_EQ(saved.size(), 218);
+    EXPECT_NE(saved, old);
+
+    ASSERT_EQ(0, std::system(qPrintable(mount)));
+    dialogs.saveNames = {target};
+    quvtest::child<QAction>(*form, "saveAction")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(target + QStringLiteral(" kann nicht erstellt werden.")))
+        << dialogs.boxes[0].text.toStdString();
+    ASSERT_EQ(0, std::system(qPrintable(unmount)));
+    EXPECT_EQ(readAll(target), saved);
 }
 
 // Saving from the menu while still typing in a group field: the address counts as typed,
