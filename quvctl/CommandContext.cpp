@@ -56,10 +56,9 @@ QList<QCommandLineOption> searchOptionList()
 QString searchOptionsHelp()
 {
     return QStringLiteral(
-        "  --interface NAME|ADRESSE\n"
-        "                         nur über diesen Netzwerkadapter suchen, genannt mit seinem Namen\n"
-        "                         (\"lan\", \"Ethernet\") oder der Adresse dieses Computers darauf;\n"
-        "                         mehrfach angeben für mehrere Adapter\n"
+        "  --interface NAME       nur über diesen Netzwerkadapter suchen; NAME ist sein Name (\"lan\",\n"
+        "                         \"Ethernet\") oder die Adresse dieses Computers darauf; mehrfach\n"
+        "                         angeben für mehrere Adapter\n"
         "  --all-interfaces       über jeden Netzwerkadapter suchen (die Vorgabe)\n");
 }
 

@@ -21,7 +21,7 @@ QString help()
     return QStringLiteral(
         "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--parallel N] [--retries N] [--timeout MS]\n"
         "                                              [--no-progress]\n"
-        "        quvctl flash FIRMWARE.fir --all [--interface NAME|ADRESSE]... [--parallel N]\n"
+        "        quvctl flash FIRMWARE.fir --all [--interface NAME]... [--parallel N]\n"
         "                                        [--retries N] [--timeout MS]\n"
         "\n"
         "Prüft die Firmwaredatei wie das Update-Programm und überträgt sie an die Geräte:\n"
@@ -57,6 +57,7 @@ QString help()
         "                         fehlgeschlagen in der Tabelle, Rückgabewert 1\n"
         "  --timeout MS           Wartezeit ohne Datagramm, auch für die Suche (Vorgabe 4000)\n"
         "  --no-progress          keinen Fortschrittsbalken zeigen\n"
+        "\n"
         "Mit --all:\n")
         + searchOptionsHelp() + QLatin1Char('\n')
         + QStringLiteral("Mit ADRESSE... geht jedes Datagramm über den Adapter, den die Routing-Tabelle des Systems\n"

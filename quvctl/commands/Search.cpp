@@ -16,7 +16,7 @@ namespace {
 QString help()
 {
     return QStringLiteral(
-        "Aufruf: quvctl search [--timeout MS] [--interface NAME|ADRESSE]... [--json]\n"
+        "Aufruf: quvctl search [--timeout MS] [--interface NAME]... [--json]\n"
         "\n"
         "Sendet \"QUV_SEARCH_REQUEST\" von Port 5044 an 255.255.255.255, Port 5044, einmal über jeden\n"
         "aktiven Netzwerkadapter mit IPv4-Adresse (nicht über Loopback und nicht über Punkt-zu-\n"
@@ -61,7 +61,7 @@ int search(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     Console &console = context.console;
-    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--interface NAME|ADRESSE]... [--json]"));
+    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--interface NAME]... [--json]"));
     const LinkOptions options = linkOptions(args, kConfigIntervalMs, true);
 
     const SiteSearchResult found = searchSite(context, options, devicelink::Discovery::For::Configuration);

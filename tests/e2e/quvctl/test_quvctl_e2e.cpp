@@ -171,13 +171,18 @@ TEST_F(QuvctlE2E, SearchOnOneAndOnTwoInterfaces)
 {
     Outcome r = quvctl({QStringLiteral("search")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\tquvtool (192.168.1.10)\t-\n"
-                                    "192.168.001.251\tFoyer\tV2.10\tquvtool (192.168.1.10)\t-\n"));
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-
-    if (!qEnvironmentVariableIsEmpty("QUV_QUVCTL_LAUNCHER"))
+    if (!qEnvironmentVariableIsEmpty("QUV_QUVCTL_LAUNCHER")) {
+        // Wine names its adapters itself and may not tell the way a datagram came in.
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("192.168.001.250\tSaal\tV1.00\t"))) << r.out.toStdString();
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("192.168.001.251\tFoyer\tV2.10\t"))) << r.out.toStdString();
         GTEST_SKIP() << "under Wine: quvctl.exe does not see a network interface that comes up after Wine's server "
                         "has started (here the second network of this case); Windows lists interfaces as they are";
+    }
+    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\tquvtool (192.168.1.10)\t-\n"
+                                    "192.168.001.251\tFoyer\tV2.10\tquvtool (192.168.1.10)\t-\n"));
     SecondLink link;
     ASSERT_TRUE(link.up(dir.path()));
 
