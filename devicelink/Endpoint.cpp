@@ -20,7 +20,12 @@ namespace {
 constexpr int kBatch = 256;
 } // namespace
 
-Endpoint::Endpoint(LinkSettings settings, QObject *parent) : QObject(parent), m_settings(std::move(settings)) {}
+Endpoint::Endpoint(LinkSettings settings, QObject *parent)
+    : QObject(parent),
+      m_settings(std::move(settings)),
+      m_routes(m_settings.routes ? m_settings.routes : std::make_shared<RouteTable>())
+{
+}
 
 Endpoint::~Endpoint() = default;
 
@@ -139,17 +144,17 @@ void Endpoint::setRoute(const QHostAddress &device, const Route &route)
     bool ok = false;
     const quint32 key = device.toIPv4Address(&ok);
     if (ok)
-        m_routes.insert(key, route);
+        m_routes->insert(key, route);
 }
 
 const Route *Endpoint::routeTo(const QHostAddress &device) const
 {
-    if (m_routes.isEmpty())
+    if (m_routes->isEmpty())
         return nullptr;
     bool ok = false;
     const quint32 key = device.toIPv4Address(&ok);
-    const auto it = ok ? m_routes.constFind(key) : m_routes.cend();
-    return it != m_routes.cend() ? &*it : nullptr;
+    const auto it = ok ? m_routes->constFind(key) : m_routes->cend();
+    return it != m_routes->cend() ? &*it : nullptr;
 }
 
 } // namespace devicelink

@@ -9,10 +9,21 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QUdpSocket;
 
 namespace devicelink {
+
+// The adapter a datagram leaves through: the system's interface index and this computer's
+// address on it, which the datagram carries as its source.
+struct Route {
+    int interfaceIndex = 0;
+    QHostAddress source;
+};
+
+// The routes by device address (the IPv4 address as a number), see Endpoint::setRoute.
+using RouteTable = QHash<quint32, Route>;
 
 // Where the endpoint listens and sends. The programs use the defaults; tests give a
 // free local port, the fake device's port and a loopback "broadcast" address.
@@ -24,13 +35,10 @@ struct LinkSettings {
     // broadcast address is the limited broadcast; none otherwise (the broadcast address
     // then picks its network itself, and the search goes out once without an adapter).
     InterfaceSource interfaces = {};
-};
-
-// The adapter a datagram leaves through: the system's interface index and this computer's
-// address on it, which the datagram carries as its source.
-struct Route {
-    int interfaceIndex = 0;
-    QHostAddress source;
+    // Where the endpoint keeps its routes. Unset: a table of its own. A table given here
+    // is shared by every endpoint made with these settings, so that the routes a search
+    // set hold for the exchanges another endpoint makes after it.
+    std::shared_ptr<RouteTable> routes = {};
 };
 
 // The window's UDP endpoint: bound to 0.0.0.0 exclusively, broadcast permitted.
@@ -76,7 +84,7 @@ public:
     // when the device's address lies in no network of that adapter.
     void setRoute(const QHostAddress &device, const Route &route);
     const Route *routeTo(const QHostAddress &device) const;
-    void clearRoutes() { m_routes.clear(); }
+    void clearRoutes() { m_routes->clear(); }
 
 private:
     void drain();
@@ -87,7 +95,7 @@ private:
     Handler m_handler;
     bool m_draining = false;
     bool m_resting = false; // between two batches of a burst
-    QHash<quint32, Route> m_routes;
+    std::shared_ptr<RouteTable> m_routes;
 };
 
 } // namespace devicelink

@@ -35,6 +35,16 @@ QString doubledAddressText(int units, const QHostAddress &address)
     return QStringLiteral("%1 Geräte antworten unter %2").arg(units).arg(address.toString());
 }
 
+QString doubledAddressWarning(int units, const QHostAddress &address)
+{
+    return QStringLiteral("Achtung: %1.").arg(doubledAddressText(units, address));
+}
+
+QString doubledAddressReason()
+{
+    return QStringLiteral("mehrere Geräte unter dieser Adresse");
+}
+
 QString doubledAddressQuestion(int units, const QHostAddress &address)
 {
     return doubledAddressText(units, address) + QStringLiteral(". Nur eines davon wird erreicht. Trotzdem fortfahren?");

@@ -48,6 +48,20 @@ QCommandLineOption outputOption()
     return valueOption({QStringLiteral("output"), QStringLiteral("o")});
 }
 
+QList<QCommandLineOption> searchOptionList()
+{
+    return {flagOption({QStringLiteral("all-interfaces")}), valueOption({QStringLiteral("interface")})};
+}
+
+QString searchOptionsHelp()
+{
+    return QStringLiteral(
+        "  --interface NAME       nur über diesen Netzwerkadapter suchen; NAME ist sein Name (\"lan\",\n"
+        "                         \"Ethernet\") oder die Adresse dieses Computers darauf; mehrfach\n"
+        "                         angeben für mehrere Adapter\n"
+        "  --all-interfaces       über jeden Netzwerkadapter suchen (die Vorgabe)\n");
+}
+
 void requirePositionals(const CommandArguments &args, qsizetype min, qsizetype max, const QString &usage)
 {
     const qsizetype n = args.positionals().size();
@@ -68,9 +82,7 @@ LinkOptions linkOptions(const CommandArguments &args, int defaultIntervalMs, boo
     LinkOptions o;
     o.settings.port = quint16(args.number(QStringLiteral("port"), 0, 65535, devicelink::kDevicePort));
     o.settings.devicePort = quint16(args.number(QStringLiteral("device-port"), 1, 65535, devicelink::kDevicePort));
-    // The search sends its one broadcast as the routing table says (--all-interfaces adds
-    // each network's own broadcast address), not once through each adapter.
-    o.settings.interfaces = [] { return std::vector<devicelink::NetworkInterface>(); };
+    o.settings.routes = std::make_shared<devicelink::RouteTable>();
     if (takesBroadcast && args.has(QStringLiteral("broadcast"))) {
         const auto address = quv::parseDottedQuad(args.value(QStringLiteral("broadcast")));
         if (!address)

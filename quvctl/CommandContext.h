@@ -19,11 +19,12 @@
 
 namespace quvctl {
 
-// The interfaces "search --all-interfaces" sends to; broadcastInterfaces() in the program.
-using InterfaceSource = std::function<std::vector<SearchInterface>()>;
+// The interfaces a search may go out through: devicelink::systemInterfaces() in the
+// program, a table in tests.
+using InterfaceSource = devicelink::InterfaceSource;
 
 // What a command runs with: its arguments, read with its options, where it writes, and
-// the interfaces a search may reach.
+// the interfaces a search may go out through.
 struct CommandContext {
     const CommandArguments &args;
     Console &console;
@@ -51,6 +52,10 @@ QString testOptionsHelp();
 // --timeout, --port and --device-port; -o/--output.
 QList<QCommandLineOption> linkOptionList();
 QCommandLineOption outputOption();
+// --all-interfaces (the default, still accepted) and --interface NAME|ADDRESS (repeatable)
+// of a command that searches, and their help lines.
+QList<QCommandLineOption> searchOptionList();
+QString searchOptionsHelp();
 
 // A usage Failure "falscher Aufruf; USAGE" unless there are from min to max positionals
 // (max < 0: no limit).
@@ -58,7 +63,8 @@ void requirePositionals(const CommandArguments &args, qsizetype min, qsizetype m
 // The -o file; a usage Failure when it is missing.
 QString requireOutput(const CommandArguments &args, const QString &usage);
 // The link options of a command that takes --timeout, --port and --device-port, and
-// --broadcast where it searches.
+// --broadcast where it searches. Its endpoints share one route table: what a search
+// routes holds for the command's exchanges after it.
 LinkOptions linkOptions(const CommandArguments &args, int defaultIntervalMs, bool takesBroadcast = false);
 // --parallel: from 1 to kMaxParallel, 1 when not given.
 int parallelOption(const CommandArguments &args);

@@ -1,34 +1,21 @@
 #include "quvctl/Search.h"
 
-#include <QNetworkInterface>
+#include "devicelink/Discovery.h"
+#include "devicelink/SearchNotes.h"
+#include "quvctl/Failure.h"
+
 #include <algorithm>
+#include <set>
 
 namespace quvctl {
 
-std::vector<SearchInterface> broadcastInterfaces()
-{
-    std::vector<SearchInterface> out;
-    const auto all = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : all) {
-        const auto flags = iface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::CanBroadcast)
-            || flags.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        const auto entries = iface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol || entry.broadcast().isNull())
-                continue;
-            out.push_back({iface.humanReadableName(), entry.broadcast(), entry.ip(), entry.prefixLength()});
-        }
-    }
-    return out;
-}
-
-std::vector<SearchAnswer> listAnswers(const std::vector<devicelink::SearchResponse> &responses,
-                                      const std::vector<SearchInterface> &interfaces)
+std::vector<SearchAnswer> listAnswers(const devicelink::Discovery &discovery)
 {
     std::vector<SearchAnswer> answers;
-    for (const devicelink::SearchResponse &response : responses) {
+    const std::vector<devicelink::SearchResponse> &responses = discovery.responses();
+    for (size_t row = 0; row < responses.size(); ++row) {
+        const devicelink::SearchResponse &response = responses[row];
+        const devicelink::AnswerMarks marks = discovery.marks(row);
         SearchAnswer answer;
         answer.entry = response.line();
         answer.address = response.address;
@@ -36,29 +23,51 @@ std::vector<SearchAnswer> listAnswers(const std::vector<devicelink::SearchRespon
         answer.text1 = response.text1;
         answer.text2 = response.text2;
         answer.sender = response.sender;
-        if (interfaces.empty()) {
-            answers.push_back(answer);
-            continue;
+        if (marks.adapter) {
+            answer.adapter = marks.adapter->name;
+            answer.adapterAddress = marks.adapter->address();
         }
-        QString arrivedOn;
-        for (const SearchInterface &iface : interfaces) {
-            if (response.sender.isInSubnet(iface.address, iface.prefixLength)) {
-                arrivedOn = iface.name;
-                break;
-            }
-        }
-        auto known = std::find_if(answers.begin(), answers.end(),
-                                  [&](const SearchAnswer &a) { return a.addressText == answer.addressText; });
-        if (known != answers.end()) {
-            if (!arrivedOn.isEmpty() && !known->interfaces.contains(arrivedOn))
-                known->interfaces.append(arrivedOn);
-            continue;
-        }
-        if (!arrivedOn.isEmpty())
-            answer.interfaces.append(arrivedOn);
+        answer.foreignNetwork = marks.foreignNetwork;
+        if (!marks.foreignNetwork.isEmpty())
+            answer.marks << devicelink::foreignNetworkText(marks.foreignNetwork);
+        answer.unitsAtAddress = marks.unitsAtAddress;
+        if (marks.unitsAtAddress > 1)
+            answer.marks << devicelink::doubledAddressText(marks.unitsAtAddress, response.address);
         answers.push_back(answer);
     }
     return answers;
+}
+
+std::vector<devicelink::NetworkInterface> chosenInterfaces(const std::vector<devicelink::NetworkInterface> &all,
+                                                           const QStringList &names)
+{
+    if (names.isEmpty())
+        return all;
+    const std::vector<devicelink::Adapter> adapters = devicelink::searchAdapters(all);
+    std::set<int> chosen;
+    for (const QString &name : names) {
+        const QHostAddress address(name.trimmed());
+        const auto named = std::find_if(adapters.begin(), adapters.end(), [&](const devicelink::Adapter &a) {
+            if (a.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                return true;
+            return std::any_of(a.ipv4.begin(), a.ipv4.end(),
+                               [&](const devicelink::InterfaceAddress &own) { return !address.isNull() && own.ip == address; });
+        });
+        if (named == adapters.end()) {
+            QStringList there;
+            for (const devicelink::Adapter &a : adapters)
+                there << a.label();
+            throw Failure(ExitUsage,
+                          QStringLiteral("--interface %1: kein aktiver Netzwerkadapter mit IPv4-Adresse heißt so oder hat "
+                                         "diese Adresse. Vorhanden: %2")
+                              .arg(name, there.isEmpty() ? QStringLiteral("keiner") : there.join(QStringLiteral(", "))));
+        }
+        chosen.insert(named->index);
+    }
+    std::vector<devicelink::NetworkInterface> out;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+                 [&](const devicelink::NetworkInterface &n) { return chosen.count(n.index) > 0; });
+    return out;
 }
 
 } // namespace quvctl

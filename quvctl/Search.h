@@ -1,26 +1,19 @@
 #pragma once
 
-#include "devicelink/SearchResponse.h"
+#include "devicelink/Adapters.h"
 
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
+namespace devicelink {
+class Discovery;
+}
+
 namespace quvctl {
 
-// An IPv4 interface that a search also reaches by its directed broadcast address.
-struct SearchInterface {
-    QString name;
-    QHostAddress broadcast;
-    QHostAddress address; // the interface's own address and prefix: its subnet
-    int prefixLength = 0;
-};
-
-// Every up interface with an IPv4 broadcast address.
-std::vector<SearchInterface> broadcastInterfaces();
-
-// One search response as the device list reads it.
+// One search response as the device list reads it, with where it came from.
 struct SearchAnswer {
     QString entry;       // the device-list line
     QHostAddress address; // the address the device states
@@ -28,13 +21,22 @@ struct SearchAnswer {
     QString text1;
     QString text2;
     QHostAddress sender;
-    QStringList interfaces; // with interfaces: those whose subnet holds the sender
+    QString adapter;             // the adapter the answer came in on; empty when not known
+    QHostAddress adapterAddress; // this computer's address on that adapter
+    QString foreignNetwork;      // "192.168.50.0/24" when no network of the adapter holds the unit
+    QStringList marks;           // the device list's marks, in its words
+    int unitsAtAddress = 1;
 };
 
-// The search's answers as quvctl lists them. Without interfaces every answer is one line,
-// in the order of arrival, as in the window. With interfaces a device is listed once (by
-// the address it states), with every interface whose subnet holds a sender of its answers.
-std::vector<SearchAnswer> listAnswers(const std::vector<devicelink::SearchResponse> &responses,
-                                      const std::vector<SearchInterface> &interfaces);
+// The search's answers as quvctl lists them: every answer one line, in the order of
+// arrival, as in the window, with the adapter and the marks the window shows.
+std::vector<SearchAnswer> listAnswers(const devicelink::Discovery &discovery);
+
+// The interfaces a search goes out through: all of them without names; with names only
+// the adapters named, each by its name (in any letter case) or by one of this computer's
+// IPv4 addresses on it. A name that is no adapter a search can go out through is a usage
+// Failure that lists those there are.
+std::vector<devicelink::NetworkInterface> chosenInterfaces(const std::vector<devicelink::NetworkInterface> &all,
+                                                           const QStringList &names);
 
 } // namespace quvctl

@@ -1,50 +1,50 @@
 #include "quvctl/SiteSearch.h"
 
+#include "devicelink/SearchNotes.h"
 #include "quvctl/SearchLink.h"
 #include "quvctl/jobs/JobBatch.h"
 
 namespace quvctl {
 
-std::vector<SearchAnswer> searchDevices(SearchLink &link, devicelink::Discovery::For program, bool allInterfaces,
-                                        Console &console, const InterfaceSource &interfaceSource)
+SiteSearchResult searchSite(const CommandContext &context, const LinkOptions &options,
+                            devicelink::Discovery::For program)
 {
+    LinkOptions searchOptions = options;
+    // A test's broadcast address names its network itself; only the limited broadcast
+    // needs the adapters.
+    if (options.settings.broadcastAddress == QHostAddress(QHostAddress::Broadcast)) {
+        const std::vector<devicelink::NetworkInterface> interfaces =
+            chosenInterfaces(context.interfaces(), context.args.values(QStringLiteral("interface")));
+        searchOptions.settings.interfaces = [interfaces] { return interfaces; };
+    }
+    SearchLink link(searchOptions);
     devicelink::Discovery discovery(link.link(), program);
     link.open();
-    std::vector<SearchInterface> interfaces;
-    if (allInterfaces) {
-        interfaces = interfaceSource();
-        if (interfaces.empty())
-            note(console, QStringLiteral("keine aktive IPv4-Schnittstelle mit Broadcast-Adresse gefunden"));
-    }
     link.sending([&] { discovery.search(); });
-    // A directed broadcast that cannot be sent is reported and the search goes on.
-    for (const SearchInterface &iface : interfaces) {
-        try {
-            discovery.searchAlso(iface.broadcast);
-        } catch (const quv::Error &e) {
-            note(console, QStringLiteral("Suche nicht gesendet über %1 (%2): %3")
-                              .arg(iface.name, iface.broadcast.toString(), e.text()));
-        }
-    }
+    for (const devicelink::SkippedAdapter &s : discovery.skipped())
+        note(context.console, devicelink::skippedAdaptersText({s}));
     link.waitForQuiet();
-    return listAnswers(discovery.responses(), interfaces);
+    return {listAnswers(discovery), discovery.asked(), discovery.skipped()};
 }
 
 std::vector<DeviceAddress> foundDevices(const CommandContext &context, const LinkOptions &options,
                                         devicelink::Discovery::For program, std::vector<SearchAnswer> *answersOut)
 {
-    SearchLink link(options);
-    std::vector<SearchAnswer> answers = searchDevices(link, program, context.args.has(QStringLiteral("all-interfaces")),
-                                                      context.console, context.interfaces);
+    SiteSearchResult search = searchSite(context, options, program);
     std::vector<DeviceAddress> devices;
-    for (const SearchAnswer &a : answers)
+    for (const SearchAnswer &a : search.answers)
         devices.push_back(parseDeviceAddress(a.address.toString()));
     devices = withoutRepeats(devices);
     if (devices.empty())
-        throw Failure(ExitDevice, QStringLiteral("Kein Gerät hat geantwortet (%1 ms gewartet).").arg(options.intervalMs));
+        throw Failure(ExitDevice, emptySearchText(search));
     if (answersOut)
-        *answersOut = std::move(answers);
+        *answersOut = std::move(search.answers);
     return devices;
+}
+
+QString emptySearchText(const SiteSearchResult &search)
+{
+    return devicelink::emptySearchLines(search.asked, search.skipped).join(QLatin1Char('\n'));
 }
 
 } // namespace quvctl

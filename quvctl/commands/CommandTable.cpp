@@ -12,7 +12,7 @@ QString overview()
         "Aufruf: quvctl BEFEHL [OPTIONEN] [ARGUMENTE]\n"
         "\n"
         "Befehle:\n"
-        "  search                           Geräte im Netz suchen\n"
+        "  search                           Geräte suchen, über jeden Netzwerkadapter\n"
         "  get ADRESSE -o DATEI.quv         Konfiguration eines Geräts in eine Datei laden\n"
         "  put ADRESSE DATEI.quv            Konfiguration aus einer Datei an ein Gerät senden\n"
         "  show DATEI.quv                   Konfiguration so zeigen, wie das Fenster sie zeigt\n"

@@ -7,7 +7,7 @@
 namespace quvctl {
 
 // Runs one command line (the arguments after the program name) and returns its exit code.
-int run(const QStringList &args, Console &console, const InterfaceSource &interfaces = broadcastInterfaces);
+int run(const QStringList &args, Console &console, const InterfaceSource &interfaces = devicelink::systemInterfaces);
 
 // The commands, each in a file of its own, in the order of the overview.
 Command searchCommand();

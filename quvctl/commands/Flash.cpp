@@ -1,5 +1,6 @@
 // quvctl flash: a firmware file, checked as the updater checks it, to one device after
 // the other or to many at once, each device failing alone.
+#include "devicelink/SearchNotes.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/commands/FlashProgress.h"
@@ -7,6 +8,7 @@
 #include "quvctl/jobs/JobBatch.h"
 #include "quvflash/core/FirmwareFile.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -19,8 +21,8 @@ QString help()
     return QStringLiteral(
         "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--parallel N] [--retries N] [--timeout MS]\n"
         "                                              [--no-progress]\n"
-        "        quvctl flash FIRMWARE.fir --all [--all-interfaces] [--parallel N] [--retries N]\n"
-        "                                        [--timeout MS]\n"
+        "        quvctl flash FIRMWARE.fir --all [--interface NAME]... [--parallel N]\n"
+        "                                        [--retries N] [--timeout MS]\n"
         "\n"
         "Prüft die Firmwaredatei wie das Update-Programm und überträgt sie an die Geräte:\n"
         "\"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes, nach dem letzten \"UPD_START\".\n"
@@ -46,12 +48,20 @@ QString help()
         "  --retries N            Versuche nach dem ersten je Gerät, das während der Übertragung\n"
         "                         verstummt (0 bis 10, Vorgabe 0)\n"
         "  --all                  statt ADRESSE...: alle Geräte, die auf die Suche des Update-\n"
-        "                         Programms (\"UPD_SEARCH_REQUEST\") antworten\n"
-        "  --all-interfaces       mit --all: die Suche auch an die Broadcast-Adresse jeder aktiven\n"
-        "                         IPv4-Schnittstelle senden\n"
+        "                         Programms (\"UPD_SEARCH_REQUEST\") antworten, gesucht über jeden\n"
+        "                         Netzwerkadapter wie bei \"quvctl search\". Jedes Gerät wird über\n"
+        "                         den Adapter erreicht, über den seine Antwort kam, auch eines mit\n"
+        "                         einer Adresse in einem anderen Netz. Antworten mehrere Geräte unter\n"
+        "                         einer Adresse, bekommt keines davon die Firmware: \"Achtung: 2\n"
+        "                         Geräte antworten unter 192.168.1.250.\", die Adresse steht als\n"
+        "                         fehlgeschlagen in der Tabelle, Rückgabewert 1\n"
         "  --timeout MS           Wartezeit ohne Datagramm, auch für die Suche (Vorgabe 4000)\n"
         "  --no-progress          keinen Fortschrittsbalken zeigen\n"
-        "\n")
+        "\n"
+        "Mit --all:\n")
+        + searchOptionsHelp() + QLatin1Char('\n')
+        + QStringLiteral("Mit ADRESSE... geht jedes Datagramm über den Adapter, den die Routing-Tabelle des Systems\n"
+                         "für die Adresse bestimmt.\n\n")
         + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
@@ -68,8 +78,9 @@ QString flashLine(const FlashJob &job, bool ok, const QString &text, qint64 elap
 }
 
 // The closing table: every device in the order given, with result and time (all tries),
-// and with retries allowed the tries it took.
-void flashTable(Console &console, const std::vector<std::unique_ptr<FlashJob>> &jobs, int retries)
+// and with retries allowed the tries it took; then the addresses left alone.
+void flashTable(Console &console, const std::vector<std::unique_ptr<FlashJob>> &jobs, int retries,
+                const std::vector<DeviceAddress> &leftAlone)
 {
     console.out << (retries > 0 ? QStringLiteral("\nGerät            Ergebnis        Dauer  Versuche  Meldung\n")
                                 : QStringLiteral("\nGerät            Ergebnis        Dauer  Meldung\n"));
@@ -83,6 +94,33 @@ void flashTable(Console &console, const std::vector<std::unique_ptr<FlashJob>> &
                            .arg(seconds(r.elapsedMs), 5)
                            .arg(tries, what);
     }
+    for (const DeviceAddress &device : leftAlone) {
+        console.out << QStringLiteral("%1  %2  %3  %4%5\n")
+                           .arg(device.text)
+                           .arg(QStringLiteral("FEHLER"), -14)
+                           .arg(seconds(0), 5)
+                           .arg(retries > 0 ? QStringLiteral("%1  ").arg(0, 8) : QString(), devicelink::doubledAddressReason());
+    }
+}
+
+// The addresses several units answer under, each warned of once and taken out of the
+// devices to flash: an update would reach only one of them, and which is not known.
+std::vector<DeviceAddress> takeDoubled(std::vector<DeviceAddress> &devices, const std::vector<SearchAnswer> &answers,
+                                       Console &console)
+{
+    std::vector<DeviceAddress> doubled;
+    for (const SearchAnswer &a : answers) {
+        if (a.unitsAtAddress < 2)
+            continue;
+        const auto it = std::find_if(devices.begin(), devices.end(),
+                                     [&](const DeviceAddress &d) { return d.address == a.address; });
+        if (it == devices.end())
+            continue;
+        console.err << devicelink::doubledAddressWarning(a.unitsAtAddress, a.address) << QLatin1Char('\n');
+        doubled.push_back(*it);
+        devices.erase(it);
+    }
+    return doubled;
 }
 
 int flash(const CommandContext &context)
@@ -92,8 +130,10 @@ int flash(const CommandContext &context)
     const bool all = args.has(QStringLiteral("all"));
     const QString usage = QStringLiteral("quvctl flash FIRMWARE.fir (ADRESSE... | --all) [--parallel N]");
     requirePositionals(args, all ? 1 : 2, all ? 1 : -1, usage);
-    if (args.has(QStringLiteral("all-interfaces")) && !all)
-        throw Failure(ExitUsage, QStringLiteral("--all-interfaces nur mit --all; %1").arg(usage));
+    for (const char *searchOnly : {"all-interfaces", "interface"}) {
+        if (args.has(QLatin1String(searchOnly)) && !all)
+            throw Failure(ExitUsage, QStringLiteral("--%1 nur mit --all; %2").arg(QLatin1String(searchOnly), usage));
+    }
     const QString fileName = args.positionals()[0];
     std::vector<DeviceAddress> devices;
     for (qsizetype i = 1; i < args.positionals().size(); ++i)
@@ -114,8 +154,12 @@ int flash(const CommandContext &context)
     if (loaded.kind == quvflash::FirmwareFile::LoadResult::ReadFailed)
         throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, loaded.errorText));
 
-    if (all)
-        devices = foundDevices(context, options, devicelink::Discovery::For::Update);
+    std::vector<DeviceAddress> doubled;
+    if (all) {
+        std::vector<SearchAnswer> answers;
+        devices = foundDevices(context, options, devicelink::Discovery::For::Update, &answers);
+        doubled = takeDoubled(devices, answers, console);
+    }
     // Many at once: one link per address, so a device named twice is updated once.
     if (parallel > 1)
         devices = withoutRepeats(devices);
@@ -180,9 +224,12 @@ int flash(const CommandContext &context)
     for (const auto &job : jobs)
         if (!job->result().ok)
             failed << job->device().address.toString();
-    if (parallel > 1 || retries > 0)
-        flashTable(console, jobs, retries);
-    batchSummary(console, qsizetype(devices.size()), failed.size(), QStringLiteral("aktualisiert"));
+    for (const DeviceAddress &device : doubled)
+        failed << device.address.toString();
+    // One device after the other has had its lines; an address left alone needs the table.
+    if (parallel > 1 || retries > 0 || !doubled.empty())
+        flashTable(console, jobs, retries, doubled);
+    batchSummary(console, qsizetype(devices.size() + doubled.size()), failed.size(), QStringLiteral("aktualisiert"));
     if (!failed.isEmpty())
         console.out << failed.join(QLatin1Char(' ')) << QLatin1Char('\n');
     return failed.isEmpty() ? ExitOk : ExitDevice;
@@ -197,8 +244,8 @@ Command flashCommand()
                 + QList<QCommandLineOption>{flagOption({QStringLiteral("no-progress")}),
                                             valueOption({QStringLiteral("parallel")}),
                                             valueOption({QStringLiteral("retries")}),
-                                            flagOption({QStringLiteral("all")}),
-                                            flagOption({QStringLiteral("all-interfaces")})},
+                                            flagOption({QStringLiteral("all")})}
+                + searchOptionList(),
             flash};
 }
 

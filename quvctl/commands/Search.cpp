@@ -1,11 +1,13 @@
-// quvctl search: the configuration program's search, its answers as lines or as JSON.
-#include "quvctl/SearchLink.h"
+// quvctl search: the configuration program's search through every adapter, its answers as
+// lines or as JSON.
+#include "devicelink/SearchNotes.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <set>
 
 namespace quvctl {
 
@@ -14,35 +16,56 @@ namespace {
 QString help()
 {
     return QStringLiteral(
-        "Aufruf: quvctl search [--timeout MS] [--all-interfaces] [--json]\n"
+        "Aufruf: quvctl search [--timeout MS] [--interface NAME]... [--json]\n"
         "\n"
-        "Sendet \"QUV_SEARCH_REQUEST\" von Port 5044 an 255.255.255.255, Port 5044, und zeigt jede\n"
-        "Antwort \"QUV_SEARCH_RESPONSE\" als eine Zeile: die Adresse, die das Gerät nennt, und seine\n"
-        "beiden Texte, durch Tabulatoren getrennt. Die Suche endet, wenn MS Millisekunden lang kein\n"
-        "Datagramm kam. Antwortet ein Gerät zweimal, steht es zweimal in der Liste.\n"
+        "Sendet \"QUV_SEARCH_REQUEST\" von Port 5044 an 255.255.255.255, Port 5044, einmal über jeden\n"
+        "aktiven Netzwerkadapter mit IPv4-Adresse (nicht über Loopback und nicht über Punkt-zu-\n"
+        "Punkt-Verbindungen wie ein VPN), so dass auch ein Gerät mit einer Werksadresse in einem\n"
+        "anderen Netz die Suche hört. Jede Antwort \"QUV_SEARCH_RESPONSE\" ist eine Zeile, durch\n"
+        "Tabulatoren getrennt: die Adresse, die das Gerät nennt, seine beiden Texte, der Adapter, über\n"
+        "den die Antwort kam, mit der Adresse dieses Computers darauf, und die Markierungen wie im\n"
+        "Fenster (\"-\" für keine), z. B. \"anderes Netz: dieser Computer hat keine Adresse in\n"
+        "192.168.50.0/24\" für ein Gerät, das nur über diesen Adapter erreicht wird.\n"
+        "Die Suche endet, wenn MS Millisekunden lang kein Datagramm kam. Antwortet ein Gerät zweimal,\n"
+        "steht es zweimal in der Liste.\n"
         "\n"
-        "  --timeout MS           Wartezeit nach dem letzten Datagramm (Vorgabe 2000)\n"
-        "  --all-interfaces       die Suche auch an die Broadcast-Adresse jeder aktiven IPv4-\n"
-        "                         Schnittstelle senden (255.255.255.255 verlässt den Rechner nur über\n"
-        "                         eine); jedes Gerät erscheint dann einmal, mit der Schnittstelle,\n"
-        "                         deren Netz seine Antwort kam\n"
-        "  --json                 die Antworten als JSON-Liste\n"
-        "\n")
+        "Antworten mehrere Geräte unter einer Adresse, steht auf der Fehlerausgabe z. B. \"Achtung: 2\n"
+        "Geräte antworten unter 192.168.1.250.\"; der Rückgabewert bleibt. Antwortet kein Gerät, stehen\n"
+        "dort die Adapter, über die gefragt wurde, und die üblichen Ursachen; Rückgabewert 1.\n"
+        "Ein Adapter, über den nicht gesendet werden kann, wird genannt und übersprungen.\n"
+        "\n"
+        "  --timeout MS           Wartezeit nach dem letzten Datagramm (Vorgabe 2000)\n")
+        + searchOptionsHelp()
+        + QStringLiteral(
+            "  --json                 die Antworten als JSON-Liste, je Antwort auch \"adapter\",\n"
+            "                         \"adapterAddress\", \"foreignNetwork\" (nur bei einem Gerät in einem\n"
+            "                         anderen Netz), \"unitsAtAddress\" und \"marks\"\n"
+            "\n")
         + testOptionsHelp()
-        + QStringLiteral("  --broadcast A.B.C.D    Ziel statt 255.255.255.255\n\n") + exitCodesHelp();
+        + QStringLiteral("  --broadcast A.B.C.D    Ziel statt 255.255.255.255, einmal gesendet, wie die Routing-\n"
+                         "                         Tabelle es bestimmt\n\n")
+        + exitCodesHelp();
+}
+
+QString orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+QString adapterText(const SearchAnswer &a)
+{
+    return a.adapter.isEmpty() ? QString() : QStringLiteral("%1 (%2)").arg(a.adapter, a.adapterAddress.toString());
 }
 
 int search(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     Console &console = context.console;
-    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--all-interfaces] [--json]"));
+    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--interface NAME]... [--json]"));
     const LinkOptions options = linkOptions(args, kConfigIntervalMs, true);
-    const bool allInterfaces = args.has(QStringLiteral("all-interfaces"));
 
-    SearchLink link(options);
-    const std::vector<SearchAnswer> answers = searchDevices(link, devicelink::Discovery::For::Configuration,
-                                                            allInterfaces, console, context.interfaces);
+    const SiteSearchResult found = searchSite(context, options, devicelink::Discovery::For::Configuration);
+    const std::vector<SearchAnswer> &answers = found.answers;
 
     if (args.has(QStringLiteral("json"))) {
         QJsonArray list;
@@ -52,23 +75,32 @@ int search(const CommandContext &context)
                           {QStringLiteral("text1"), a.text1},
                           {QStringLiteral("text2"), a.text2},
                           {QStringLiteral("entry"), a.entry},
-                          {QStringLiteral("sender"), a.sender.toString()}};
-            if (allInterfaces)
-                o.insert(QStringLiteral("interfaces"), QJsonArray::fromStringList(a.interfaces));
+                          {QStringLiteral("sender"), a.sender.toString()},
+                          {QStringLiteral("unitsAtAddress"), a.unitsAtAddress},
+                          {QStringLiteral("marks"), QJsonArray::fromStringList(a.marks)}};
+            if (!a.adapter.isEmpty()) {
+                o.insert(QStringLiteral("adapter"), a.adapter);
+                o.insert(QStringLiteral("adapterAddress"), a.adapterAddress.toString());
+            }
+            if (!a.foreignNetwork.isEmpty())
+                o.insert(QStringLiteral("foreignNetwork"), a.foreignNetwork);
             list.append(o);
         }
         console.out << QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented));
     } else {
         for (const SearchAnswer &a : answers) {
-            console.out << a.addressText << QLatin1Char('\t') << a.text1 << QLatin1Char('\t') << a.text2;
-            if (allInterfaces)
-                console.out << QLatin1Char('\t')
-                            << (a.interfaces.isEmpty() ? QStringLiteral("-") : a.interfaces.join(QLatin1Char(',')));
-            console.out << QLatin1Char('\n');
+            console.out << a.addressText << QLatin1Char('\t') << a.text1 << QLatin1Char('\t') << a.text2
+                        << QLatin1Char('\t') << orDash(adapterText(a)) << QLatin1Char('\t')
+                        << orDash(a.marks.join(QStringLiteral("; "))) << QLatin1Char('\n');
         }
     }
+    std::set<quint32> warned;
+    for (const SearchAnswer &a : answers) {
+        if (a.unitsAtAddress > 1 && warned.insert(a.address.toIPv4Address()).second)
+            console.err << devicelink::doubledAddressWarning(a.unitsAtAddress, a.address) << QLatin1Char('\n');
+    }
     if (answers.empty()) {
-        console.err << QStringLiteral("Kein Gerät hat geantwortet (%1 ms gewartet).\n").arg(options.intervalMs);
+        console.err << emptySearchText(found) << QLatin1Char('\n');
         return ExitDevice;
     }
     return ExitOk;
@@ -79,10 +111,8 @@ int search(const CommandContext &context)
 Command searchCommand()
 {
     return {QStringLiteral("search"), help(),
-            linkOptionList()
-                + QList<QCommandLineOption>{valueOption({QStringLiteral("broadcast")}),
-                                            flagOption({QStringLiteral("all-interfaces")}),
-                                            flagOption({QStringLiteral("json")})},
+            linkOptionList() + searchOptionList()
+                + QList<QCommandLineOption>{valueOption({QStringLiteral("broadcast")}), flagOption({QStringLiteral("json")})},
             search};
 }
 

@@ -271,3 +271,29 @@ TEST(EndpointArrival, EachDatagramTellsTheInterfaceItCameInOn)
     ASSERT_TRUE(peer.waitFor(got));
     EXPECT_EQ(got.data, QByteArray("QUV_PREPAR"));
 }
+
+TEST(EndpointRoutes, EndpointsMadeWithOneRouteTableShareItsRoutes)
+{
+    // The command line searches on one endpoint and transfers on another: the routes the
+    // search set must hold for the transfers. Endpoints without a table given keep their own.
+    LinkSettings settings;
+    settings.routes = std::make_shared<RouteTable>();
+    Endpoint search(settings);
+    Endpoint transfers(settings);
+    Endpoint window;
+    Endpoint otherWindow;
+    search.setRoute(ip("192.168.50.209"), Route{3, ip("192.168.1.10")});
+    window.setRoute(ip("192.168.1.250"), Route{2, ip("10.0.0.5")});
+
+    const Route *route = transfers.routeTo(ip("192.168.50.209"));
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->interfaceIndex, 3);
+    EXPECT_EQ(route->source, ip("192.168.1.10"));
+    EXPECT_FALSE(window.routeTo(ip("192.168.50.209")));
+    EXPECT_FALSE(otherWindow.routeTo(ip("192.168.1.250")));
+    EXPECT_FALSE(transfers.routeTo(ip("192.168.1.250")));
+
+    search.clearRoutes(); // a new search
+    EXPECT_FALSE(transfers.routeTo(ip("192.168.50.209")));
+    EXPECT_TRUE(window.routeTo(ip("192.168.1.250")));
+}

@@ -18,7 +18,7 @@ Result runCli(const QStringList &args, bool progress, const quvctl::InterfaceSou
     quvctl::Console console{out, err, progress};
     const quvctl::InterfaceSource source = interfaces ? interfaces : [] {
         ADD_FAILURE() << "the machine's interfaces were asked for";
-        return std::vector<quvctl::SearchInterface>{};
+        return std::vector<devicelink::NetworkInterface>{};
     };
     r.code = quvctl::run(args, console, source);
     out.flush();

@@ -21,7 +21,7 @@ struct Result {
     QString err;
 };
 
-// Runs quvctl in-process. Interfaces for "search --all-interfaces" come from the test,
+// Runs quvctl in-process. The interfaces a search may go out through come from the test,
 // never from the machine.
 Result runCli(const QStringList &args, bool progress = false,
               const quvctl::InterfaceSource &interfaces = {});

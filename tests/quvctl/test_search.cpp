@@ -1,10 +1,10 @@
 // search on loopback: the window's list rules, the answers kept while the gate stays open,
-// and the merge by stated address when interfaces are searched too.
+// the marks and warnings, and the choice of the adapters a search goes out through.
 #include "tests/quvctl/CliSupport.h"
-#include "tests/support/Wine.h"
 
 #include "tests/support/FakePeer.h"
 #include "quvctl/Failure.h"
+#include "quvctl/Search.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,9 +39,14 @@ TEST(QuvctlSearch, EveryAnswerIsALineInArrivalOrderWithTheStatedAddress)
     ASSERT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
     ASSERT_EQ(device.received.size(), 1u);
     EXPECT_EQ(device.received[0], QByteArray("QUV_SEARCH_REQUEST"));
-    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\n"
-                                    "010.000.000.007\t\tV2.10\n"
-                                    "192.168.001.250\tSaal\tV1.00\n"));
+    // Two answers under one address through one way in are two units: both lines are
+    // marked and the address is warned of once. Without an adapter (a test's broadcast
+    // address) the adapter column says "-".
+    const QString doubled = QStringLiteral("2 Geräte antworten unter 192.168.1.250");
+    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\t-\t%1\n"
+                                    "010.000.000.007\t\tV2.10\t-\t-\n"
+                                    "192.168.001.250\tSaal\tV1.00\t-\t%1\n").arg(doubled));
+    EXPECT_EQ(r.err, QStringLiteral("Achtung: 2 Geräte antworten unter 192.168.1.250.\n"));
 
     const Result json = runCli(searchArgs(device, 300) << QStringLiteral("--json"));
     ASSERT_EQ(json.code, quvctl::ExitOk);
@@ -51,7 +56,11 @@ TEST(QuvctlSearch, EveryAnswerIsALineInArrivalOrderWithTheStatedAddress)
     EXPECT_EQ(second.value(QStringLiteral("address")).toString(), QStringLiteral("10.0.0.7"));
     EXPECT_EQ(second.value(QStringLiteral("entry")).toString(), QStringLiteral("010.000.000.007 V2.10"));
     EXPECT_EQ(second.value(QStringLiteral("sender")).toString(), QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(second.value(QStringLiteral("interfaces")).isUndefined());
+    EXPECT_EQ(second.value(QStringLiteral("unitsAtAddress")).toInt(), 1);
+    EXPECT_EQ(second.value(QStringLiteral("marks")).toArray(), QJsonArray());
+    EXPECT_TRUE(second.value(QStringLiteral("adapter")).isUndefined());
+    EXPECT_EQ(list[0][QStringLiteral("unitsAtAddress")].toInt(), 2);
+    EXPECT_EQ(list[0][QStringLiteral("marks")].toArray(), QJsonArray{doubled});
 }
 
 TEST(QuvctlSearch, AnswersAreListedUntilTheGateHasBeenQuietForOneInterval)
@@ -71,7 +80,7 @@ TEST(QuvctlSearch, AnswersAreListedUntilTheGateHasBeenQuietForOneInterval)
         later.start(600); // within the interval
     };
     const Result r = runCli(searchArgs(device, 1000));
-    EXPECT_EQ(r.out, QStringLiteral("010.000.000.001\terstes\t\n010.000.000.002\tzweites\t\n"));
+    EXPECT_EQ(r.out, QStringLiteral("010.000.000.001\terstes\t\t-\t-\n010.000.000.002\tzweites\t\t-\t-\n"));
 }
 
 TEST(QuvctlSearch, NoAnswerIsADeviceFailure)
@@ -80,49 +89,100 @@ TEST(QuvctlSearch, NoAnswerIsADeviceFailure)
     const Result r = runCli(searchArgs(device, 200));
     EXPECT_EQ(r.code, quvctl::ExitDevice);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Kein Gerät hat geantwortet (200 ms gewartet)."))) << r.err.toStdString();
+    const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << r.err.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Kein Gerät hat geantwortet."));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Mögliche Ursachen:"))) << r.err.toStdString();
 }
 
-TEST(QuvctlSearch, WithInterfacesEachDeviceIsListedOnceWithTheInterfacesItAnsweredOn)
-{
-    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
-    // Device A hears the "broadcast" and interface a's directed broadcast; device B hears
-    // interface b's only and answers from an address no interface's subnet holds.
-    ScriptedDevice a;
-    ScriptedDevice b(QHostAddress(QStringLiteral("127.0.0.2")), a.port());
-    a.script = [](const QByteArray &, ScriptedDevice &d) {
-        d.reply(searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 250, "Saal", "V1.00"));
-    };
-    QUdpSocket elsewhere;
-    ASSERT_TRUE(elsewhere.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
-    b.script = [&](const QByteArray &, ScriptedDevice &d) {
-        elsewhere.writeDatagram(searchResponse("QUV_SEARCH_RESPONSE", 10, 1, 1, 9, "Foyer", "V2"), d.lastSender(),
-                                d.lastSenderPort());
-        d.reply(searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 251, "B\xFC" "hne", "V3"));
-    };
-    const quvctl::InterfaceSource interfaces = [] {
-        return std::vector<quvctl::SearchInterface>{
-            {QStringLiteral("lo-a"), QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("127.0.0.1")), 32},
-            {QStringLiteral("lo-b"), QHostAddress(QStringLiteral("127.0.0.2")), QHostAddress(QStringLiteral("127.0.0.2")), 32},
-        };
-    };
-    const QStringList call = searchArgs(a, 300) << QStringLiteral("--all-interfaces");
-    const Result r = runCli(call, false, interfaces);
-    ASSERT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
-    EXPECT_EQ(a.received, (std::vector<QByteArray>{"QUV_SEARCH_REQUEST", "QUV_SEARCH_REQUEST"}));
-    EXPECT_EQ(b.received, (std::vector<QByteArray>{"QUV_SEARCH_REQUEST"}));
-    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), 3) << r.out.toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("192.168.001.250\tSaal\tV1.00\tlo-a")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("192.168.001.251\tBühne\tV3\tlo-b")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("010.001.001.009\tFoyer\tV2\t-")));
+namespace {
 
-    const Result json = runCli(call + QStringList{QStringLiteral("--json")}, false, interfaces);
-    const QJsonArray list = QJsonDocument::fromJson(json.out.toUtf8()).array();
-    ASSERT_EQ(list.size(), 3);
-    for (const QJsonValue &v : list) {
-        if (v[QStringLiteral("address")] == QStringLiteral("192.168.1.250")) {
-            EXPECT_EQ(v[QStringLiteral("interfaces")].toArray(), QJsonArray{QStringLiteral("lo-a")});
-        }
+devicelink::NetworkInterface iface(const char *name, int index, std::initializer_list<const char *> ips, bool up = true,
+                                   bool loopback = false, bool pointToPoint = false)
+{
+    devicelink::NetworkInterface n{QString::fromLatin1(name), index, up, loopback, pointToPoint, {}};
+    for (const char *ip : ips) {
+        const QHostAddress a(QString::fromLatin1(ip));
+        n.addresses.push_back({a, a.protocol() == QAbstractSocket::IPv4Protocol ? 24 : 64});
     }
+    return n;
+}
+
+// A laptop on site: Wi-Fi and a cable with two addresses, a VPN, a dock that is down,
+// loopback and an adapter with IPv6 only.
+std::vector<devicelink::NetworkInterface> laptop()
+{
+    return {iface("lo", 1, {"127.0.0.1"}, true, true),
+            iface("wlan", 2, {"10.0.0.5"}),
+            iface("lan", 3, {"192.168.1.10", "192.168.50.10", "fe80::1"}),
+            iface("tun0", 4, {"10.8.0.2"}, true, false, true),
+            iface("dock", 5, {"172.16.0.2"}, false),
+            iface("v6", 6, {"fe80::2"})};
+}
+
+} // namespace
+
+TEST(QuvctlSearch, InterfaceNamesChooseTheAdaptersTheSearchGoesOutThrough)
+{
+    struct Case {
+        QStringList names;
+        std::vector<int> chosen; // indexes; empty: a usage failure
+    };
+    const std::vector<Case> cases{
+        {{}, {1, 2, 3, 4, 5, 6}}, // no names: every interface, the search itself leaves out what it cannot ask
+        {{QStringLiteral("lan")}, {3}},
+        {{QStringLiteral("LAN")}, {3}},
+        {{QStringLiteral("192.168.50.10")}, {3}},
+        {{QStringLiteral(" 10.0.0.5 ")}, {2}},
+        {{QStringLiteral("lan"), QStringLiteral("wlan")}, {2, 3}},
+        {{QStringLiteral("lan"), QStringLiteral("192.168.1.10")}, {3}},
+        {{QStringLiteral("eth9")}, {}},
+        {{QStringLiteral("lo")}, {}},
+        {{QStringLiteral("127.0.0.1")}, {}},
+        {{QStringLiteral("tun0")}, {}},
+        {{QStringLiteral("dock")}, {}},
+        {{QStringLiteral("v6")}, {}},
+        {{QStringLiteral("fe80::1")}, {}},
+        {{QStringLiteral("192.168.1.11")}, {}},
+        {{QStringLiteral("lan"), QStringLiteral("eth9")}, {}},
+        {{QString()}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.names.join(QLatin1Char('|')).toStdString());
+        if (c.chosen.empty()) {
+            try {
+                quvctl::chosenInterfaces(laptop(), c.names);
+                ADD_FAILURE() << "no failure";
+            } catch (const quvctl::Failure &f) {
+                EXPECT_EQ(f.code(), quvctl::ExitUsage);
+                EXPECT_TRUE(f.text().startsWith(QStringLiteral("--interface %1: kein aktiver Netzwerkadapter").arg(c.names.last())))
+                    << f.text().toStdString();
+                EXPECT_TRUE(f.text().endsWith(QStringLiteral("Vorhanden: wlan (10.0.0.5), lan (192.168.1.10)")))
+                    << f.text().toStdString();
+            }
+            continue;
+        }
+        std::vector<int> got;
+        for (const devicelink::NetworkInterface &n : quvctl::chosenInterfaces(laptop(), c.names))
+            got.push_back(n.index);
+        EXPECT_EQ(got, c.chosen);
+    }
+}
+
+TEST(QuvctlSearch, AnUnknownInterfaceIsAUsageErrorBeforeAnythingIsSent)
+{
+    ScriptedDevice device;
+    const Result r = runCli(QStringList{QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("lan"),
+                                        QStringLiteral("--interface"), QStringLiteral("eth9")}
+                                + linkArgs(device, 200),
+                            false, laptop);
+    EXPECT_EQ(r.code, quvctl::ExitUsage);
+    EXPECT_EQ(r.err, QStringLiteral("quvctl search: --interface eth9: kein aktiver Netzwerkadapter mit IPv4-Adresse "
+                                    "heißt so oder hat diese Adresse. Vorhanden: wlan (10.0.0.5), lan (192.168.1.10)\n"));
+    const Result notAll = runCli({QStringLiteral("flash"), QStringLiteral("fw.fir"), QStringLiteral("192.168.1.250"),
+                                  QStringLiteral("--interface"), QStringLiteral("lan")},
+                                 false, laptop);
+    EXPECT_EQ(notAll.code, quvctl::ExitUsage);
+    EXPECT_TRUE(notAll.err.contains(QStringLiteral("--interface nur mit --all"))) << notAll.err.toStdString();
+    EXPECT_TRUE(device.received.empty());
 }

@@ -3,6 +3,7 @@
 // direct port 5047).
 #include "terrava/core/ConfigImage.h"
 #include "terrava/core/WindowValues.h"
+#include "tests/support/Programs.h"
 #include "tests/support/Pump.h"
 #include "tests/support/SimFiles.h"
 
@@ -24,39 +25,13 @@
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using quvtest::Outcome;
 
 // The program under test: this build's quvctl, or the one QUV_QUVCTL names, started through
 // QUV_QUVCTL_LAUNCHER where set (the Windows build under Wine).
 Outcome quvctl(const QStringList &args, int timeoutMs = 20000)
 {
-    QProcess p;
-    const QString program = qEnvironmentVariable("QUV_QUVCTL", QStringLiteral(QUVCTL_PATH));
-    const QString launcher = qEnvironmentVariable("QUV_QUVCTL_LAUNCHER");
-    if (launcher.isEmpty())
-        p.start(program, args);
-    else
-        p.start(launcher, QStringList{program} + args);
-    Outcome r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(2000);
-        ADD_FAILURE() << "quvctl " << args.join(QLatin1Char(' ')).toStdString() << " did not end";
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    if (!launcher.isEmpty()) {
-        // A Windows program ends its lines with CR LF.
-        r.out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        r.err.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-    return r;
+    return quvtest::runQuvctl(QStringLiteral(QUVCTL_PATH), args, timeoutMs);
 }
 
 QString env(const char *name)
@@ -196,35 +171,45 @@ TEST_F(QuvctlE2E, SearchOnOneAndOnTwoInterfaces)
 {
     Outcome r = quvctl({QStringLiteral("search")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\n192.168.001.251\tFoyer\tV2.10\n"));
-
-    if (!qEnvironmentVariableIsEmpty("QUV_QUVCTL_LAUNCHER"))
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    if (!qEnvironmentVariableIsEmpty("QUV_QUVCTL_LAUNCHER")) {
+        // Wine names its adapters itself and may not tell the way a datagram came in.
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("192.168.001.250\tSaal\tV1.00\t"))) << r.out.toStdString();
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("192.168.001.251\tFoyer\tV2.10\t"))) << r.out.toStdString();
         GTEST_SKIP() << "under Wine: quvctl.exe does not see a network interface that comes up after Wine's server "
                         "has started (here the second network of this case); Windows lists interfaces as they are";
+    }
+    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\tquvtool (192.168.1.10)\t-\n"
+                                    "192.168.001.251\tFoyer\tV2.10\tquvtool (192.168.1.10)\t-\n"));
     SecondLink link;
     ASSERT_TRUE(link.up(dir.path()));
 
-    // The limited broadcast does not reach the second network.
+    // Every adapter is asked without options; the device that answers twice is two lines
+    // and two units under one address.
     const QStringList quick{QStringLiteral("--timeout"), QStringLiteral("700")};
     r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--json")} + quick);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8()).array();
-    EXPECT_EQ(list.size(), 2) << r.out.toStdString();
-    EXPECT_TRUE(byAddress(list, SecondLink::kDevice).isEmpty());
-
-    // Every interface's directed broadcast does; the device that answers twice is one line.
-    r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--all-interfaces"), QStringLiteral("--json")} + quick);
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    list = QJsonDocument::fromJson(r.out.toUtf8()).array();
-    ASSERT_EQ(list.size(), 3) << r.out.toStdString();
+    ASSERT_EQ(list.size(), 4) << r.out.toStdString();
     const QJsonObject second = byAddress(list, SecondLink::kDevice);
     EXPECT_EQ(second.value(QStringLiteral("text1")).toString(), QStringLiteral("Buehne"));
-    EXPECT_EQ(second.value(QStringLiteral("interfaces")).toArray(), QJsonArray{QStringLiteral("quvtool2")});
-    EXPECT_EQ(byAddress(list, "192.168.1.250").value(QStringLiteral("interfaces")).toArray(),
-              QJsonArray{QStringLiteral("quvtool")});
+    EXPECT_EQ(second.value(QStringLiteral("adapter")).toString(), QStringLiteral("quvtool2"));
+    EXPECT_EQ(second.value(QStringLiteral("adapterAddress")).toString(), QStringLiteral("10.77.0.10"));
+    EXPECT_EQ(second.value(QStringLiteral("unitsAtAddress")).toInt(), 2);
+    EXPECT_EQ(byAddress(list, "192.168.1.250").value(QStringLiteral("adapter")).toString(), QStringLiteral("quvtool"));
+    EXPECT_EQ(r.err, QStringLiteral("Achtung: 2 Geräte antworten unter 10.77.0.250.\n"));
 
+    // --interface limits the search, by name or by this computer's address; --all-interfaces
+    // is the default.
+    r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("10.77.0.10")} + quick);
+    EXPECT_EQ(r.out, QStringLiteral("010.077.000.250\tBuehne\tV3.00\tquvtool2 (10.77.0.10)\t2 Geräte antworten unter 10.77.0.250\n"
+                                    "010.077.000.250\tBuehne\tV3.00\tquvtool2 (10.77.0.10)\t2 Geräte antworten unter 10.77.0.250\n"));
+    r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("quvtool")} + quick);
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), 2) << r.out.toStdString();
     r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--all-interfaces")} + quick);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("010.077.000.250\tBuehne\tV3.00\tquvtool2\n"))) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), 4) << r.out.toStdString();
 }
 
 TEST_F(QuvctlE2E, GetExportEditImportPutVerify)

@@ -1,0 +1,167 @@
+// quvctl on the laptop of scripts/netns/site.sh: Wi-Fi with the default route and no unit,
+// a cable without gateway to units in namespaces of their own (two in the laptop's
+// network, one at a factory address in another network, a second unit at a taken
+// address). The program itself with its own defaults.
+#include "tests/quvflash/FirmwareFiles.h"
+#include "tests/support/Programs.h"
+#include "tests/support/Pump.h"
+#include "tests/support/SimFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+using quvtest::Outcome;
+
+const QString kWerkMark = QStringLiteral("anderes Netz: dieser Computer hat keine Adresse in 192.168.50.0/24");
+const QString kDoubledWarning = QStringLiteral("Achtung: 2 Geräte antworten unter 192.168.1.250.");
+
+Outcome quvctl(const QStringList &args, int timeoutMs = 30000)
+{
+    return quvtest::runQuvctl(QStringLiteral(QUVCTL_PATH), args, timeoutMs);
+}
+
+// The keywords a unit's quvsim logged receiving.
+QStringList received(const char *unit)
+{
+    QStringList out;
+    QFile file(QDir(qEnvironmentVariable("QUV_SITE_LOGS")).filePath(QString::fromLatin1(unit) + QStringLiteral(".log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value(QStringLiteral("direction")).toString() == QLatin1String("in"))
+            out << o.value(QStringLiteral("keyword")).toString();
+    }
+    return out;
+}
+
+QString unitState(const char *unit, const char *address, const char *file)
+{
+    return QDir(qEnvironmentVariable("QUV_SITE_STATE"))
+        .filePath(QStringLiteral("%1/%2/%3").arg(QLatin1String(unit), QLatin1String(address), QLatin1String(file)));
+}
+
+QStringList sortedLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+class SiteQuvctl : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariable("QUV_SITE_LOGS").isEmpty()) << "run through scripts/netns/site.sh";
+        ASSERT_TRUE(dir.isValid());
+    }
+};
+
+} // namespace
+
+TEST_F(SiteQuvctl, SearchWithoutOptionsListsEveryUnitOnceWithItsAdapter)
+{
+    Outcome r = quvctl({QStringLiteral("search")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString lan = QStringLiteral("lan (192.168.1.10)");
+    const QString doubled = QStringLiteral("2 Geräte antworten unter 192.168.1.250");
+    EXPECT_EQ(sortedLines(r.out),
+              QStringList({QStringLiteral("192.168.001.250\tNeu\tV2.10\t%1\t%2").arg(lan, doubled),
+                           QStringLiteral("192.168.001.250\tSaal\tV2.10\t%1\t%2").arg(lan, doubled),
+                           QStringLiteral("192.168.001.251\tFoyer\tV2.10\t%1\t-").arg(lan),
+                           QStringLiteral("192.168.050.209\tWerk\tV2.10\t%1\t%2").arg(lan, kWerkMark)}))
+        << "the Wi-Fi's default route must not keep the cable's units from being asked";
+    EXPECT_EQ(r.err, kDoubledWarning + QLatin1Char('\n')) << r.err.toStdString();
+
+    r = quvctl({QStringLiteral("search"), QStringLiteral("--json")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(list.size(), 4) << r.out.toStdString();
+    for (const QJsonValue &v : list) {
+        EXPECT_EQ(v[QStringLiteral("adapter")].toString(), QStringLiteral("lan"));
+        EXPECT_EQ(v[QStringLiteral("adapterAddress")].toString(), QStringLiteral("192.168.1.10"));
+        if (v[QStringLiteral("address")].toString() == QLatin1String("192.168.50.209")) {
+            EXPECT_EQ(v[QStringLiteral("foreignNetwork")].toString(), QStringLiteral("192.168.50.0/24"));
+            EXPECT_EQ(v[QStringLiteral("marks")].toArray(), QJsonArray{kWerkMark});
+        } else {
+            EXPECT_TRUE(v[QStringLiteral("foreignNetwork")].isUndefined());
+        }
+    }
+
+    // Only through the Wi-Fi: nobody is there, and the note says which adapter was asked.
+    r = quvctl({QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("wlan"), QStringLiteral("--timeout"),
+                QStringLiteral("700")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    const QStringList err = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(err.size(), 3) << r.err.toStdString();
+    EXPECT_EQ(err[0], QStringLiteral("Kein Gerät hat geantwortet."));
+    EXPECT_EQ(err[1], QStringLiteral("Gefragt über: wlan (10.0.0.5)"));
+    EXPECT_EQ(err[2], QStringLiteral("Mögliche Ursachen:"));
+}
+
+TEST_F(SiteQuvctl, FlashAllLeavesTheDoubledAddressAloneAndReachesTheForeignUnit)
+{
+    const QByteArray firmware = quvflashtest::firmwareBytes(2 * 1024);
+    const QString file = quvflashtest::writeFile(dir, QStringLiteral("fw.fir"), firmware);
+    const Outcome r = quvctl({QStringLiteral("flash"), file, QStringLiteral("--all"), QStringLiteral("--timeout"),
+                              QStringLiteral("1500")},
+                             60000);
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.err, kDoubledWarning + QLatin1Char('\n')) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("192.168.001.250  FEHLER          0.0 s  mehrere Geräte unter dieser Adresse")))
+        << r.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("2 von 3 Geräten aktualisiert"))) << r.out.toStdString();
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("192.168.1.250"));
+    for (const char *unit : {"saal", "neu"}) {
+        SCOPED_TRACE(unit);
+        EXPECT_FALSE(received(unit).contains(QStringLiteral("UPD_PREPAR")));
+    }
+    // The unit at a factory address in another network got it through the cable, although
+    // the only route towards 192.168.50.0/24 is the Wi-Fi's default route.
+    EXPECT_EQ(received("werk").count(QStringLiteral("UPD_PREPAR")), 1);
+    for (const auto &[unit, address] : {std::pair{"werk", "192.168.50.209"}, std::pair{"foyer", "192.168.1.251"}}) {
+        SCOPED_TRACE(unit);
+        EXPECT_TRUE(quvtest::pumpUntil(
+            [&] { return quvtest::readFile(unitState(unit, address, "firmware.bin")) == firmware.mid(12); }, 5000));
+    }
+}
+
+TEST_F(SiteQuvctl, BackupDownloadsTheForeignUnitThroughTheCable)
+{
+    const QString backupDir = dir.filePath(QStringLiteral("site"));
+    const Outcome r = quvctl({QStringLiteral("backup"), backupDir});
+    EXPECT_EQ(received("werk").count(QStringLiteral("QUV_DOWNLOAD_REQ")), 1) << r.out.toStdString() << r.err.toStdString();
+    const QByteArray saved = quvtest::readFile(backupDir + QStringLiteral("/192.168.50.209.quv"));
+    EXPECT_FALSE(saved.isEmpty()) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(saved, quvtest::readFile(unitState("werk", "192.168.50.209", "config.bin")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.050.209  gesichert in 192.168.50.209.quv"))) << r.out.toStdString();
+}
+
+TEST_F(SiteQuvctl, WithTheUnitsOffSearchSaysWhyNothingWasFound)
+{
+    const Outcome r = quvctl({QStringLiteral("search"), QStringLiteral("--timeout"), QStringLiteral("700")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              QStringList({QStringLiteral("Kein Gerät hat geantwortet."),
+                           QStringLiteral("Gefragt über: wlan (10.0.0.5), lan (192.168.1.10)"),
+                           QStringLiteral("Mögliche Ursachen:"),
+                           QStringLiteral("– Eine Firewall blockiert das Programm. Unter Windows: das Programm für private "
+                                          "Netzwerke zulassen."),
+                           QStringLiteral("– Das Netzwerk ist als „Öffentlich“ eingestellt."),
+                           QStringLiteral("– Kein Adapter ist im Netz der Geräte."),
+                           QStringLiteral("– Die Geräte haben keinen Strom oder kein Kabel.")}));
+}
