@@ -35,6 +35,11 @@ QString doubledAddressText(int units, const QHostAddress &address)
     return QStringLiteral("%1 Geräte antworten unter %2").arg(units).arg(address.toString());
 }
 
+QString doubledAddressWarning(int units, const QHostAddress &address)
+{
+    return QStringLiteral("Achtung: ") + doubledAddressText(units, address) + QLatin1Char('.');
+}
+
 QString doubledAddressQuestion(int units, const QHostAddress &address)
 {
     return doubledAddressText(units, address) + QStringLiteral(". Nur eines davon wird erreicht. Trotzdem fortfahren?");

@@ -13,6 +13,8 @@ namespace devicelink {
 
 // "2 Geräte antworten unter 192.168.1.250"
 QString doubledAddressText(int units, const QHostAddress &address);
+// "Achtung: 2 Geräte antworten unter 192.168.1.250.": the command line's warning.
+QString doubledAddressWarning(int units, const QHostAddress &address);
 // The question before an exchange with such an address (Ja/Nein).
 QString doubledAddressQuestion(int units, const QHostAddress &address);
 // "anderes Netz: dieser Computer hat keine Adresse in 192.168.50.0/24"

@@ -43,6 +43,11 @@ QCommandLineOption valueOption(const QStringList &names)
 
 CommandArguments::CommandArguments(const QList<QCommandLineOption> &options) : m_parser(withHelp(options)) {}
 
+QStringList CommandArguments::values(const QString &name) const
+{
+    return m_parser.values(name);
+}
+
 bool CommandArguments::read(const QStringList &args)
 {
     // The parser skips its first argument, the program's name.

@@ -23,6 +23,8 @@ public:
 
     bool has(const QString &name) const { return m_parser.isSet(name); }
     QString value(const QString &name) const { return m_parser.value(name); }
+    // Every value of an option given more than once, in the order given.
+    QStringList values(const QString &name) const;
     QStringList positionals() const { return m_parser.positionalArguments(); }
 
     // An option's value as a whole number from min to max, or the fallback when it is

@@ -29,6 +29,7 @@ struct SearchAnswer {
     QString text2;
     QHostAddress sender;
     QStringList interfaces; // with interfaces: those whose subnet holds the sender
+    int unitsAtAddress = 1;
 };
 
 // The search's answers as quvctl lists them. Without interfaces every answer is one line,

@@ -3,6 +3,8 @@
 #include "quvctl/SearchLink.h"
 #include "quvctl/jobs/JobBatch.h"
 
+#include <algorithm>
+
 namespace quvctl {
 
 std::vector<SearchAnswer> searchDevices(SearchLink &link, devicelink::Discovery::For program, bool allInterfaces,
@@ -27,7 +29,10 @@ std::vector<SearchAnswer> searchDevices(SearchLink &link, devicelink::Discovery:
         }
     }
     link.waitForQuiet();
-    return listAnswers(discovery.responses(), interfaces);
+    std::vector<SearchAnswer> answers = listAnswers(discovery.responses(), interfaces);
+    for (SearchAnswer &a : answers)
+        a.unitsAtAddress = std::max(1, discovery.unitsAt(a.address));
+    return answers;
 }
 
 std::vector<DeviceAddress> foundDevices(const CommandContext &context, const LinkOptions &options,
