@@ -851,6 +851,28 @@ TEST_F(QuvctlE2E, RestoreSendsOnlyToTheUnitsTheBackupSaw)
     // A dry run sends nothing.
     EXPECT_EQ(readFile(statePath(foyer, "config.bin")), foyerNow);
 
+    // Two backups unit by unit: the one taken now differs in Foyer's group address; a unit
+    // renamed in one manifest is a unit only in one.
+    const QString now = path("now");
+    r = quvctl({QStringLiteral("backup"), now, QStringLiteral("--timeout"), QStringLiteral("800")});
+    ASSERT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    r = quvctl({QStringLiteral("diff"), backupDir, now});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("192.168.1.250 'Saal': gleich\n"
+                                    "192.168.1.251 'Foyer': geändert\n"
+                                    "  Channel 2 / Schalten 3: __._.___ → 01.2.003\n"
+                                    "192.168.1.252 'Technik': gleich\n"));
+    r = quvctl({QStringLiteral("diff"), now, now});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    editManifest(now, [](QJsonObject &e) {
+        if (e.value(QStringLiteral("address")).toString() == QLatin1String("192.168.1.252"))
+            e.insert(QStringLiteral("text1"), QStringLiteral("Technik neu"));
+    });
+    r = quvctl({QStringLiteral("diff"), backupDir, now});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.1.252 'Technik': nur in %1\n").arg(backupDir))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.1.252 'Technik neu': nur in %1\n").arg(now))) << r.out.toStdString();
+
     // The real run: every unit that is itself gets its own configuration.
     r = quvctl({QStringLiteral("restore"), backupDir, QStringLiteral("--verify"), QStringLiteral("--timeout"), QStringLiteral("800")});
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
