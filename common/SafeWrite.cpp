@@ -3,8 +3,17 @@
 #include "common/Error.h"
 #include "common/FileErrors.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace quv {
 
@@ -15,6 +24,24 @@ namespace {
 // fails. About a second in all, so a window is never held for long.
 constexpr int kReplaceAttempts = 5;
 constexpr unsigned long kReplaceRetryMs = 200;
+
+// Makes the rename in the folder durable. Windows has no handle on a folder to flush:
+// there the rename is as durable as the file system makes it.
+void syncFolder(const QString &fileName)
+{
+#ifndef Q_OS_WIN
+    const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        throw Error(fileCreateErrorText(fileName, QStringLiteral("Verzeichnis lässt sich nicht öffnen")));
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+        throw Error(fileCreateErrorText(fileName, QStringLiteral("Verzeichnis lässt sich nicht auf die Platte schreiben")));
+#else
+    Q_UNUSED(fileName);
+#endif
+}
 
 } // namespace
 
@@ -32,12 +59,30 @@ void writeFileSafely(const QString &fileName, const QByteArray &bytes)
             throw Error(fileCreateErrorText(fileName, reason));
         }
         if (file.commit())
-            return;
+            break;
         // commit() has removed the temporary file; only a refused replace is worth a retry.
         if (file.error() != QFileDevice::RenameError || attempt == kReplaceAttempts)
             throw Error(fileCreateErrorText(fileName, file.errorString()));
         QThread::msleep(kReplaceRetryMs);
     }
+    syncFolder(fileName);
+}
+
+void checkWrittenFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: lässt sich nach dem Schreiben nicht lesen: %2")
+                        .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("%1: lässt sich nach dem Schreiben nicht lesen: %2")
+                        .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    if (hash.result() != QCryptographicHash::hash(bytes, QCryptographicHash::Sha256))
+        throw Error(QStringLiteral("%1: nach dem Schreiben gelesen weicht die Datei ab (%2 Bytes, SHA-256 anders als "
+                                   "das Empfangene)")
+                        .arg(QDir::toNativeSeparators(fileName))
+                        .arg(file.size()));
 }
 
 } // namespace quv

@@ -9,9 +9,14 @@ namespace quv {
 // the disk and renames it over the old one only when every byte is stored, so a failed
 // write (a full disk, a lost medium) leaves the old file as it was. A replace that the
 // system refuses (the old file held by another program) is tried again a few times,
-// 200 ms apart, before the save fails. Raises quv::Error
+// 200 ms apart, before the save fails. The folder is synced after the rename, so that
+// the new name survives a power cut too. Raises quv::Error
 // with fileCreateErrorText(): the full path, "kann nicht erstellt werden." and the
 // system's reason.
 void writeFileSafely(const QString &fileName, const QByteArray &bytes);
+
+// Reads the file back and compares its SHA-256 with that of the bytes meant to be in it.
+// Raises quv::Error naming the file when it cannot be read or holds other bytes.
+void checkWrittenFile(const QString &fileName, const QByteArray &bytes);
 
 } // namespace quv

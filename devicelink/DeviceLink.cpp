@@ -3,6 +3,8 @@
 #include "common/Error.h"
 #include "devicelink/ReceiveBuffer.h"
 
+#include <algorithm>
+
 namespace devicelink {
 
 bool Reply::is(QByteArrayView keyword) const
@@ -56,8 +58,16 @@ void DeviceLink::receive(const QByteArray &datagram, const QHostAddress &sender,
         try {
             // Every exchange looks at every datagram; the keywords differ within their
             // lengths, so at most one acts.
-            for (const ReplyHandler &handler : m_handlers)
-                handler(reply);
+            // The handlers of objects gone leave first; a handler may add others meanwhile.
+            m_handlers.erase(std::remove_if(m_handlers.begin(), m_handlers.end(),
+                                            [](const Handler &h) { return h.owned && !h.owner; }),
+                             m_handlers.end());
+            for (size_t i = 0; i < m_handlers.size(); ++i) {
+                if (m_handlers[i].owned && !m_handlers[i].owner)
+                    continue;
+                const ReplyHandler handle = m_handlers[i].handle;
+                handle(reply);
+            }
         } catch (const quv::Error &e) {
             if (m_replyError)
                 m_replyError(e.text());

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,7 +63,13 @@ public:
     void setSelection(Selection selection) { m_selection = std::move(selection); }
     QHostAddress selectedDevice() const;
 
-    void addReplyHandler(ReplyHandler handler) { m_handlers.push_back(std::move(handler)); }
+    void addReplyHandler(ReplyHandler handler) { m_handlers.push_back({nullptr, false, std::move(handler)}); }
+    // A handler of an object (an exchange, a search): it leaves the link when the object
+    // goes, so a link that outlives the object never calls into it.
+    void addReplyHandler(QObject *owner, ReplyHandler handler)
+    {
+        m_handlers.push_back({owner, true, std::move(handler)});
+    }
     // Told the text of an error that ends a datagram's handling (a window drops it silently).
     void setReplyErrorHandler(ReplyErrorHandler handler) { m_replyError = std::move(handler); }
 
@@ -84,7 +91,12 @@ private:
     Endpoint *m_endpoint;
     ReplyGate m_gate;
     Selection m_selection;
-    std::vector<ReplyHandler> m_handlers;
+    struct Handler {
+        QPointer<QObject> owner;
+        bool owned = false;
+        ReplyHandler handle;
+    };
+    std::vector<Handler> m_handlers;
     ReplyErrorHandler m_replyError;
 };
 

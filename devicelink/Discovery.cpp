@@ -33,7 +33,7 @@ Discovery::Discovery(DeviceLink &link, For program, QObject *parent)
       m_request(program == For::Configuration ? kQuvSearchRequest : kUpdSearchRequest),
       m_response(program == For::Configuration ? kQuvSearchResponse : kUpdSearchResponse)
 {
-    m_link.addReplyHandler([this](const Reply &r) { reply(r); });
+    m_link.addReplyHandler(this, [this](const Reply &r) { reply(r); });
     connect(&m_link, &DeviceLink::gateClosed, this, &Discovery::gateClosed);
 }
 

@@ -44,6 +44,15 @@ void LinkRouter::remove(const QHostAddress &device)
         m_links.remove(k);
 }
 
+QList<QHostAddress> LinkRouter::strangersSince(qint64 count) const
+{
+    QList<QHostAddress> senders;
+    for (const auto &[number, sender] : m_strangerLog)
+        if (number > count && !senders.contains(sender))
+            senders.append(sender);
+    return senders;
+}
+
 void LinkRouter::receive(const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex)
 {
     bool ok = false;
@@ -53,6 +62,9 @@ void LinkRouter::receive(const QByteArray &datagram, const QHostAddress &sender,
     const QPointer<DeviceLink> link = it != m_links.cend() ? *it : nullptr;
     if (!link) {
         ++m_strangers;
+        m_strangerLog.emplace_back(m_strangers, sender);
+        if (m_strangerLog.size() > kStrangerLogSize)
+            m_strangerLog.pop_front();
         return;
     }
     link->receive(datagram, sender, interfaceIndex);

@@ -5,7 +5,11 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QList>
 #include <QPointer>
+
+#include <deque>
+#include <utility>
 
 namespace devicelink {
 
@@ -37,13 +41,19 @@ public:
     void receive(const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex = 0);
     // Datagrams that came from an address with no link.
     qint64 strangers() const { return m_strangers; }
+    // The addresses of the strangers after the first count of them (of the last
+    // kStrangerLogSize), each once, in the order they came.
+    QList<QHostAddress> strangersSince(qint64 count) const;
 
 private:
     static quint32 key(const QHostAddress &address, bool *ok);
 
     Endpoint m_endpoint;
     QHash<quint32, QPointer<DeviceLink>> m_links;
+    static constexpr size_t kStrangerLogSize = 64;
+
     qint64 m_strangers = 0;
+    std::deque<std::pair<qint64, QHostAddress>> m_strangerLog;
 };
 
 } // namespace devicelink

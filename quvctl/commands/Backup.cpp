@@ -1,6 +1,8 @@
 // quvctl backup: the configuration of every device a search finds, one file each, and a
 // manifest naming them.
+#include "devicelink/SearchNotes.h"
 #include "quvctl/BackgroundWriter.h"
+#include "quvctl/BackupManifest.h"
 #include "quvctl/Files.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
@@ -8,12 +10,8 @@
 #include "quvctl/jobs/JobBatch.h"
 #include "terrava/core/ConfigExchange.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <memory>
 
@@ -24,73 +22,30 @@ namespace {
 QString help()
 {
     return QStringLiteral(
-        "Aufruf: quvctl backup VERZEICHNIS [--all-interfaces] [--parallel N] [--timeout MS]\n"
+        "Aufruf: quvctl backup VERZEICHNIS [--interface NAME]... [--parallel N] [--timeout MS]\n"
         "\n"
         "Sucht die Geräte wie \"quvctl search\" und lädt die Konfiguration jedes gefundenen Geräts\n"
         "in VERZEICHNIS/ADRESSE.quv (die Adresse ohne führende Nullen, z. B. 192.168.1.250.quv).\n"
         "VERZEICHNIS/manifest.json nennt je Gerät Adresse, die beiden Texte seiner Suchantwort,\n"
         "Datei, Größe, SHA-256 und Zeit (UTC); ein Gerät, das nicht antwortet, steht dort als\n"
-        "\"failed\" mit dem Grund, die übrigen werden trotzdem gesichert. Jede Datei wird erst\n"
-        "ersetzt, wenn sie vollständig geschrieben ist.\n"
+        "\"failed\" mit dem Grund, die übrigen werden trotzdem gesichert. Eine Antwort, der Bytes\n"
+        "fehlen, ist ein Fehler (\"unvollständige Antwort, N Bytes\"); die frühere Datei bleibt.\n"
+        "Jede Datei wird erst ersetzt, wenn sie vollständig geschrieben ist, und danach gelesen\n"
+        "und mit dem Empfangenen verglichen (SHA-256). Antworten unter einer Adresse mehrere\n"
+        "Geräte, wird keines davon gesichert (\"mehrere Geräte unter dieser Adresse\").\n"
         "\n"
         "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
-        "  --all-interfaces       die Suche auch an die Broadcast-Adresse jeder aktiven IPv4-\n"
-        "                         Schnittstelle senden\n"
         "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Gerät\n"
-        "                         (Vorgabe 2000)\n"
-        "\n")
+        "                         (Vorgabe 2000)\n")
+        + searchOptionsHelp() + QLatin1Char('\n')
         + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
-}
-
-// The file a device's configuration is kept in: its address in plain dotted form.
-QString backupFileName(const DeviceAddress &device)
-{
-    return device.address.toString() + QStringLiteral(".quv");
-}
-
-// One device's outcome: its configuration and when it came, or why not.
-struct Saved {
-    bool ok = false;
-    QString text;
-    QByteArray bytes;
-    QDateTime time;
-};
-
-// manifest.json: every device with the texts of its search answer and its file or error.
-QByteArray manifest(const std::vector<DeviceAddress> &devices, const std::vector<Saved> &saved,
-                    const std::vector<SearchAnswer> &answers)
-{
-    QJsonArray list;
-    for (size_t i = 0; i < devices.size(); ++i) {
-        const auto answer = std::find_if(answers.begin(), answers.end(),
-                                         [&](const SearchAnswer &a) { return a.address == devices[i].address; });
-        const bool answered = answer != answers.end();
-        QJsonObject o{{QStringLiteral("address"), devices[i].address.toString()},
-                      {QStringLiteral("text1"), answered ? answer->text1 : QString()},
-                      {QStringLiteral("text2"), answered ? answer->text2 : QString()},
-                      {QStringLiteral("result"), saved[i].ok ? QStringLiteral("ok") : QStringLiteral("failed")}};
-        if (saved[i].ok) {
-            o.insert(QStringLiteral("file"), backupFileName(devices[i]));
-            o.insert(QStringLiteral("size"), saved[i].bytes.size());
-            o.insert(QStringLiteral("sha256"),
-                     QString::fromLatin1(QCryptographicHash::hash(saved[i].bytes, QCryptographicHash::Sha256).toHex()));
-            o.insert(QStringLiteral("time"), saved[i].time.toString(Qt::ISODateWithMs));
-        } else {
-            o.insert(QStringLiteral("error"), saved[i].text);
-        }
-        list.append(o);
-    }
-    const QJsonObject manifest{{QStringLiteral("format"), QStringLiteral("Quv4-Sicherung")},
-                               {QStringLiteral("version"), 1},
-                               {QStringLiteral("devices"), list}};
-    return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
 }
 
 int backup(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     Console &console = context.console;
-    requirePositionals(args, 1, 1, QStringLiteral("quvctl backup VERZEICHNIS [--all-interfaces] [--parallel N]"));
+    requirePositionals(args, 1, 1, QStringLiteral("quvctl backup VERZEICHNIS [--interface NAME]... [--parallel N]"));
     const QString dirName = args.positionals()[0];
     const LinkOptions options = linkOptions(args, kConfigIntervalMs);
     const int parallel = parallelOption(args);
@@ -102,19 +57,38 @@ int backup(const CommandContext &context)
     const std::vector<DeviceAddress> devices =
         foundDevices(context, options, devicelink::Discovery::For::Configuration, &answers);
 
-    std::vector<Saved> saved(devices.size());
+    // Every unit of this run, in the order of the search, with its outcome.
+    std::vector<ManifestEntry> entries(devices.size());
     const auto report = [&](size_t i, bool ok, const QString &text) {
-        saved[i].ok = ok;
-        saved[i].text = text;
+        entries[i].ok = ok;
+        if (!ok)
+            entries[i].error = text;
         console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, text);
         console.out.flush();
     };
     // The files are written beside the exchanges: the next device's download does not wait
-    // for the disk. A device's line comes once its file is written.
+    // for the disk. A device's line comes once its file is written and read back.
     BackgroundWriter writer;
     std::vector<std::unique_ptr<DownloadJob>> jobs;
     std::vector<DeviceJob *> batchJobs;
+    std::vector<size_t> doubled;
     for (size_t i = 0; i < devices.size(); ++i) {
+        ManifestEntry &entry = entries[i];
+        entry.address = devices[i].address;
+        const auto answer = std::find_if(answers.begin(), answers.end(),
+                                         [&](const SearchAnswer &a) { return a.address == devices[i].address; });
+        if (answer != answers.end()) {
+            entry.text1 = answer->text1;
+            entry.text2 = answer->text2;
+        }
+        // Where several units answer, a download reaches one of them, and which one is
+        // chance: such a file could later go back to the other.
+        if (answer != answers.end() && answer->unitsAtAddress > 1) {
+            console.err << devicelink::doubledAddressWarning(answer->unitsAtAddress, devices[i].address) << '\n';
+            console.err.flush();
+            doubled.push_back(i);
+            continue;
+        }
         jobs.push_back(std::make_unique<DownloadJob>(devices[i]));
         DownloadJob *job = jobs.back().get();
         batchJobs.push_back(job);
@@ -123,24 +97,33 @@ int backup(const CommandContext &context)
                 report(i, false, job->result().text);
                 return;
             }
-            saved[i].bytes = job->image().toByteArray();
-            saved[i].time = QDateTime::currentDateTimeUtc();
-            const QString file = backupFileName(devices[i]);
-            QString text = QStringLiteral("gesichert in %1").arg(file);
-            if (job->replyLength() < terrava::ConfigExchange::kFullReplyLength)
-                text += QStringLiteral(" (die Antwort hatte nur %1 Bytes; die fehlenden sind 0)").arg(job->replyLength());
-            writer.write(dir.filePath(file), saved[i].bytes, [&report, i, text](const QString &error) {
+            // A reply that lacks bytes is no configuration: the earlier file stays.
+            if (job->replyLength() < terrava::ConfigExchange::kFullReplyLength) {
+                report(i, false, QStringLiteral("unvollständige Antwort, %1 Bytes").arg(job->replyLength()));
+                return;
+            }
+            const QByteArray bytes = job->image().toByteArray();
+            entries[i].file = backupFileName(devices[i].address);
+            entries[i].size = bytes.size();
+            entries[i].sha256 = sha256Hex(bytes);
+            entries[i].time = QDateTime::currentDateTimeUtc();
+            const QString text = QStringLiteral("gesichert in %1").arg(entries[i].file);
+            writer.write(dir.filePath(entries[i].file), bytes, [&report, i, text](const QString &error) {
                 report(i, error.isEmpty(), error.isEmpty() ? text : error);
             });
         });
     }
-    JobBatch batch(options, parallel);
-    batch.open();
-    batch.run(batchJobs);
+    for (size_t i : doubled)
+        report(i, false, QStringLiteral("mehrere Geräte unter dieser Adresse"));
+    if (!batchJobs.empty()) {
+        JobBatch batch(options, parallel);
+        batch.open();
+        batch.run(batchJobs);
+    }
     writer.waitForAll();
 
-    writeFile(dir.filePath(QStringLiteral("manifest.json")), manifest(devices, saved, answers));
-    const auto failed = std::count_if(saved.begin(), saved.end(), [](const Saved &s) { return !s.ok; });
+    writeFile(dir.filePath(QLatin1String(kManifestName)), manifestJson(entries));
+    const auto failed = std::count_if(entries.begin(), entries.end(), [](const ManifestEntry &e) { return !e.ok; });
     batchSummary(console, qsizetype(devices.size()), failed, QStringLiteral("gesichert"));
     return failed == 0 ? ExitOk : ExitDevice;
 }
@@ -151,8 +134,8 @@ Command backupCommand()
 {
     return {QStringLiteral("backup"), help(),
             linkOptionList()
-                + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}),
-                                            flagOption({QStringLiteral("all-interfaces")})},
+                + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")})}
+                + searchOptionList(),
             backup};
 }
 

@@ -1,11 +1,16 @@
 // quvctl diff: two configurations, each a file or a device, compared field by field as
 // the window shows them.
+#include "quvctl/BackupManifest.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/jobs/DownloadJob.h"
 #include "quvctl/jobs/JobBatch.h"
 #include "terrava/core/ConfigExchange.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +24,7 @@ QString help()
 {
     return QStringLiteral(
         "Aufruf: quvctl diff A B [--timeout MS]\n"
+        "       quvctl diff VERZEICHNIS1 VERZEICHNIS2\n"
         "\n"
         "Vergleicht zwei Konfigurationen. A und B sind je eine Konfigurationsdatei oder die Adresse\n"
         "eines Geräts, dessen Konfiguration wie mit \"quvctl get\" geladen wird; ein Argument nur\n"
@@ -29,6 +35,11 @@ QString help()
         "Kontrollkästchen stehen als [x] oder [ ]. Weichen Bytes ab, die kein Feld zeigt oder das\n"
         "Fenster nicht behält (die Multicast-Adresse), nennt sie eine weitere Zeile mit Offset.\n"
         "Wie bei diff: Rückgabewert 0, wenn beide gleich sind, 1, wenn sie sich unterscheiden.\n"
+        "\n"
+        "Zwei Verzeichnisse von \"quvctl backup\" werden Gerät für Gerät verglichen, zugeordnet nach\n"
+        "Adresse und beiden Texten der Suchantwort im Manifest: je Gerät eine Zeile \"gleich\",\n"
+        "\"geändert\" (darunter die Feldzeilen) oder \"nur in VERZEICHNIS\". Rückgabewert 0, wenn\n"
+        "alle gleich sind, sonst 1.\n"
         "\n"
         "  --timeout MS           Wartezeit ohne Datagramm je Gerät (Vorgabe 2000)\n"
         "\n")
@@ -42,11 +53,59 @@ bool namesDevice(const QString &side)
            && std::all_of(side.begin(), side.end(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
 }
 
+// A unit's line in the comparison of two backups: "192.168.1.250 'Saal A'".
+QString unitName(const ManifestEntry &e)
+{
+    return QStringLiteral("%1 '%2'").arg(e.address.toString(), e.text1);
+}
+
+// Two backup folders, unit by unit: each unit saved in both is compared, each saved in
+// one only is named.
+int diffBackups(const CommandContext &context, const QStringList &dirs)
+{
+    std::array<std::vector<ManifestEntry>, 2> saved;
+    for (int i = 0; i < 2; ++i) {
+        const QDir dir(dirs[i]);
+        for (const ManifestEntry &e : readManifest(dir.filePath(QLatin1String(kManifestName))))
+            if (e.ok)
+                saved[i].push_back(e);
+    }
+    const auto image = [&](int side, const ManifestEntry &e) { return readConfigFile(QDir(dirs[side]).filePath(e.file)); };
+    bool equal = true;
+    QTextStream &out = context.console.out;
+    for (const ManifestEntry &a : saved[0]) {
+        const auto b = std::find_if(saved[1].begin(), saved[1].end(), [&](const ManifestEntry &e) { return sameUnit(a, e); });
+        if (b == saved[1].end()) {
+            out << QStringLiteral("%1: nur in %2\n").arg(unitName(a), dirs[0]);
+            equal = false;
+            continue;
+        }
+        const QStringList lines = configurationDifferences(image(0, a), image(1, *b));
+        if (lines.isEmpty()) {
+            out << QStringLiteral("%1: gleich\n").arg(unitName(a));
+            continue;
+        }
+        equal = false;
+        out << QStringLiteral("%1: geändert\n").arg(unitName(a));
+        for (const QString &line : lines)
+            out << QStringLiteral("  ") << line << QLatin1Char('\n');
+    }
+    for (const ManifestEntry &b : saved[1]) {
+        if (std::none_of(saved[0].begin(), saved[0].end(), [&](const ManifestEntry &e) { return sameUnit(b, e); })) {
+            out << QStringLiteral("%1: nur in %2\n").arg(unitName(b), dirs[1]);
+            equal = false;
+        }
+    }
+    return equal ? ExitOk : ExitDiffer;
+}
+
 int diff(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     requirePositionals(args, 2, 2, QStringLiteral("quvctl diff A B"));
     const QStringList sides = args.positionals();
+    if (QFileInfo(sides[0]).isDir() && QFileInfo(sides[1]).isDir())
+        return diffBackups(context, sides);
     const LinkOptions options = linkOptions(args, kConfigIntervalMs);
     // Addresses are checked and files read before anything is sent.
     std::array<std::optional<DeviceAddress>, 2> devices;

@@ -1,14 +1,24 @@
-// quvctl restore: every ADDRESS.quv of a folder to the device of that address, by the
-// rules of put.
+// quvctl restore: the configurations of a backup folder back to their units, each unit
+// checked against the backup's manifest before anything is sent to it.
 #include "common/DottedQuad.h"
+#include "devicelink/SearchNotes.h"
+#include "quvctl/BackupManifest.h"
+#include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
+#include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
+#include "quvctl/jobs/DownloadJob.h"
 #include "quvctl/jobs/JobBatch.h"
 #include "quvctl/jobs/UploadJob.h"
+#include "terrava/core/ConfigExchange.h"
 #include "terrava/core/WindowValues.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace quvctl {
 
@@ -17,27 +27,186 @@ namespace {
 QString help()
 {
     return QStringLiteral(
-        "Aufruf: quvctl restore VERZEICHNIS [--verify] [--change-ip] [--parallel N] [--timeout MS]\n"
+        "Aufruf: quvctl restore VERZEICHNIS [--dry-run] [--force ADRESSE]... [--verify] [--change-ip]\n"
+        "                       [--without-manifest] [--interface NAME]... [--parallel N] [--timeout MS]\n"
         "\n"
-        "Sendet jede Datei ADRESSE.quv des Verzeichnisses an das Gerät mit dieser Adresse, nach\n"
-        "den Regeln von \"quvctl put\": gesendet wird die Konfiguration, wie das Fenster sie aus\n"
-        "der Datei schreibt. Ein Gerät, das scheitert, scheitert allein.\n"
+        "Sendet die Konfigurationen einer Sicherung (\"quvctl backup\") an ihre Geräte, nach den\n"
+        "Regeln von \"quvctl put\": gesendet wird die Konfiguration, wie das Fenster sie aus der\n"
+        "Datei schreibt. Grundlage ist VERZEICHNIS/manifest.json: wiederhergestellt werden nur\n"
+        "Einträge mit Ergebnis \"ok\", deren Datei Größe und SHA-256 des Manifests hat; jede andere\n"
+        "Datei *.quv wird mit ihrem Namen als übergangen gemeldet.\n"
         "\n"
+        "Vor dem Senden wird gesucht wie mit \"quvctl search\" und das Gerät, das unter jeder\n"
+        "Adresse antwortet, mit dem Eintrag verglichen (beide Texte der Suchantwort). Ein Gerät,\n"
+        "das fehlt, als anderes Gerät antwortet oder seine Adresse mit einem anderen teilt, erhält\n"
+        "nichts, z. B.\n"
+        "  192.168.1.250: antwortet als 'Technik C', gesichert war 'Saal A'; nichts gesendet\n"
+        "und der Rückgabewert ist 1. Nach einem Firmware-Update antwortet ein Gerät mit der neuen\n"
+        "Version im zweiten Text: das gilt als anderes Gerät, bis --force es nennt. Eine Datei,\n"
+        "die sich nicht lesen lässt oder zu kurz ist, lässt nur ihr Gerät scheitern.\n"
+        "\n"
+        "  --dry-run              suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je\n"
+        "                         Gerät die Felder nennen, die sich ändern würden (wie \"quvctl\n"
+        "                         diff\"); es wird nichts gesendet\n"
+        "  --force ADRESSE        das Gerät unter ADRESSE erhält seine Datei, auch wenn die Prüfung\n"
+        "                         scheitert (mehrmals möglich)\n"
+        "  --without-manifest     ohne manifest.json: jede Datei ADRESSE.quv an das Gerät dieser\n"
+        "                         Adresse; zwei Dateien für eine Adresse werden abgewiesen, bevor\n"
+        "                         etwas gesendet wird\n"
         "  --verify               danach die Konfiguration jedes Geräts wieder laden und vergleichen\n"
         "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\" für jedes Gerät;\n"
         "                         ohne diese Option erhält ein Gerät nichts, dessen Datei bei\n"
         "                         ausgeschaltetem DHCP eine andere IP-Adresse setzt\n"
         "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
-        "  --timeout MS           Wartezeit ohne Datagramm je Schritt (Vorgabe 2000)\n"
+        "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Schritt\n"
+        "                         (Vorgabe 2000)\n")
+        + searchOptionsHelp()
+        + QStringLiteral(
+        "\n"
+        "Ohne manifest.json und ohne --without-manifest: Rückgabewert 2, nichts gesendet.\n"
         "\n")
         + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+}
+
+// One unit to restore: its file and, with a manifest, what the backup saw of it.
+struct Unit {
+    DeviceAddress device;
+    QString file;
+    std::optional<ManifestEntry> entry;
+    terrava::WindowValues fields;
+    terrava::ConfigImage image; // as the window writes it after opening the file
+    QString failure;            // the file cannot be used: the unit fails alone
+};
+
+QString plain(const QHostAddress &address)
+{
+    return address.toString();
+}
+
+// Reads a unit's file; with a manifest entry, checks it against the entry's size and hash.
+void readUnitFile(Unit &unit, const QDir &dir)
+{
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(dir.filePath(unit.file));
+    } catch (const Failure &f) {
+        unit.failure = f.text();
+        return;
+    }
+    if (unit.entry && (bytes.size() != unit.entry->size || sha256Hex(bytes) != unit.entry->sha256)) {
+        unit.failure = QStringLiteral("%1 ist nicht die gesicherte Datei (%2 Bytes, gesichert %3 Bytes; SHA-256 %4)")
+                           .arg(unit.file)
+                           .arg(bytes.size())
+                           .arg(unit.entry->size)
+                           .arg(sha256Hex(bytes) == unit.entry->sha256 ? QStringLiteral("gleich")
+                                                                       : QStringLiteral("anders"));
+        return;
+    }
+    if (bytes.size() < terrava::ConfigImage::kSize) {
+        unit.failure = QStringLiteral("%1: keine Konfigurationsdatei: %2 Bytes, eine Konfiguration hat %3")
+                           .arg(unit.file)
+                           .arg(bytes.size())
+                           .arg(terrava::ConfigImage::kSize);
+        return;
+    }
+    unit.fields = terrava::throughFields(terrava::decodeImage(terrava::ConfigImage::fromBytes(bytes)));
+    unit.image = terrava::encodeImage(unit.fields);
+}
+
+// The units of a folder with a manifest: its ok entries. Failed entries and files the
+// manifest does not name are told and left.
+std::vector<Unit> unitsFromManifest(const QDir &dir, Console &console)
+{
+    const std::vector<ManifestEntry> entries = readManifest(dir.filePath(QLatin1String(kManifestName)));
+    std::vector<Unit> units;
+    QStringList named;
+    for (const ManifestEntry &e : entries) {
+        if (!e.ok) {
+            note(console, QStringLiteral("%1: bei der Sicherung gescheitert (%2); übergangen").arg(plain(e.address), e.error));
+            continue;
+        }
+        const auto same = std::find_if(units.begin(), units.end(),
+                                       [&](const Unit &u) { return u.device.address == e.address; });
+        if (same != units.end())
+            throw Failure(ExitFile, QStringLiteral("%1: die Adresse %2 steht zweimal darin; nichts gesendet")
+                                        .arg(dir.filePath(QLatin1String(kManifestName)), plain(e.address)));
+        // The manifest names files in its own folder, never elsewhere.
+        if (e.file.isEmpty() || QFileInfo(e.file).fileName() != e.file)
+            throw Failure(ExitFile, QStringLiteral("%1: Eintrag %2 nennt keine Datei dieses Verzeichnisses")
+                                        .arg(dir.filePath(QLatin1String(kManifestName)), plain(e.address)));
+        Unit unit;
+        unit.device = parseDeviceAddress(plain(e.address));
+        unit.file = e.file;
+        unit.entry = e;
+        units.push_back(unit);
+        named << e.file;
+    }
+    for (const QString &file : dir.entryList({QStringLiteral("*.quv")}, QDir::Files, QDir::Name))
+        if (!named.contains(file))
+            note(console, QStringLiteral("%1 übergangen: nicht im Manifest").arg(file));
+    return units;
+}
+
+// Without a manifest: every ADDRESS.quv, and no address named twice.
+std::vector<Unit> unitsFromFileNames(const QDir &dir, Console &console)
+{
+    std::vector<Unit> units;
+    for (const QString &file : dir.entryList({QStringLiteral("*.quv")}, QDir::Files, QDir::Name)) {
+        const QString base = file.chopped(4);
+        if (!quv::parseDottedQuad(base)) {
+            note(console, QStringLiteral("%1 übergangen: der Name ist keine Adresse").arg(file));
+            continue;
+        }
+        Unit unit;
+        unit.device = parseDeviceAddress(base);
+        unit.file = file;
+        const auto same = std::find_if(units.begin(), units.end(),
+                                       [&](const Unit &u) { return u.device.address == unit.device.address; });
+        if (same != units.end())
+            throw Failure(ExitFile, QStringLiteral("%1 und %2 nennen dieselbe Adresse %3; nichts gesendet")
+                                        .arg(same->file, file, plain(unit.device.address)));
+        units.push_back(unit);
+    }
+    return units;
+}
+
+// Why the unit answering at the unit's address may not get the file, or empty.
+QString checkAnswer(const Unit &unit, const std::vector<SearchAnswer> &answers, Console &console)
+{
+    std::vector<const SearchAnswer *> at;
+    int units = 0;
+    for (const SearchAnswer &a : answers) {
+        if (a.address == unit.device.address) {
+            at.push_back(&a);
+            units = std::max(units, a.unitsAtAddress);
+        }
+    }
+    units = std::max(units, int(at.size()));
+    const QString saved = unit.entry ? unit.entry->text1 : QString();
+    if (at.empty())
+        return unit.entry ? QStringLiteral("antwortet nicht, gesichert war '%1'").arg(saved)
+                          : QStringLiteral("antwortet nicht");
+    if (units > 1) {
+        console.err << devicelink::doubledAddressWarning(units, unit.device.address) << '\n';
+        console.err.flush();
+        return QStringLiteral("mehrere Geräte unter dieser Adresse");
+    }
+    const SearchAnswer &answer = *at.front();
+    if (unit.entry && (answer.text1 != unit.entry->text1 || answer.text2 != unit.entry->text2)) {
+        // Both texts where the second differs, the first alone where only it does.
+        const bool both = answer.text2 != unit.entry->text2;
+        const QString now = both ? answer.text1 + QLatin1Char(' ') + answer.text2 : answer.text1;
+        const QString then = both ? unit.entry->text1 + QLatin1Char(' ') + unit.entry->text2 : unit.entry->text1;
+        return QStringLiteral("antwortet als '%1', gesichert war '%2'").arg(now, then);
+    }
+    return QString();
 }
 
 int restore(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     Console &console = context.console;
-    requirePositionals(args, 1, 1, QStringLiteral("quvctl restore VERZEICHNIS [--verify] [--change-ip] [--parallel N]"));
+    requirePositionals(args, 1, 1, QStringLiteral("quvctl restore VERZEICHNIS [--dry-run] [--force ADRESSE]... [--verify]"));
     const QDir dir(args.positionals()[0]);
     if (!dir.exists())
         throw Failure(ExitFile, QStringLiteral("%1: kein Verzeichnis").arg(args.positionals()[0]));
@@ -45,49 +214,110 @@ int restore(const CommandContext &context)
     const int parallel = parallelOption(args);
     const bool verify = args.has(QStringLiteral("verify"));
     const bool changeIp = args.has(QStringLiteral("change-ip"));
+    const bool dryRun = args.has(QStringLiteral("dry-run"));
+    std::vector<QHostAddress> forced;
+    for (const QString &text : args.values(QStringLiteral("force")))
+        forced.push_back(parseDeviceAddress(text).address);
 
-    // Every ADDRESS.quv of the folder, each read and checked before anything is sent, and
-    // sent as the window uploads it after opening the file.
-    std::vector<std::unique_ptr<UploadJob>> jobs;
-    std::vector<QString> files;
-    for (const QString &file : dir.entryList({QStringLiteral("*.quv")}, QDir::Files, QDir::Name)) {
-        const QString base = file.chopped(4);
-        if (!quv::parseDottedQuad(base)) {
-            note(console, QStringLiteral("%1 übergangen: der Name ist keine Adresse").arg(file));
+    // Every file is read and checked before anything is sent.
+    std::vector<Unit> units;
+    if (dir.exists(QLatin1String(kManifestName)))
+        units = unitsFromManifest(dir, console);
+    else if (args.has(QStringLiteral("without-manifest")))
+        units = unitsFromFileNames(dir, console);
+    else
+        throw Failure(ExitUsage, QStringLiteral("%1 fehlt: ohne Manifest lässt sich kein Gerät prüfen; mit "
+                                                "--without-manifest gehen die Dateien nach ihren Namen; nichts gesendet")
+                                     .arg(dir.filePath(QLatin1String(kManifestName))));
+    if (units.empty())
+        throw Failure(ExitFile, QStringLiteral("%1: nichts wiederherzustellen").arg(dir.path()));
+    for (Unit &unit : units)
+        readUnitFile(unit, dir);
+
+    // The same search as "quvctl search": which unit answers at each address.
+    std::vector<SearchAnswer> answers;
+    try {
+        foundDevices(context, options, devicelink::Discovery::For::Configuration, &answers);
+    } catch (const Failure &f) {
+        if (f.code() != ExitDevice)
+            throw;
+    }
+
+    qsizetype failed = 0;
+    const auto line = [&](const Unit &unit, const QString &text) {
+        console.out << QStringLiteral("%1: %2\n").arg(plain(unit.device.address), text);
+        console.out.flush();
+    };
+    std::vector<std::unique_ptr<DeviceJob>> jobs;
+    std::vector<DeviceJob *> batchJobs;
+    for (const Unit &unit : units) {
+        if (!unit.failure.isEmpty()) {
+            line(unit, unit.failure + QStringLiteral("; nichts gesendet"));
+            ++failed;
             continue;
         }
-        const terrava::ConfigImage fileImage = readConfigFile(dir.filePath(file));
-        const terrava::WindowValues fields = terrava::throughFields(terrava::decodeImage(fileImage));
-        jobs.push_back(std::make_unique<UploadJob>(parseDeviceAddress(base), terrava::encodeImage(fields), fields,
-                                                   changeIp, verify));
-        files.push_back(file);
-    }
-    if (jobs.empty())
-        throw Failure(ExitFile, QStringLiteral("%1: keine Datei ADRESSE.quv").arg(dir.path()));
-
-    std::vector<DeviceJob *> batchJobs;
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        UploadJob *job = jobs[i].get();
-        batchJobs.push_back(job);
-        QObject::connect(job, &DeviceJob::finished, [&, i, job] {
+        const QString refused = checkAnswer(unit, answers, console);
+        if (!refused.isEmpty()) {
+            if (std::find(forced.begin(), forced.end(), unit.device.address) == forced.end()) {
+                line(unit, refused + QStringLiteral("; nichts gesendet"));
+                ++failed;
+                continue;
+            }
+            note(console, QStringLiteral("%1: %2; mit --force trotzdem").arg(plain(unit.device.address), refused));
+        }
+        if (dryRun) {
+            auto download = std::make_unique<DownloadJob>(unit.device);
+            DownloadJob *job = download.get();
+            QObject::connect(job, &DeviceJob::finished, [&, job] {
+                if (!job->result().ok) {
+                    line(unit, job->result().text);
+                    ++failed;
+                    return;
+                }
+                if (job->replyLength() < terrava::ConfigExchange::kFullReplyLength) {
+                    line(unit, QStringLiteral("unvollständige Antwort, %1 Bytes").arg(job->replyLength()));
+                    ++failed;
+                    return;
+                }
+                const QStringList changes = configurationDifferences(job->image(), unit.image);
+                if (changes.isEmpty()) {
+                    line(unit, QStringLiteral("%1: keine Änderung").arg(unit.file));
+                    return;
+                }
+                line(unit, QStringLiteral("%1 würde ändern:").arg(unit.file));
+                for (const QString &change : changes)
+                    console.out << QStringLiteral("  ") << change << QLatin1Char('\n');
+                console.out.flush();
+            });
+            batchJobs.push_back(job);
+            jobs.push_back(std::move(download));
+            continue;
+        }
+        auto upload = std::make_unique<UploadJob>(unit.device, unit.image, unit.fields, changeIp, verify);
+        UploadJob *job = upload.get();
+        QObject::connect(job, &DeviceJob::finished, [&, job] {
             QString text = job->result().text;
             if (job->result().ok)
-                text = verify ? QStringLiteral("Konfiguration aus %1 gesendet, Prüfung bestanden").arg(files[i])
-                              : QStringLiteral("Konfiguration aus %1 gesendet").arg(files[i]);
+                text = verify ? QStringLiteral("Konfiguration aus %1 gesendet, Prüfung bestanden").arg(unit.file)
+                              : QStringLiteral("Konfiguration aus %1 gesendet").arg(unit.file);
             else if (job->ipChangeRefused())
                 text = QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus); mit "
                                       "--change-ip bestätigen; es wurde nichts gesendet.")
                            .arg(job->fields().ipAddress);
-            console.out << QStringLiteral("%1  %2\n").arg(job->device().text, text);
-            console.out.flush();
+            if (!job->result().ok)
+                ++failed;
+            line(unit, text);
         });
+        batchJobs.push_back(job);
+        jobs.push_back(std::move(upload));
     }
-    JobBatch batch(options, parallel);
-    batch.open();
-    batch.run(batchJobs);
-
-    const auto failed = std::count_if(jobs.begin(), jobs.end(), [](const auto &job) { return !job->result().ok; });
-    batchSummary(console, qsizetype(jobs.size()), failed, QStringLiteral("wiederhergestellt"));
+    if (!batchJobs.empty()) {
+        JobBatch batch(options, parallel);
+        batch.open();
+        batch.run(batchJobs);
+    }
+    batchSummary(console, qsizetype(units.size()), failed,
+                 dryRun ? QStringLiteral("geprüft (nichts gesendet)") : QStringLiteral("wiederhergestellt"));
     return failed == 0 ? ExitOk : ExitDevice;
 }
 
@@ -98,8 +328,12 @@ Command restoreCommand()
     return {QStringLiteral("restore"), help(),
             linkOptionList()
                 + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}),
+                                            valueOption({QStringLiteral("force")}),
                                             flagOption({QStringLiteral("verify")}),
-                                            flagOption({QStringLiteral("change-ip")})},
+                                            flagOption({QStringLiteral("change-ip")}),
+                                            flagOption({QStringLiteral("dry-run")}),
+                                            flagOption({QStringLiteral("without-manifest")})}
+                + searchOptionList(),
             restore};
 }
 

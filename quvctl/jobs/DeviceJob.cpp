@@ -76,6 +76,13 @@ void DeviceJob::end(bool ok, const QString &text, ExitCode code)
     m_finished = true;
     m_result.ok = ok;
     m_result.text = ok ? text : failureText(text);
+    if (!ok && code == ExitDevice && m_otherSenders) {
+        QStringList senders;
+        for (const QHostAddress &sender : m_otherSenders())
+            senders << sender.toString();
+        if (!senders.isEmpty())
+            m_result.text += QStringLiteral("; Antworten kamen von %1").arg(senders.join(QStringLiteral(", ")));
+    }
     m_result.code = code;
     m_result.elapsedMs = m_clock.elapsed();
     Q_EMIT finished();

@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QHostAddress>
+#include <QList>
+#include <functional>
 #include <memory>
 
 namespace devicelink {
@@ -48,6 +51,11 @@ public:
     const Result &result() const { return m_result; }
     // Destroys what the exchange ran on (before its link goes); called once finished.
     void release();
+    // The addresses that datagrams came from, during the job, without being its device's:
+    // a failure for silence names them ("Antworten kamen von 192.168.1.77"), as a device
+    // that answers from another address than the one asked looks silent.
+    using OtherSenders = std::function<QList<QHostAddress>()>;
+    void setOtherSenders(OtherSenders otherSenders) { m_otherSenders = std::move(otherSenders); }
 
 Q_SIGNALS:
     // The result is there; comes once.
@@ -84,6 +92,7 @@ private:
     QString m_awaitedDetail;
     Result m_result;
     bool m_finished = false;
+    OtherSenders m_otherSenders;
 };
 
 } // namespace quvctl

@@ -26,6 +26,11 @@ void FlashJob::begin(devicelink::DeviceLink &link)
     });
     connect(m_session, &quvflash::UpdateSession::blockAcknowledged, this,
             [this](int block) { Q_EMIT progress(block, m_blocks); });
+    // Failures other than silence; silence is the job's own gate's.
+    connect(m_session, &quvflash::UpdateSession::failed, this, [this] {
+        if (!m_session->failureReason().isEmpty())
+            fail(m_session->failureReason());
+    });
     connect(m_session, &quvflash::UpdateSession::succeeded, this,
             [this] { succeed(quvflash::UpdateSession::succeededText()); });
     startTry();

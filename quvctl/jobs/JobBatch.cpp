@@ -67,6 +67,8 @@ void JobBatch::startNext()
         r->link->setSelection([device] { return device; });
         m_router.add(device, *r->link);
         m_running.push_back(std::move(running));
+        const qint64 strangersBefore = m_router.strangers();
+        job->setOtherSenders([this, strangersBefore] { return m_router.strangersSince(strangersBefore); });
         r->finished = QObject::connect(job, &DeviceJob::finished, &m_router, [this, r] { finished(r); });
         job->start(*r->link);
     }

@@ -11,7 +11,7 @@ using namespace devicelink;
 UpdateSession::UpdateSession(DeviceLink &link, const FirmwareFile &firmware, QObject *parent)
     : QObject(parent), m_link(link), m_firmware(firmware)
 {
-    m_link.addReplyHandler([this](const Reply &r) { reply(r); });
+    m_link.addReplyHandler(this, [this](const Reply &r) { reply(r); });
     connect(&m_link, &DeviceLink::gateClosed, this, &UpdateSession::gateClosed);
 }
 
@@ -19,6 +19,9 @@ void UpdateSession::start(const QHostAddress &device)
 {
     m_link.gate().request();
     m_underWay = false;
+    m_readyReplies = 0;
+    m_gaveUp = false;
+    m_failureReason.clear();
     // A quiet timeout left over from a search would swallow the failure of this transfer.
     m_quietTimeout = false;
     m_link.endpoint().sendKeyword(device, kUpdPrepare);
@@ -57,8 +60,24 @@ void UpdateSession::reply(const Reply &reply)
         }
     }
     if (reply.is(kUpdUploadReady)) {
-        // Also in the middle of a transfer: it starts again from block 1.
+        if (m_gaveUp)
+            return;
+        // Also in the middle of a transfer: it starts again from block 1, a bounded number
+        // of times.
         requireFirmware();
+        if (++m_readyReplies > kMaxRestarts + 1) {
+            m_gaveUp = true;
+            m_underWay = false;
+            m_quietTimeout = true;
+            m_link.gate().setAwaitingReply(false);
+            m_failureReason = QStringLiteral("das Gerät begann die Übertragung %1-mal von vorn (\"%2\"); nach %3 "
+                                             "Neubeginnen abgebrochen")
+                                  .arg(m_readyReplies)
+                                  .arg(QString::fromLatin1(kUpdUploadReady))
+                                  .arg(kMaxRestarts);
+            Q_EMIT failed();
+            return;
+        }
         const int count = m_firmware.blockCount();
         // Loading refuses every other count; nothing outside 1 to 255 is ever sent.
         if (count < 1 || count > FirmwareFile::kMaxBlocks)

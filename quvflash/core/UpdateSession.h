@@ -29,6 +29,11 @@ public:
     static QString succeededText() { return QStringLiteral("Update erfolgreich"); }
     static QString failedText() { return QStringLiteral("Update fehlgeschlagen"); }
 
+    // A ready reply in the middle of a transfer starts it again from block 1; a device that
+    // does so more often than this within one update has the update fail, so that a unit
+    // caught in a loop cannot hold an unattended run for ever.
+    static constexpr int kMaxRestarts = 3;
+
     UpdateSession(devicelink::DeviceLink &link, const FirmwareFile &firmware, QObject *parent = nullptr);
 
     // The Update command: opens the gate and sends "UPD_PREPAR". No block is under way until
@@ -49,6 +54,8 @@ public:
     int blockCount() const { return m_header.blockCount; }
     // Makes the next closing of the gate silent.
     bool quietTimeout() const { return m_quietTimeout; }
+    // Why the last failure came, where the gate did not close: empty otherwise.
+    const QString &failureReason() const { return m_failureReason; }
 
 Q_SIGNALS:
     // The ready reply came and block 1 left; the transfer has this many blocks.
@@ -57,7 +64,8 @@ Q_SIGNALS:
     void blockAcknowledged(int block);
     // "UPD_START" left after the last acknowledgement; replies are no longer awaited.
     void succeeded();
-    // The gate closed while replies were awaited.
+    // The gate closed while replies were awaited, or the device restarted the transfer
+    // more than kMaxRestarts times (failureReason() then says so).
     void failed();
 
 private:
@@ -72,6 +80,9 @@ private:
     std::array<uchar, kPacketBufferSize> m_packet{};
     bool m_quietTimeout = false;
     bool m_underWay = false;
+    int m_readyReplies = 0; // since start()
+    bool m_gaveUp = false;
+    QString m_failureReason;
 };
 
 } // namespace quvflash

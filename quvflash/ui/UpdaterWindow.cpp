@@ -176,7 +176,9 @@ void UpdaterWindow::succeeded()
 
 void UpdaterWindow::failed()
 {
-    const QString silence = std::exchange(m_silenceText, QString());
+    QString silence = std::exchange(m_silenceText, QString());
+    if (silence.isEmpty())
+        silence = m_session.failureReason();
     m_dialogs.error(this, quv::applicationTitle(),
                     silence.isEmpty() ? UpdateSession::failedText() : UpdateSession::failedText() + QStringLiteral("\n\n") + silence);
 }

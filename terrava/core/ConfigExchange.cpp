@@ -14,7 +14,7 @@ using namespace devicelink;
 
 ConfigExchange::ConfigExchange(DeviceLink &link, QObject *parent) : QObject(parent), m_link(link)
 {
-    m_link.addReplyHandler([this](const Reply &r) { reply(r); });
+    m_link.addReplyHandler(this, [this](const Reply &r) { reply(r); });
 }
 
 bool ConfigExchange::upload(const ConfigImage &image, const QHostAddress &device, const QString &windowAddressText,

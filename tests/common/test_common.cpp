@@ -2,13 +2,16 @@
 #include "common/ui/DeviceListView.h"
 #include "common/DottedQuad.h"
 #include "common/Error.h"
+#include "common/SafeWrite.h"
 #include "common/UdpSocket.h"
 #include "common/ui/Handler.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "tests/support/Wine.h"
 
+#include <QFile>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -201,5 +204,42 @@ TEST(UdpBind, RefusalsCarryTheSystemsNumberOrTheInUseText)
 #ifdef Q_OS_LINUX
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("Socket-Fehler # 99\n"))) << e.text().toStdString();
 #endif
+    }
+}
+
+// A file written is read back and compared with what was meant to be in it: the same bytes
+// pass, a changed byte, a shorter file or a file gone is refused with the file's name.
+TEST(SafeWrite, TheFileReadBackMustHoldTheBytesWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("a.quv"));
+    const QByteArray bytes(218, 'x');
+    quv::writeFileSafely(name, bytes);
+    EXPECT_NO_THROW(quv::checkWrittenFile(name, bytes));
+
+    struct Case {
+        const char *what;
+        QByteArray onDisk; // empty: the file is gone
+    };
+    const Case cases[] = {
+        {"a byte changed", QByteArray(217, 'x') + 'y'},
+        {"shorter", QByteArray(100, 'x')},
+        {"gone", QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(name);
+        if (!c.onDisk.isEmpty()) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.onDisk);
+        }
+        try {
+            quv::checkWrittenFile(name, bytes);
+            ADD_FAILURE() << "not refused";
+        } catch (const quv::Error &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("a.quv"))) << e.text().toStdString();
+        }
     }
 }

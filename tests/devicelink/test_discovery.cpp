@@ -6,6 +6,7 @@
 #include "tests/support/Pump.h"
 
 #include <QStringList>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace devicelink;
@@ -106,3 +107,29 @@ TEST_F(DiscoveryTest, ClosingTellsWhetherRepliesWereAwaited)
 }
 
 } // namespace
+
+// A link outlives the objects that handle its replies (a search made for one look, an
+// exchange of a job): the handler of an object gone is no longer called, the others are.
+TEST_F(DiscoveryTest, TheHandlerOfAnObjectGoneLeavesTheLink)
+{
+    link.setSelection([] { return kFirst; });
+    link.gate().request();
+    int called = 0;
+    auto owner = std::make_unique<QObject>();
+    link.addReplyHandler(owner.get(), [&](const Reply &) { ++called; });
+    int others = 0;
+    link.addReplyHandler([&](const Reply &) { ++others; });
+    link.receive("noise", kFirst);
+    EXPECT_EQ(called, 1);
+    owner.reset();
+    link.receive("noise", kFirst);
+    EXPECT_EQ(called, 1);
+    EXPECT_EQ(others, 2);
+
+    // A second search on the same link, gone before a late answer comes.
+    auto late = std::make_unique<Discovery>(link, Discovery::For::Configuration);
+    late->search();
+    late.reset();
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 250, "Saal", "V2.1"), kFirst);
+    EXPECT_EQ(others, 3);
+}

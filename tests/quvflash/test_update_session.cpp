@@ -128,6 +128,13 @@ TEST_F(UpdateSessionTest, RulesOfTheExchange)
          L{"PREPAR", "B1", "START"}, L{"started 1", "ack 1", "succeeded"}},
         {"after a quiet search the next update's failure is reported", 1024, L{"search", "start", "expire"},
          L{"PREPAR"}, L{"failed"}},
+        {"three restarts are taken, the fourth fails the update and the gate closes quietly", 2048,
+         L{"start", "ready", "ack", "ready", "ready", "ready", "ready", "ready", "ack", "expire"},
+         L{"PREPAR", "B1", "B2", "B1", "B1", "B1"},
+         L{"started 2", "ack 1", "started 2", "started 2", "started 2", "failed"}},
+        {"a new update counts its restarts afresh", 1024, L{"start", "ready", "ready", "ready", "start", "ready", "ack"},
+         L{"PREPAR", "B1", "B1", "B1", "PREPAR", "B1", "START"},
+         L{"started 1", "started 1", "started 1", "started 1", "ack 1", "succeeded"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +150,19 @@ TEST_F(UpdateSessionTest, RulesOfTheExchange)
         EXPECT_EQ(sent(), texts(c.sent));
         EXPECT_EQ(events, texts(c.events));
     }
+}
+
+TEST_F(UpdateSessionTest, TheFailureAfterTooManyRestartsSaysWhy)
+{
+    load(2048);
+    session.start(kDevice);
+    for (int i = 0; i <= UpdateSession::kMaxRestarts + 1; ++i)
+        step(QStringLiteral("ready"));
+    EXPECT_EQ(events.count(QStringLiteral("failed")), 1);
+    EXPECT_TRUE(session.failureReason().contains(QStringLiteral("5-mal"))) << session.failureReason().toStdString();
+    EXPECT_FALSE(link.gate().awaitingReply());
+    session.start(kDevice);
+    EXPECT_TRUE(session.failureReason().isEmpty());
 }
 
 TEST_F(UpdateSessionTest, SuccessStopsAwaitingRepliesAndSetsTheQuietTimeout)

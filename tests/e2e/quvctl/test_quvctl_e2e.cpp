@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -554,8 +555,19 @@ TEST_F(QuvctlE2E, BackupAndRestoreTheSite)
     ASSERT_EQ(quvctl({QStringLiteral("put"), changed, path("c.quv")}).code, 0);
     ASSERT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(changed, "config.bin")) == readFile(path("c.quv")); }, 5000));
 
-    r = quvctl({QStringLiteral("restore"), backupDir, QStringLiteral("--verify"), QStringLiteral("--parallel"),
-                QStringLiteral("4"), QStringLiteral("--timeout"), QStringLiteral("800")});
+    // The changed unit answers under its new name: it is named and gets nothing until
+    // --force names it; every other unit gets its own file back.
+    const QStringList restore{QStringLiteral("restore"), backupDir, QStringLiteral("--verify"), QStringLiteral("--parallel"),
+                              QStringLiteral("4"), QStringLiteral("--timeout"), QStringLiteral("800")};
+    const QByteArray changedBytes = readFile(statePath(changed, "config.bin"));
+    r = quvctl(restore);
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.1.201: antwortet als 'Umgebaut', gesichert war '4_fold_Quv'; "
+                                              "nichts gesendet\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("4 von 5 Geräten wiederhergestellt\n"))) << r.out.toStdString();
+    EXPECT_EQ(readFile(statePath(changed, "config.bin")), changedBytes);
+    r = quvctl(restore + QStringList{QStringLiteral("--force"), changed});
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("5 von 5 Geräten wiederhergestellt\n"))) << r.out.toStdString();
     for (int i = 200; i < 206; ++i) {
@@ -569,4 +581,289 @@ TEST_F(QuvctlE2E, BackupAndRestoreTheSite)
         EXPECT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(device, "config.bin")) == windowImage.toByteArray(); }, 5000));
         EXPECT_EQ(windowImage.toByteArray(), file); // images the devices keep are images the window writes
     }
+}
+
+namespace {
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile f(fileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << fileName.toStdString();
+    f.write(bytes);
+}
+
+// A copy of a backup folder (files only).
+void copyBackup(const QString &from, const QString &to)
+{
+    ASSERT_TRUE(QDir().mkpath(to));
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name));
+}
+
+// Changes the manifest's entries in place.
+void editManifest(const QString &dir, const std::function<void(QJsonObject &)> &edit)
+{
+    const QString file = dir + QStringLiteral("/manifest.json");
+    QJsonObject manifest = QJsonDocument::fromJson(readFile(file)).object();
+    QJsonArray devices = manifest.value(QStringLiteral("devices")).toArray();
+    for (int i = 0; i < devices.size(); ++i) {
+        QJsonObject e = devices[i].toObject();
+        edit(e);
+        devices[i] = e;
+    }
+    manifest.insert(QStringLiteral("devices"), devices);
+    writeBytes(file, QJsonDocument(manifest).toJson());
+}
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+// The site of e2e_quvctl_site: Saal (.250), Foyer (.251) and Technik (.252) as they should
+// be; Doppel (.253) answers the search twice (two units on one address); Kurz (.254) cuts
+// its download reply to 100 bytes; .249 answers its download from .250.
+//
+// The backup: every unit of the run in the manifest with its result; a short reply and a
+// doubled address fail their unit and keep its earlier file; a reply from another address
+// is named.
+TEST_F(QuvctlE2E, BackupFailsShortRepliesDoubledAddressesAndStrangeSenders)
+{
+    const QString backupDir = path("site");
+    ASSERT_TRUE(QDir().mkpath(backupDir));
+    writeBytes(backupDir + QStringLiteral("/192.168.1.254.quv"), QByteArray(218, 'k'));
+    writeBytes(backupDir + QStringLiteral("/192.168.1.253.quv"), QByteArray(218, 'd'));
+    const Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Achtung: 2 Geräte antworten unter 192.168.1.253.\n"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("3 von 6 Geräten gesichert\n"))) << r.out.toStdString();
+
+    const QJsonArray entries =
+        QJsonDocument::fromJson(readFile(backupDir + QStringLiteral("/manifest.json"))).object().value(QStringLiteral("devices")).toArray();
+    EXPECT_EQ(entries.size(), 6);
+    struct Row {
+        const char *address;
+        const char *result;
+        const char *why; // in the manifest's reason and the unit's line
+    };
+    const Row rows[] = {
+        {"192.168.1.250", "ok", nullptr},
+        {"192.168.1.251", "ok", nullptr},
+        {"192.168.1.252", "ok", nullptr},
+        {"192.168.1.253", "failed", "mehrere Geräte unter dieser Adresse"},
+        {"192.168.1.254", "failed", "unvollständige Antwort, 100 Bytes"},
+        {"192.168.1.249", "failed", "Antworten kamen von 192.168.1.250"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.address);
+        const QJsonObject e = byAddress(entries, row.address);
+        EXPECT_EQ(e.value(QStringLiteral("result")).toString(), QLatin1String(row.result));
+        const QString file = backupDir + QLatin1Char('/') + QLatin1String(row.address) + QStringLiteral(".quv");
+        if (!row.why) {
+            const QByteArray bytes = readFile(file);
+            EXPECT_EQ(bytes, readFile(statePath(QLatin1String(row.address), "config.bin")));
+            EXPECT_EQ(e.value(QStringLiteral("sha256")).toString(), sha256(bytes));
+            continue;
+        }
+        EXPECT_TRUE(e.value(QStringLiteral("error")).toString().contains(QString::fromUtf8(row.why)))
+            << e.value(QStringLiteral("error")).toString().toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(row.why))) << r.out.toStdString();
+    }
+    // The earlier files stay as they were.
+    EXPECT_EQ(readFile(backupDir + QStringLiteral("/192.168.1.254.quv")), QByteArray(218, 'k'));
+    EXPECT_EQ(readFile(backupDir + QStringLiteral("/192.168.1.253.quv")), QByteArray(218, 'd'));
+}
+
+// Restore checks every unit and every file before it sends: each row is a backup folder
+// changed one way, restored with --dry-run (which sends nothing, so the rows stay apart),
+// and what the run says of the units.
+TEST_F(QuvctlE2E, RestoreSendsOnlyToTheUnitsTheBackupSaw)
+{
+    const QString backupDir = path("site");
+    Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--timeout"), QStringLiteral("800")});
+    ASSERT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString(); // .249, .253 and .254 fail
+    const QString saal = QStringLiteral("192.168.1.250");
+    const QString foyer = QStringLiteral("192.168.1.251");
+
+    // Foyer's configuration changed since the backup (a group address, not its name).
+    r = quvctl({QStringLiteral("export"), backupDir + QStringLiteral("/192.168.1.251.quv"), QStringLiteral("-o"), path("f.json")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QJsonObject json = QJsonDocument::fromJson(readFile(path("f.json"))).object();
+    json.insert(QStringLiteral("Ch2Sw3"), QStringLiteral("1.2.3"));
+    writeBytes(path("f.json"), QJsonDocument(json).toJson());
+    ASSERT_EQ(quvctl({QStringLiteral("import"), path("f.json"), QStringLiteral("-o"), path("f.quv")}).code, 0);
+    ASSERT_EQ(quvctl({QStringLiteral("put"), foyer, path("f.quv")}).code, 0);
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return readFile(statePath(foyer, "config.bin")) == readFile(path("f.quv")); }, 5000));
+    const QByteArray foyerNow = readFile(statePath(foyer, "config.bin"));
+
+    struct Row {
+        const char *name;
+        std::function<void(const QString &dir)> change;
+        QStringList extra;
+        int code;
+        QStringList out; // lines the run prints
+        QString err;     // a text on the error stream
+    };
+    const QString sent = QStringLiteral("192.168.1.252: 192.168.1.252.quv: keine Änderung");
+    const std::vector<Row> rows = {
+        {"dry run: the fields that would change, per unit",
+         [](const QString &) {},
+         {},
+         0,
+         {QStringLiteral("192.168.1.251: 192.168.1.251.quv würde ändern:"), QStringLiteral("  Channel 2 / Schalten 3: 01.2.003 → __._.___"),
+          QStringLiteral("192.168.1.250: 192.168.1.250.quv: keine Änderung"), sent},
+         QStringLiteral("192.168.1.253: bei der Sicherung gescheitert")},
+        {"units changed places",
+         [](const QString &dir) {
+             editManifest(dir, [](QJsonObject &e) {
+                 const QString a = e.value(QStringLiteral("address")).toString();
+                 if (a == QLatin1String("192.168.1.250"))
+                     e.insert(QStringLiteral("address"), QStringLiteral("192.168.1.251"));
+                 else if (a == QLatin1String("192.168.1.251"))
+                     e.insert(QStringLiteral("address"), QStringLiteral("192.168.1.250"));
+             });
+         },
+         {},
+         1,
+         {QStringLiteral("192.168.1.250: antwortet als 'Saal', gesichert war 'Foyer'; nichts gesendet"),
+          QStringLiteral("192.168.1.251: antwortet als 'Foyer', gesichert war 'Saal'; nichts gesendet"), sent},
+         QString()},
+        {"unit replaced, and --force for another",
+         [](const QString &dir) {
+             editManifest(dir, [](QJsonObject &e) {
+                 if (e.value(QStringLiteral("address")).toString() != QLatin1String("192.168.1.251"))
+                     e.insert(QStringLiteral("text2"), QStringLiteral("V0.90"));
+             });
+         },
+         {QStringLiteral("--force"), QStringLiteral("192.168.001.252")},
+         1,
+         {QStringLiteral("192.168.1.250: antwortet als 'Saal V1.00', gesichert war 'Saal V0.90'; nichts gesendet"), sent},
+         QStringLiteral("192.168.1.252: antwortet als 'Technik V1.00', gesichert war 'Technik V0.90'; mit --force trotzdem")},
+        {"unit missing",
+         [](const QString &dir) {
+             editManifest(dir, [](QJsonObject &e) {
+                 if (e.value(QStringLiteral("address")).toString() == QLatin1String("192.168.1.250"))
+                     e.insert(QStringLiteral("address"), QStringLiteral("192.168.1.240"));
+             });
+         },
+         {},
+         1,
+         {QStringLiteral("192.168.1.240: antwortet nicht, gesichert war 'Saal'; nichts gesendet"), sent},
+         QString()},
+        {"file changed after the backup",
+         [](const QString &dir) {
+             QByteArray bytes = readFile(dir + QStringLiteral("/192.168.1.250.quv"));
+             bytes[30] = char(bytes[30] ^ 1);
+             writeBytes(dir + QStringLiteral("/192.168.1.250.quv"), bytes);
+         },
+         {},
+         1,
+         {QStringLiteral("192.168.1.250: 192.168.1.250.quv ist nicht die gesicherte Datei (218 Bytes, gesichert 218 "
+                         "Bytes; SHA-256 anders); nichts gesendet"),
+          sent},
+         QString()},
+        {"file not in the manifest",
+         [](const QString &dir) {
+             ASSERT_TRUE(QFile::copy(dir + QStringLiteral("/192.168.1.250.quv"), dir + QStringLiteral("/192.168.1.77.quv")));
+         },
+         {},
+         0,
+         {sent},
+         QStringLiteral("192.168.1.77.quv übergangen: nicht im Manifest")},
+        {"two units on one address",
+         [](const QString &dir) {
+             editManifest(dir, [](QJsonObject &e) {
+                 if (e.value(QStringLiteral("address")).toString() == QLatin1String("192.168.1.250")) {
+                     e.insert(QStringLiteral("address"), QStringLiteral("192.168.1.253"));
+                     e.insert(QStringLiteral("text1"), QStringLiteral("Doppel"));
+                 }
+             });
+         },
+         {},
+         1,
+         {QStringLiteral("192.168.1.253: mehrere Geräte unter dieser Adresse; nichts gesendet"), sent},
+         QStringLiteral("Achtung: 2 Geräte antworten unter 192.168.1.253.")},
+        {"short file fails its unit alone",
+         [](const QString &dir) {
+             const QByteArray cut = readFile(dir + QStringLiteral("/192.168.1.250.quv")).left(100);
+             writeBytes(dir + QStringLiteral("/192.168.1.250.quv"), cut);
+             editManifest(dir, [&cut](QJsonObject &e) {
+                 if (e.value(QStringLiteral("address")).toString() == QLatin1String("192.168.1.250")) {
+                     e.insert(QStringLiteral("size"), 100);
+                     e.insert(QStringLiteral("sha256"), sha256(cut));
+                 }
+             });
+         },
+         {},
+         1,
+         {QStringLiteral("192.168.1.250: 192.168.1.250.quv: keine Konfigurationsdatei: 100 Bytes, eine Konfiguration "
+                         "hat 218; nichts gesendet"),
+          sent},
+         QString()},
+        {"no manifest",
+         [](const QString &dir) { QFile::remove(dir + QStringLiteral("/manifest.json")); },
+         {},
+         2,
+         {},
+         QStringLiteral("manifest.json fehlt")},
+        {"without a manifest, two names of one address",
+         [](const QString &dir) {
+             QFile::remove(dir + QStringLiteral("/manifest.json"));
+             ASSERT_TRUE(QFile::copy(dir + QStringLiteral("/192.168.1.250.quv"), dir + QStringLiteral("/192.168.001.250.quv")));
+         },
+         {QStringLiteral("--without-manifest")},
+         3,
+         {},
+         QStringLiteral("192.168.001.250.quv und 192.168.1.250.quv nennen dieselbe Adresse 192.168.1.250; nichts gesendet")},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString dir = path("case") + QString::number(n++);
+        copyBackup(backupDir, dir);
+        row.change(dir);
+        r = quvctl(QStringList{QStringLiteral("restore"), dir, QStringLiteral("--dry-run"), QStringLiteral("--timeout"),
+                               QStringLiteral("800")}
+                   + row.extra);
+        EXPECT_EQ(r.code, row.code) << r.out.toStdString() << r.err.toStdString();
+        for (const QString &line : row.out)
+            EXPECT_TRUE(r.out.split(QLatin1Char('\n')).contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
+        if (!row.err.isEmpty())
+            EXPECT_TRUE(r.err.contains(row.err)) << r.err.toStdString();
+    }
+    // A dry run sends nothing.
+    EXPECT_EQ(readFile(statePath(foyer, "config.bin")), foyerNow);
+
+    // Two backups unit by unit: the one taken now differs in Foyer's group address; a unit
+    // renamed in one manifest is a unit only in one.
+    const QString now = path("now");
+    r = quvctl({QStringLiteral("backup"), now, QStringLiteral("--timeout"), QStringLiteral("800")});
+    ASSERT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    r = quvctl({QStringLiteral("diff"), backupDir, now});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("192.168.1.250 'Saal': gleich\n"
+                                    "192.168.1.251 'Foyer': geändert\n"
+                                    "  Channel 2 / Schalten 3: __._.___ → 01.2.003\n"
+                                    "192.168.1.252 'Technik': gleich\n"));
+    r = quvctl({QStringLiteral("diff"), now, now});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    editManifest(now, [](QJsonObject &e) {
+        if (e.value(QStringLiteral("address")).toString() == QLatin1String("192.168.1.252"))
+            e.insert(QStringLiteral("text1"), QStringLiteral("Technik neu"));
+    });
+    r = quvctl({QStringLiteral("diff"), backupDir, now});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.1.252 'Technik': nur in %1\n").arg(backupDir))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.1.252 'Technik neu': nur in %1\n").arg(now))) << r.out.toStdString();
+
+    // The real run: every unit that is itself gets its own configuration.
+    r = quvctl({QStringLiteral("restore"), backupDir, QStringLiteral("--verify"), QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("3 von 3 Geräten wiederhergestellt\n"))) << r.out.toStdString();
+    EXPECT_TRUE(quvtest::pumpUntil(
+        [&] { return readFile(statePath(foyer, "config.bin")) == readFile(backupDir + QStringLiteral("/192.168.1.251.quv")); },
+        5000));
+    EXPECT_EQ(readFile(statePath(saal, "config.bin")), readFile(backupDir + QStringLiteral("/192.168.1.250.quv")));
 }
