@@ -11,6 +11,7 @@
 #include <QThread>
 
 #ifndef Q_OS_WIN
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -26,17 +27,21 @@ constexpr int kReplaceAttempts = 5;
 constexpr unsigned long kReplaceRetryMs = 200;
 
 // Makes the rename in the folder durable. Windows has no handle on a folder to flush:
-// there the rename is as durable as the file system makes it.
+// there the rename is as durable as the file system makes it. A folder that cannot be
+// opened for reading, or a file system that cannot flush folders (EINVAL on some network
+// and FUSE file systems), is left as it is: the file itself is on the disk and in place.
+// Only an input/output error is a failed save.
 void syncFolder(const QString &fileName)
 {
 #ifndef Q_OS_WIN
     const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
-        throw Error(fileCreateErrorText(fileName, QStringLiteral("Verzeichnis lässt sich nicht öffnen")));
+        return;
     const int rc = ::fsync(fd);
+    const int error = errno;
     ::close(fd);
-    if (rc != 0)
+    if (rc != 0 && error == EIO)
         throw Error(fileCreateErrorText(fileName, QStringLiteral("Verzeichnis lässt sich nicht auf die Platte schreiben")));
 #else
     Q_UNUSED(fileName);
