@@ -76,11 +76,6 @@ void Discovery::search()
         throw quv::Error(m_skipped.front().error);
 }
 
-void Discovery::searchAlso(const QHostAddress &to)
-{
-    m_link.endpoint().sendKeyword(to, m_request);
-}
-
 const Adapter *Discovery::adapterWithIndex(int index) const
 {
     if (index <= 0)

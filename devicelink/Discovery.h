@@ -53,8 +53,6 @@ public:
     // every send fails, the first error is raised (the gate stays open). Without any
     // adapter the request goes out once as the routing table says.
     void search();
-    // The request once more to another address, e.g. an interface's directed broadcast.
-    void searchAlso(const QHostAddress &to);
 
     const std::vector<SearchResponse> &responses() const { return m_responses; }
     // The adapters the last search's request left through, and those it could not.

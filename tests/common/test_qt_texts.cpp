@@ -113,16 +113,16 @@ TEST(QtDialogsFolders, FileDialogsOpenInTheDocumentsFolderThenWhereTheLastFileWa
     };
 
     quv::QtDialogs dialogs;
-    const quv::FileDialogSpec spec{QStringLiteral("quv (*.quv)"), QStringLiteral("quv")};
+    const quv::FileDialogSpec quvFiles{QStringLiteral("quv (*.quv)"), QStringLiteral("quv")};
     const QString chosen = root.filePath(QStringLiteral("Baustelle/saal.quv"));
     QString first, second, third;
     runDialog(chosen, &first);
-    EXPECT_EQ(dialogs.saveFileName(nullptr, spec), chosen);
+    EXPECT_EQ(dialogs.saveFileName(nullptr, quvFiles), chosen);
     runDialog(QString(), &second);
-    EXPECT_TRUE(dialogs.openFileName(nullptr, spec).isEmpty());
+    EXPECT_TRUE(dialogs.openFileName(nullptr, quvFiles).isEmpty());
     // A cancelled dialog keeps the folder of the last file chosen.
     runDialog(QString(), &third);
-    EXPECT_TRUE(dialogs.saveFileName(nullptr, spec).isEmpty());
+    EXPECT_TRUE(dialogs.saveFileName(nullptr, quvFiles).isEmpty());
 
     if (oldConfig.isNull())
         qunsetenv("XDG_CONFIG_HOME");
