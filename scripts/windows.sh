@@ -18,7 +18,7 @@ linux_build="$(cd "$1" && pwd)"
 shift
 run_tests=1
 [ "${1:-}" = "--no-tests" ] && run_tests=0
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${QUV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/quv-windows"
 build="${QUV_WINDOWS_BUILD_DIR:-$repo/build-mingw}"
