@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <shlobj.h>
+#endif
+
 // Every case runs in a process of its own (ctest), so a translator installed here does
 // not reach another case.
 
@@ -81,7 +85,15 @@ TEST(QtDialogsFolders, FileDialogsOpenInTheDocumentsFolderThenWhereTheLastFileWa
     const QDir root(home.path());
     ASSERT_TRUE(root.mkpath(QStringLiteral("config")) && root.mkpath(QStringLiteral("Dokumente"))
                 && root.mkpath(QStringLiteral("Baustelle")));
+#ifdef Q_OS_WIN
+    // Windows' own Documents folder, asked of the shell (OneDrive's redirection included).
+    PWSTR known = nullptr;
+    ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known), S_OK);
+    const QString documents = QString::fromWCharArray(known);
+    CoTaskMemFree(known);
+#else
     const QString documents = root.filePath(QStringLiteral("Dokumente"));
+#endif
     {
         QFile dirs(root.filePath(QStringLiteral("config/user-dirs.dirs")));
         ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
