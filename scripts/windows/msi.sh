@@ -11,8 +11,8 @@ set -euo pipefail
 zip="$(realpath "$1")"
 out="$(mkdir -p "$2" && cd "$2" && pwd)"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-vendor="$(sed -n 's/^set(QUV_VENDOR "\(.*\)")/\1/p' "$repo/CMakeLists.txt")"
-product="$(sed -n 's/^set(QUV_PRODUCT_NAME "\(.*\)")/\1/p' "$repo/CMakeLists.txt")"
+vendor="$(sed -n 's/^set(QUV_VENDOR "\(.*\)")/\1/p' "$repo/cmake/QuvConventions.cmake")"
+product="$(sed -n 's/^set(QUV_PRODUCT_NAME "\(.*\)")/\1/p' "$repo/cmake/QuvConventions.cmake")"
 # The zip's name gives the version: quv4-tools-VERSION-win64.
 name="$(basename "$zip" .zip)"
 msi="$out/$name.msi"

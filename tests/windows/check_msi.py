@@ -8,8 +8,10 @@ per-machine install under Program Files.
 
 Prints one line per finding; exits 1 when anything is off.
 """
+import os
 import subprocess
 import sys
+import tempfile
 import zipfile
 
 PRODUCT = "Quv4-Werkzeuge"
@@ -32,9 +34,11 @@ NOT_ON_REMOVAL = 'REMOVE<>"ALL"'
 
 
 def table(msi, name):
-    """The rows of one table as dictionaries (msiinfo export: names, types, key, then rows)."""
-    text = subprocess.run(["msiinfo", "export", msi, name], check=True,
-                          capture_output=True).stdout.decode("utf-8")
+    """The rows of one table as dictionaries (msiinfo export: names, types, key, then rows).
+    msiinfo writes the streams of binary columns into a folder where it runs: a scratch one."""
+    with tempfile.TemporaryDirectory() as scratch:
+        text = subprocess.run(["msiinfo", "export", os.path.abspath(msi), name], check=True,
+                              capture_output=True, cwd=scratch).stdout.decode("utf-8")
     lines = text.split("\r\n") if "\r\n" in text else text.split("\n")
     columns = lines[0].split("\t")
     return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
