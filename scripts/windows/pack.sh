@@ -54,7 +54,7 @@ done
 
 "$strip" --strip-unneeded "$dir"/*.exe "$dir"/*.dll "$dir"/platforms/*.dll "$dir"/styles/*.dll
 # Signed when a certificate is given (scripts/windows/sign.sh says which variables).
-"$repo/scripts/windows/sign.sh" "$dir"/*.exe "$dir"/*.dll "$dir"/platforms/*.dll "$dir"/styles/*.dll
+"$repo/scripts/windows/sign.sh" "$dir"/*.exe "$dir"/*.dll "$dir"/platforms/*.dll "$dir"/styles/*.dll >&2
 
 # Texts that every Notepad opens right: UTF-8 with a byte-order mark, CRLF line ends.
 notepad_text() { printf '\xef\xbb\xbf'; sed 's/$/\r/'; }
