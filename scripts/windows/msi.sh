@@ -44,8 +44,8 @@ src="$stage/files/$name"
 wrestool -x -t 14 "$src/terrava.exe" > "$stage/quv4.ico"
 [ -s "$stage/quv4.ico" ] || { echo "msi.sh: terrava.exe holds no icon" >&2; exit 1; }
 
-# Every file of the zip, folder by folder, in a fixed order (the identifiers are hashes of
-# the paths, so the same zip gives the same tables).
+# Every file of the zip, folder by folder, in a fixed order (wixl-heat's identifiers are
+# hashes of the paths, so the same zip gives the same file, folder and component names).
 (cd "$stage" && find "files/$name" -type f -printf '%h\t%p\n' | LC_ALL=C sort | cut -f2) \
   | wixl-heat -p "files/$name/" --component-group ProgramFiles --directory-ref INSTALLDIR --var var.SourceDir \
   | sed 's/<Component \(.*\)Guid="\*">/<Component \1Guid="*" Win64="yes">/' > "$stage/files.wxs"
@@ -155,7 +155,8 @@ rm -f "$msi"
 # wixl takes the sources by paths relative to where it runs.
 (cd "$stage" && wixl -a x64 -D SourceDir="files/$name" -o "$msi" product.wxs files.wxs >wixl.log 2>&1) \
   || { cat "$stage/wixl.log" >&2; echo "msi.sh: wixl failed" >&2; exit 1; }
-[ "${QUV_MSI_KEEP_WXS:-}" ] && cp "$stage/product.wxs" "$stage/files.wxs" "$out/"
+# QUV_MSI_KEEP_WXS=1 keeps the two descriptions beside the MSI, to read what wixl was given.
+if [ -n "${QUV_MSI_KEEP_WXS:-}" ]; then cp "$stage/product.wxs" "$stage/files.wxs" "$out/"; fi
 files="$(grep -c '<File ' "$stage/files.wxs")"
 echo "quv windows: $msi ($(( $(stat -c %s "$msi") / 1024 / 1024 )) MB, $files files, version $msi_version)" >&2
 echo "$msi"
