@@ -8,6 +8,7 @@
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
+#include <mswsock.h>
 #include <ws2tcpip.h>
 #else
 #include <netinet/in.h>
@@ -92,6 +93,21 @@ bool receivePacketInformation(QUdpSocket &socket)
 #else
     const int value = 1;
     return ::setsockopt(int(fd), IPPROTO_IP, IP_PKTINFO, &value, sizeof value) == 0;
+#endif
+}
+
+bool switchOffConnectionResetReports(QUdpSocket &socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return false;
+#ifdef Q_OS_WIN
+    BOOL report = FALSE;
+    DWORD returned = 0;
+    return ::WSAIoctl(SOCKET(fd), SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr,
+                      nullptr) == 0;
+#else
+    return true;
 #endif
 }
 

@@ -30,6 +30,13 @@ int lastSocketErrorNumber();
 // The "Socket-Fehler" text for an error number and the system's text.
 QString socketErrorText(int number, const QString &systemText);
 
+// Switches off the system's report of an ICMP "port unreachable" on the socket
+// (SIO_UDP_CONNRESET on Windows, where a datagram sent to a port nobody listens on makes
+// the socket's next receive fail with WSAECONNRESET 10054; Qt 6.4 switches the report on
+// for every UDP socket it creates). Elsewhere there is nothing to switch: an unconnected
+// UDP socket is told of no ICMP error. The socket must have a descriptor.
+bool switchOffConnectionResetReports(QUdpSocket &socket);
+
 // Turns broadcast permission on or off on the socket itself (Qt switches it on for
 // every UDP socket it creates). The socket must have a descriptor.
 bool setBroadcastPermission(QUdpSocket &socket, bool allowed);
