@@ -224,6 +224,14 @@ TEST(UdpBind, ASendToAPortNobodyListensOnLeavesTheSocketWorking)
     }
     QUdpSocket socket;
     quv::bindUdpSocket(socket, local, 0);
+#ifdef Q_OS_WIN
+    // The system takes the switch (Windows refuses a wrong code or buffer with WSAEINVAL).
+    EXPECT_TRUE(quv::switchOffConnectionResetReports(socket));
+#endif
+    if (quvtest::underWine())
+        std::cout << "Not shown under Wine: Wine reports no ICMP port unreachable on a UDP socket (Linux tells an "
+                     "unconnected socket of no ICMP error), so the rounds below pass there with the report on too; "
+                     "on Windows the first receive after the send fails with 10054 unless it is off\n";
     QUdpSocket peer;
     ASSERT_TRUE(peer.bind(local, 0));
 
