@@ -77,9 +77,27 @@ void sendDatagramVia(QUdpSocket &socket, const QByteArray &payload, const QHostA
     datagram.setInterfaceIndex(uint(interfaceIndex));
     if (!source.isNull())
         datagram.setSender(source);
+#ifdef Q_OS_WIN
+    // Qt 6.4 hands the index and the source to WSASendMsg as IN_PKTINFO. Windows also
+    // takes the socket's outgoing interface (IP_UNICAST_IF, the index in network byte
+    // order), which a limited broadcast from a socket bound to any address follows too;
+    // it is set back to none after the send, so that datagrams without a route go as the
+    // routing table says.
+    const SOCKET fd = SOCKET(socket.socketDescriptor());
+    const DWORD outgoing = htonl(DWORD(interfaceIndex));
+    const bool pinned = interfaceIndex > 0
+        && ::setsockopt(fd, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char *>(&outgoing), sizeof outgoing) == 0;
+#endif
     clearLastSocketError();
     const qint64 sent = socket.writeDatagram(datagram);
-    checkSent(socket, payload, sent, lastSocketErrorNumber());
+    const int number = lastSocketErrorNumber();
+#ifdef Q_OS_WIN
+    if (pinned) {
+        const DWORD none = 0;
+        ::setsockopt(fd, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char *>(&none), sizeof none);
+    }
+#endif
+    checkSent(socket, payload, sent, number);
 }
 
 bool receivePacketInformation(QUdpSocket &socket)
