@@ -11,6 +11,7 @@
 #include "tests/support/Pump.h"
 #include "tests/support/SimFiles.h"
 #include "tests/support/Widgets.h"
+#include "tests/support/Wine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using quvtest::child;
 using quvtest::pumpUntil;
@@ -68,6 +70,15 @@ QStringList lines(const QListWidget &list)
     for (int i = 0; i < list.count(); ++i)
         out << list.item(i)->text();
     return out;
+}
+
+// For the unit in another network: under Wine the sends are Linux's.
+void noteWhatWineCannotShow()
+{
+    if (quvtest::underWine())
+        std::cout << "Under Wine the datagrams leave through Linux: this shows that each one to the unit carries the "
+                     "cable's adapter (interface and source address), not whether Windows itself sends to an address "
+                     "outside the adapter's networks (its strong host model)\n";
 }
 
 int rowStarting(const QListWidget &list, const QString &prefix, int from = 0)
@@ -151,6 +162,7 @@ TEST_F(Site, TerravaListsEveryUnitOnceWithItsAdapterAndMarks)
 
 TEST_F(Site, TheUnitInAnotherNetworkIsConfiguredThroughTheCable)
 {
+    noteWhatWineCannotShow();
     terrava::ConfigWindow form(dialogs);
     search(form);
     auto &list = *child<QListWidget>(form, "deviceList");
@@ -281,6 +293,7 @@ TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
 
 TEST_F(Site, ASilentUnitInAnotherNetworkIsExplained)
 {
+    noteWhatWineCannotShow();
     terrava::ConfigWindow form(dialogs);
     search(form);
     auto &list = *child<QListWidget>(form, "deviceList");
