@@ -82,11 +82,16 @@ void sendDatagramVia(QUdpSocket &socket, const QByteArray &payload, const QHostA
     // takes the socket's outgoing interface (IP_UNICAST_IF, the index in network byte
     // order), which a limited broadcast from a socket bound to any address follows too;
     // it is set back to none after the send, so that datagrams without a route go as the
-    // routing table says.
+    // routing table says. An interface that cannot be chosen fails the send: through
+    // another adapter the datagram would reach the wrong network.
     const SOCKET fd = SOCKET(socket.socketDescriptor());
     const DWORD outgoing = htonl(DWORD(interfaceIndex));
-    const bool pinned = interfaceIndex > 0
-        && ::setsockopt(fd, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char *>(&outgoing), sizeof outgoing) == 0;
+    const bool pinned = interfaceIndex > 0;
+    if (pinned
+        && ::setsockopt(fd, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char *>(&outgoing), sizeof outgoing) != 0) {
+        const int refused = lastSocketErrorNumber();
+        throw Error(socketErrorText(refused, qt_error_string(refused)));
+    }
 #endif
     clearLastSocketError();
     const qint64 sent = socket.writeDatagram(datagram);

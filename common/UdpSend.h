@@ -14,9 +14,11 @@ namespace quv {
 void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port);
 
 // The same, leaving through the interface with the system index interfaceIndex and with
-// the source address source (IP_PKTINFO on Linux and on Windows), whatever adapter the
-// routing table would pick for the destination. A destination without a route through
-// that interface counts as on its link.
+// the source address source (IP_PKTINFO on Linux and on Windows; on Windows the socket's
+// outgoing interface, IP_UNICAST_IF, for this send too), whatever adapter the routing
+// table would pick for the destination. A destination without a route through that
+// interface counts as on its link on Linux. An interface that does not exist fails the
+// send with the system's number.
 void sendDatagramVia(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port,
                      int interfaceIndex, const QHostAddress &source);
 
