@@ -27,7 +27,6 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <gtest/gtest.h>
-#include <iostream>
 
 using quvtest::child;
 using quvtest::pumpUntil;
@@ -70,15 +69,6 @@ QStringList lines(const QListWidget &list)
     for (int i = 0; i < list.count(); ++i)
         out << list.item(i)->text();
     return out;
-}
-
-// For the unit in another network: under Wine the sends are Linux's.
-void noteWhatWineCannotShow()
-{
-    if (quvtest::underWine())
-        std::cout << "Under Wine the datagrams leave through Linux: this shows that each one to the unit carries the "
-                     "cable's adapter (interface and source address), not whether Windows itself sends to an address "
-                     "outside the adapter's networks (its strong host model)\n";
 }
 
 int rowStarting(const QListWidget &list, const QString &prefix, int from = 0)
@@ -162,7 +152,7 @@ TEST_F(Site, TerravaListsEveryUnitOnceWithItsAdapterAndMarks)
 
 TEST_F(Site, TheUnitInAnotherNetworkIsConfiguredThroughTheCable)
 {
-    noteWhatWineCannotShow();
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
     terrava::ConfigWindow form(dialogs);
     search(form);
     auto &list = *child<QListWidget>(form, "deviceList");
@@ -293,7 +283,7 @@ TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
 
 TEST_F(Site, ASilentUnitInAnotherNetworkIsExplained)
 {
-    noteWhatWineCannotShow();
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
     terrava::ConfigWindow form(dialogs);
     search(form);
     auto &list = *child<QListWidget>(form, "deviceList");
