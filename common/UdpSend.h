@@ -17,8 +17,10 @@ void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddr
 // the source address source (IP_PKTINFO on Linux and on Windows; on Windows the socket's
 // outgoing interface, IP_UNICAST_IF, for this send too), whatever adapter the routing
 // table would pick for the destination. A destination without a route through that
-// interface counts as on its link on Linux. An interface that does not exist fails the
-// send with the system's number.
+// interface counts as on its link on Linux; Windows, which keeps to the strong host model
+// since Vista (a datagram leaves only through the interface that holds its source
+// address, looked up in that interface's routes), may refuse it with its number. An
+// interface that does not exist fails the send with the system's number.
 void sendDatagramVia(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port,
                      int interfaceIndex, const QHostAddress &source);
 
