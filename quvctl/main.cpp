@@ -5,43 +5,16 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-namespace {
-
-// The texts are UTF-8; a Windows console shows them right only with its output code page
-// set to UTF-8. The console's own page is given back at the end.
-class Utf8Console {
-public:
-    Utf8Console() : m_saved(GetConsoleOutputCP())
-    {
-        if (m_saved != 0)
-            SetConsoleOutputCP(CP_UTF8);
-    }
-    ~Utf8Console()
-    {
-        if (m_saved != 0)
-            SetConsoleOutputCP(m_saved);
-    }
-
-private:
-    UINT m_saved;
-};
-
-} // namespace
-#endif
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-#ifdef Q_OS_WIN
-    const Utf8Console utf8Console;
-#endif
+    // The texts are UTF-8; a Windows console shows them right only with its output code
+    // page set to UTF-8.
+    const quvctl::Utf8ConsoleOutput utf8Console;
     quv::loadGermanQtTexts();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    quvctl::Console console{out, err, quvctl::isTerminal(stderr)};
+    quvctl::Console console{out, err, quvctl::isTerminal(stderr), quvctl::terminalEscapes(stderr)};
     const int code = quvctl::run(QCoreApplication::arguments().mid(1), console);
     out.flush();
     err.flush();

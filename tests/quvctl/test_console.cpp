@@ -1,0 +1,166 @@
+// The console pieces of the command line: escape codes only where the terminal carries
+// them out, and on Windows the console's code page given back however the program ends.
+#include "quvctl/Console.h"
+#include "tests/support/Wine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#ifdef Q_OS_WIN
+#include <atomic>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_WIN
+HANDLE handleOf(FILE *stream)
+{
+    return HANDLE(_get_osfhandle(_fileno(stream)));
+}
+
+// Whether stderr is a console. Wine gives a program one when it is started on a terminal
+// (the CTest run quvctl_console_on_a_terminal); under CTest's pipes it has none.
+bool stderrIsAConsole()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handleOf(stderr), &mode) != 0;
+}
+
+#define SKIP_WITHOUT_A_CONSOLE()                                                                                    \
+    do {                                                                                                            \
+        if (!stderrIsAConsole()) {                                                                                  \
+            if (qEnvironmentVariableIsSet("QUV_EXPECT_CONSOLE"))                                                    \
+                FAIL() << "stderr is no console, though this run was started on a terminal";                       \
+            GTEST_SKIP() << "stderr is no console here (a pipe); quvctl_console_on_a_terminal runs this case on one"; \
+        }                                                                                                           \
+    } while (false)
+#endif
+
+// A stream that writes to a pipe, read by no one; closed with the object.
+struct PipeStream {
+    FILE *stream = nullptr;
+    int readEnd = -1;
+    PipeStream()
+    {
+        int fds[2];
+#ifdef Q_OS_WIN
+        if (_pipe(fds, 4096, _O_BINARY) != 0)
+            return;
+        stream = _fdopen(fds[1], "w");
+#else
+        if (pipe(fds) != 0)
+            return;
+        stream = fdopen(fds[1], "w");
+#endif
+        readEnd = fds[0];
+    }
+    ~PipeStream()
+    {
+        if (stream)
+            fclose(stream);
+#ifdef Q_OS_WIN
+        _close(readEnd);
+#else
+        close(readEnd);
+#endif
+    }
+};
+
+} // namespace
+
+// A pipe and a file take no escape codes; a terminal does, and on Windows a console whose
+// virtual-terminal processing is off gets it switched on.
+TEST(QuvctlConsole, EscapeCodesOnlyOnATerminalThatCarriesThemOut)
+{
+    PipeStream pipe;
+    ASSERT_NE(pipe.stream, nullptr);
+    EXPECT_FALSE(quvctl::terminalEscapes(pipe.stream)) << "a pipe";
+
+    QTemporaryDir dir;
+    FILE *file = std::fopen(QFile::encodeName(dir.filePath(QStringLiteral("err.txt"))).constData(), "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(quvctl::terminalEscapes(file)) << "a file";
+    std::fclose(file);
+
+#ifdef Q_OS_WIN
+    SKIP_WITHOUT_A_CONSOLE();
+    const HANDLE console = handleOf(stderr);
+    DWORD mode = 0;
+    ASSERT_TRUE(GetConsoleMode(console, &mode));
+    const DWORD own = mode;
+    ASSERT_TRUE(SetConsoleMode(console, mode & ~DWORD(ENABLE_VIRTUAL_TERMINAL_PROCESSING)));
+    EXPECT_TRUE(quvctl::terminalEscapes(stderr)) << "a console";
+    ASSERT_TRUE(GetConsoleMode(console, &mode));
+    EXPECT_TRUE(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) << std::hex << mode;
+    SetConsoleMode(console, own);
+#else
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    FILE *terminal = std::fopen(ptsname(master), "w");
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(quvctl::terminalEscapes(terminal)) << "a terminal";
+    std::fclose(terminal);
+    close(master);
+#endif
+}
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+std::atomic<int> g_controlEvents{0};
+
+// Registered before the console's guard, so called after it: marks the event and ends
+// its handling, so that the test program lives on.
+BOOL WINAPI countControl(DWORD)
+{
+    ++g_controlEvents;
+    return TRUE;
+}
+
+} // namespace
+
+// The console's own code page comes back at the end of the run and when Ctrl+C ends it
+// (the system ends the program there without its destructors).
+TEST(QuvctlConsole, TheConsolesCodePageIsGivenBackAtTheEndAndOnCtrlC)
+{
+    SKIP_WITHOUT_A_CONSOLE();
+    const UINT own = GetConsoleOutputCP();
+    ASSERT_TRUE(SetConsoleOutputCP(850));
+    ASSERT_TRUE(SetConsoleCtrlHandler(countControl, TRUE));
+    {
+        SCOPED_TRACE("the end of the run");
+        {
+            const quvctl::Utf8ConsoleOutput utf8;
+            EXPECT_EQ(GetConsoleOutputCP(), UINT(CP_UTF8));
+        }
+        EXPECT_EQ(GetConsoleOutputCP(), 850u);
+    }
+    {
+        SCOPED_TRACE("Ctrl+C");
+        const quvctl::Utf8ConsoleOutput utf8;
+        EXPECT_EQ(GetConsoleOutputCP(), UINT(CP_UTF8));
+        g_controlEvents = 0;
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+        // The handlers run on a thread of their own: at most 2 s.
+        for (int i = 0; i < 100 && g_controlEvents == 0; ++i)
+            Sleep(20);
+        EXPECT_EQ(g_controlEvents, 1);
+        EXPECT_EQ(GetConsoleOutputCP(), 850u);
+    }
+    SetConsoleCtrlHandler(countControl, FALSE);
+    SetConsoleOutputCP(own);
+}
+
+#endif
