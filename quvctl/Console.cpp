@@ -21,7 +21,54 @@ bool isTerminal(FILE *stream)
 
 #ifdef Q_OS_WIN
 
-bool terminalEscapes(FILE *stream)
+namespace {
+
+// What is to be given back, read by the console's control handler on a thread of its own:
+// the console's own output code page (0: nothing to give back), the screen whose mode was
+// changed and its mode before.
+std::atomic<UINT> g_savedOutputCodePage{0};
+std::atomic<HANDLE> g_changedScreen{nullptr};
+std::atomic<DWORD> g_savedScreenMode{0};
+
+void restoreConsole()
+{
+    const UINT codePage = g_savedOutputCodePage.exchange(0);
+    if (codePage != 0)
+        SetConsoleOutputCP(codePage);
+    const HANDLE screen = g_changedScreen.exchange(nullptr);
+    if (screen)
+        SetConsoleMode(screen, g_savedScreenMode);
+}
+
+// Ctrl+C, Ctrl+Break, the console closed, the user logging off or the system shutting
+// down: each ends the program without its destructors. The console is given back first;
+// FALSE lets the system go on and end the program as it would have.
+BOOL WINAPI restoreOnControl(DWORD)
+{
+    restoreConsole();
+    return FALSE;
+}
+
+} // namespace
+
+ConsoleSetup::ConsoleSetup()
+{
+    SetConsoleCtrlHandler(restoreOnControl, TRUE);
+    // 0: no console (output redirected from a program started without one).
+    const UINT own = GetConsoleOutputCP();
+    if (own != 0 && own != CP_UTF8) {
+        g_savedOutputCodePage = own;
+        SetConsoleOutputCP(CP_UTF8);
+    }
+}
+
+ConsoleSetup::~ConsoleSetup()
+{
+    restoreConsole();
+    SetConsoleCtrlHandler(restoreOnControl, FALSE);
+}
+
+bool ConsoleSetup::escapeCodes(FILE *stream)
 {
     const auto handle = HANDLE(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
@@ -29,60 +76,24 @@ bool terminalEscapes(FILE *stream)
         return false;
     if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)
         return true;
+    g_savedScreenMode = mode;
+    g_changedScreen = handle;
     // A console before Windows 10 refuses the mode.
-    return SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
-
-namespace {
-
-// The console's own output code page, 0 while none is to be given back. Read by the
-// console's control handler, which runs on a thread of its own.
-std::atomic<UINT> g_savedOutputCodePage{0};
-
-void restoreOutputCodePage()
-{
-    const UINT saved = g_savedOutputCodePage.exchange(0);
-    if (saved != 0)
-        SetConsoleOutputCP(saved);
-}
-
-// Ctrl+C, Ctrl+Break, the console closed, the user logging off or the system shutting
-// down: each ends the program without its destructors. The page is given back first;
-// FALSE lets the system go on and end the program as it would have.
-BOOL WINAPI restoreOnControl(DWORD)
-{
-    restoreOutputCodePage();
-    return FALSE;
-}
-
-} // namespace
-
-Utf8ConsoleOutput::Utf8ConsoleOutput()
-{
-    // 0: no console (output redirected from a program started without one).
-    const UINT own = GetConsoleOutputCP();
-    if (own == 0 || own == CP_UTF8)
-        return;
-    g_savedOutputCodePage = own;
-    SetConsoleCtrlHandler(restoreOnControl, TRUE);
-    SetConsoleOutputCP(CP_UTF8);
-}
-
-Utf8ConsoleOutput::~Utf8ConsoleOutput()
-{
-    SetConsoleCtrlHandler(restoreOnControl, FALSE);
-    restoreOutputCodePage();
+    if (SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        return true;
+    g_changedScreen = nullptr;
+    return false;
 }
 
 #else
 
-bool terminalEscapes(FILE *stream)
+ConsoleSetup::ConsoleSetup() = default;
+ConsoleSetup::~ConsoleSetup() = default;
+
+bool ConsoleSetup::escapeCodes(FILE *stream)
 {
     return isTerminal(stream);
 }
-
-Utf8ConsoleOutput::Utf8ConsoleOutput() = default;
-Utf8ConsoleOutput::~Utf8ConsoleOutput() = default;
 
 #endif
 

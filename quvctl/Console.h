@@ -20,23 +20,23 @@ struct Console {
 // Whether the stream is a terminal.
 bool isTerminal(FILE *stream);
 
-// Whether the terminal of the stream carries out escape codes, switched on where the
-// system leaves them off: a Windows console shows them raw unless its screen has
-// virtual-terminal processing on, which is turned on here and stays on (the console's
-// own programs keep it on too). False for a stream that is no console (a pipe, a file),
-// and for a console too old to have the mode. Elsewhere the same as isTerminal().
-bool terminalEscapes(FILE *stream);
-
 // For as long as it lives, a Windows console shows output as UTF-8, the encoding of
-// every text written; its own code page is given back at the end, and also when the
-// console ends the program (Ctrl+C, Ctrl+Break, the window closed), so that the console
-// is left as it was found. Elsewhere it does nothing.
-class Utf8ConsoleOutput {
+// every text written; escapeCodes() switches its handling of escape codes on. What it
+// changed is given back at the end, and also when the console ends the program (Ctrl+C,
+// Ctrl+Break, the window closed), so that the console is left as it was found. Elsewhere
+// it changes nothing. One at a time.
+class ConsoleSetup {
 public:
-    Utf8ConsoleOutput();
-    ~Utf8ConsoleOutput();
-    Utf8ConsoleOutput(const Utf8ConsoleOutput &) = delete;
-    Utf8ConsoleOutput &operator=(const Utf8ConsoleOutput &) = delete;
+    ConsoleSetup();
+    ~ConsoleSetup();
+    ConsoleSetup(const ConsoleSetup &) = delete;
+    ConsoleSetup &operator=(const ConsoleSetup &) = delete;
+
+    // Whether the terminal of the stream carries out escape codes. A Windows console
+    // shows them raw unless its screen has virtual-terminal processing on, which is turned
+    // on here; false for a stream that is no console (a pipe, a file) and for a console
+    // too old to have the mode. Elsewhere the same as isTerminal().
+    bool escapeCodes(FILE *stream);
 };
 
 } // namespace quvctl

@@ -78,29 +78,37 @@ struct PipeStream {
 } // namespace
 
 // A pipe and a file take no escape codes; a terminal does, and on Windows a console whose
-// virtual-terminal processing is off gets it switched on.
+// virtual-terminal processing is off gets it switched on for the run and back off after.
 TEST(QuvctlConsole, EscapeCodesOnlyOnATerminalThatCarriesThemOut)
 {
+    quvctl::ConsoleSetup setup;
     PipeStream pipe;
     ASSERT_NE(pipe.stream, nullptr);
-    EXPECT_FALSE(quvctl::terminalEscapes(pipe.stream)) << "a pipe";
+    EXPECT_FALSE(setup.escapeCodes(pipe.stream)) << "a pipe";
 
     QTemporaryDir dir;
     FILE *file = std::fopen(QFile::encodeName(dir.filePath(QStringLiteral("err.txt"))).constData(), "w");
     ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(quvctl::terminalEscapes(file)) << "a file";
+    EXPECT_FALSE(setup.escapeCodes(file)) << "a file";
     std::fclose(file);
 
 #ifdef Q_OS_WIN
     SKIP_WITHOUT_A_CONSOLE();
     const HANDLE console = handleOf(stderr);
-    DWORD mode = 0;
-    ASSERT_TRUE(GetConsoleMode(console, &mode));
-    const DWORD own = mode;
-    ASSERT_TRUE(SetConsoleMode(console, mode & ~DWORD(ENABLE_VIRTUAL_TERMINAL_PROCESSING)));
-    EXPECT_TRUE(quvctl::terminalEscapes(stderr)) << "a console";
-    ASSERT_TRUE(GetConsoleMode(console, &mode));
-    EXPECT_TRUE(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) << std::hex << mode;
+    DWORD own = 0;
+    ASSERT_TRUE(GetConsoleMode(console, &own));
+    const DWORD off = own & ~DWORD(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    ASSERT_TRUE(SetConsoleMode(console, off));
+    {
+        quvctl::ConsoleSetup run;
+        EXPECT_TRUE(run.escapeCodes(stderr)) << "a console";
+        DWORD mode = 0;
+        ASSERT_TRUE(GetConsoleMode(console, &mode));
+        EXPECT_TRUE(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) << std::hex << mode;
+    }
+    DWORD after = 0;
+    ASSERT_TRUE(GetConsoleMode(console, &after));
+    EXPECT_EQ(after, off) << "given back at the end";
     SetConsoleMode(console, own);
 #else
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -109,7 +117,7 @@ TEST(QuvctlConsole, EscapeCodesOnlyOnATerminalThatCarriesThemOut)
     ASSERT_EQ(unlockpt(master), 0);
     FILE *terminal = std::fopen(ptsname(master), "w");
     ASSERT_NE(terminal, nullptr);
-    EXPECT_TRUE(quvctl::terminalEscapes(terminal)) << "a terminal";
+    EXPECT_TRUE(setup.escapeCodes(terminal)) << "a terminal";
     std::fclose(terminal);
     close(master);
 #endif
@@ -131,36 +139,47 @@ BOOL WINAPI countControl(DWORD)
 
 } // namespace
 
-// The console's own code page comes back at the end of the run and when Ctrl+C ends it
-// (the system ends the program there without its destructors).
-TEST(QuvctlConsole, TheConsolesCodePageIsGivenBackAtTheEndAndOnCtrlC)
+// The console's own code page and mode come back at the end of the run and when Ctrl+C
+// ends it (the system ends the program there without its destructors).
+TEST(QuvctlConsole, TheConsoleIsGivenBackAtTheEndAndOnCtrlC)
 {
     SKIP_WITHOUT_A_CONSOLE();
-    const UINT own = GetConsoleOutputCP();
-    ASSERT_TRUE(SetConsoleOutputCP(850));
+    const HANDLE console = handleOf(stderr);
+    const UINT ownPage = GetConsoleOutputCP();
+    DWORD ownMode = 0;
+    ASSERT_TRUE(GetConsoleMode(console, &ownMode));
+    const DWORD off = ownMode & ~DWORD(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     ASSERT_TRUE(SetConsoleCtrlHandler(countControl, TRUE));
-    {
-        SCOPED_TRACE("the end of the run");
+    for (const bool ctrlC : {false, true}) {
+        SCOPED_TRACE(ctrlC ? "Ctrl+C" : "the end of the run");
+        ASSERT_TRUE(SetConsoleOutputCP(850));
+        ASSERT_TRUE(SetConsoleMode(console, off));
         {
-            const quvctl::Utf8ConsoleOutput utf8;
+            quvctl::ConsoleSetup setup;
             EXPECT_EQ(GetConsoleOutputCP(), UINT(CP_UTF8));
+            EXPECT_TRUE(setup.escapeCodes(stderr));
+            if (ctrlC) {
+                g_controlEvents = 0;
+                ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+                // The handlers run on a thread of their own: at most 2 s.
+                for (int i = 0; i < 100 && g_controlEvents == 0; ++i)
+                    Sleep(20);
+                EXPECT_EQ(g_controlEvents, 1);
+                // Given back before the program would end, while the setup still lives.
+                EXPECT_EQ(GetConsoleOutputCP(), 850u);
+                DWORD mode = 0;
+                GetConsoleMode(console, &mode);
+                EXPECT_EQ(mode, off) << std::hex << mode;
+            }
         }
         EXPECT_EQ(GetConsoleOutputCP(), 850u);
-    }
-    {
-        SCOPED_TRACE("Ctrl+C");
-        const quvctl::Utf8ConsoleOutput utf8;
-        EXPECT_EQ(GetConsoleOutputCP(), UINT(CP_UTF8));
-        g_controlEvents = 0;
-        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
-        // The handlers run on a thread of their own: at most 2 s.
-        for (int i = 0; i < 100 && g_controlEvents == 0; ++i)
-            Sleep(20);
-        EXPECT_EQ(g_controlEvents, 1);
-        EXPECT_EQ(GetConsoleOutputCP(), 850u);
+        DWORD mode = 0;
+        GetConsoleMode(console, &mode);
+        EXPECT_EQ(mode, off) << std::hex << mode;
     }
     SetConsoleCtrlHandler(countControl, FALSE);
-    SetConsoleOutputCP(own);
+    SetConsoleOutputCP(ownPage);
+    SetConsoleMode(console, ownMode);
 }
 
 #endif
