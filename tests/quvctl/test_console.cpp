@@ -149,8 +149,14 @@ TEST(QuvctlConsole, TheConsoleIsGivenBackAtTheEndAndOnCtrlC)
     DWORD ownMode = 0;
     ASSERT_TRUE(GetConsoleMode(console, &ownMode));
     const DWORD off = ownMode & ~DWORD(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    // Ctrl+C reaches every program on the console: only sent when this one is alone there
+    // (on a terminal of its own, as quvctl_console_on_a_terminal runs it).
+    DWORD programs[4];
+    const bool alone = GetConsoleProcessList(programs, 4) == 1;
     ASSERT_TRUE(SetConsoleCtrlHandler(countControl, TRUE));
     for (const bool ctrlC : {false, true}) {
+        if (ctrlC && !alone)
+            continue;
         SCOPED_TRACE(ctrlC ? "Ctrl+C" : "the end of the run");
         ASSERT_TRUE(SetConsoleOutputCP(850));
         ASSERT_TRUE(SetConsoleMode(console, off));
@@ -180,6 +186,10 @@ TEST(QuvctlConsole, TheConsoleIsGivenBackAtTheEndAndOnCtrlC)
     SetConsoleCtrlHandler(countControl, FALSE);
     SetConsoleOutputCP(ownPage);
     SetConsoleMode(console, ownMode);
+    if (!alone && qEnvironmentVariableIsSet("QUV_EXPECT_CONSOLE"))
+        FAIL() << "other programs share the console of this terminal: Ctrl+C not tried";
+    if (!alone)
+        GTEST_SKIP() << "Ctrl+C not tried: other programs share this console, and it would end them too";
 }
 
 #endif
