@@ -1,6 +1,7 @@
 #include "quvctl/Console.h"
 
 #ifdef Q_OS_WIN
+#include <QStringDecoder>
 #include <atomic>
 #include <io.h>
 #include <windows.h>
@@ -22,6 +23,33 @@ bool isTerminal(FILE *stream)
 #ifdef Q_OS_WIN
 
 namespace {
+
+class WindowsConsoleDevice : public QIODevice {
+public:
+    explicit WindowsConsoleDevice(HANDLE console) : m_console(console) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const QString text = m_decoder.decode(QByteArrayView(data, length));
+        const auto *units = reinterpret_cast<const wchar_t *>(text.utf16());
+        qsizetype left = text.size();
+        while (left > 0) {
+            DWORD written = 0;
+            if (!WriteConsoleW(m_console, units, DWORD(qMin<qsizetype>(left, 8192)), &written, nullptr) || written == 0)
+                return -1;
+            units += written;
+            left -= qsizetype(written);
+        }
+        return length;
+    }
+
+private:
+    HANDLE m_console;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
 
 // What is to be given back, read by the console's control handler on a thread of its own:
 // the console's own output code page (0: nothing to give back), the screen whose mode was
@@ -50,6 +78,15 @@ BOOL WINAPI restoreOnControl(DWORD)
 }
 
 } // namespace
+
+std::unique_ptr<QIODevice> consoleDevice(FILE *stream)
+{
+    const auto handle = HANDLE(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return nullptr;
+    return std::make_unique<WindowsConsoleDevice>(handle);
+}
 
 ConsoleSetup::ConsoleSetup()
 {
@@ -86,6 +123,11 @@ bool ConsoleSetup::escapeCodes(FILE *stream)
 }
 
 #else
+
+std::unique_ptr<QIODevice> consoleDevice(FILE *)
+{
+    return nullptr;
+}
 
 ConsoleSetup::ConsoleSetup() = default;
 ConsoleSetup::~ConsoleSetup() = default;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QIODevice>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 namespace quvctl {
 
@@ -19,6 +21,13 @@ struct Console {
 
 // Whether the stream is a terminal.
 bool isTerminal(FILE *stream);
+
+// A device that writes the UTF-8 text it is given to the Windows console of the stream as
+// UTF-16 (WriteConsoleW), so that every character shows as it is, whatever the console's
+// code page and whatever the C runtime makes of bytes written to a console. A character
+// cut between two writes is put together again. Null for a stream that is no console,
+// and on every other system: there the stream takes the bytes as they are.
+std::unique_ptr<QIODevice> consoleDevice(FILE *stream);
 
 // For as long as it lives, a Windows console shows output as UTF-8, the encoding of
 // every text written; escapeCodes() switches its handling of escape codes on. What it

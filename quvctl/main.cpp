@@ -12,8 +12,16 @@ int main(int argc, char **argv)
     // page set to UTF-8.
     quvctl::ConsoleSetup consoleSetup;
     quv::loadGermanQtTexts();
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // A Windows console is given the texts as characters, not as bytes.
+    const std::unique_ptr<QIODevice> outConsole = quvctl::consoleDevice(stdout);
+    const std::unique_ptr<QIODevice> errConsole = quvctl::consoleDevice(stderr);
+    const auto stream = [](const std::unique_ptr<QIODevice> &console, FILE *file) {
+        return console ? std::make_unique<QTextStream>(console.get()) : std::make_unique<QTextStream>(file);
+    };
+    const std::unique_ptr<QTextStream> outStream = stream(outConsole, stdout);
+    const std::unique_ptr<QTextStream> errStream = stream(errConsole, stderr);
+    QTextStream &out = *outStream;
+    QTextStream &err = *errStream;
     quvctl::Console console{out, err, quvctl::isTerminal(stderr), consoleSetup.escapeCodes(stderr)};
     const int code = quvctl::run(QCoreApplication::arguments().mid(1), console);
     out.flush();

@@ -1,9 +1,11 @@
 // The console pieces of the command line: escape codes only where the terminal carries
-// them out, and on Windows the console's code page given back however the program ends.
+// them out, and on Windows the texts written as characters and the console given back
+// however the program ends.
 #include "quvctl/Console.h"
 #include "tests/support/Wine.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -124,6 +126,39 @@ TEST(QuvctlConsole, EscapeCodesOnlyOnATerminalThatCarriesThemOut)
 }
 
 #ifdef Q_OS_WIN
+
+// On a console the texts arrive as characters, whatever the console's code page: what the
+// screen holds afterwards is the text written, a character cut between two writes included.
+TEST(QuvctlConsole, TextsReachTheConsoleAsCharacters)
+{
+    PipeStream pipe;
+    ASSERT_NE(pipe.stream, nullptr);
+    EXPECT_EQ(quvctl::consoleDevice(pipe.stream), nullptr) << "a pipe takes bytes";
+
+    SKIP_WITHOUT_A_CONSOLE();
+    const HANDLE console = handleOf(stderr);
+    const std::unique_ptr<QIODevice> device = quvctl::consoleDevice(stderr);
+    ASSERT_NE(device, nullptr);
+    const UINT ownPage = GetConsoleOutputCP();
+    const QString line = QStringLiteral("Gerät Süd ✓");
+    const QByteArray bytes = line.toUtf8();
+    const qsizetype cut = bytes.indexOf('\xC3') + 1; // within the "ä"
+    for (const UINT codePage : {437u, 1252u, 65001u}) {
+        SCOPED_TRACE(codePage);
+        ASSERT_TRUE(SetConsoleOutputCP(codePage));
+        ASSERT_EQ(device->write("\n"), 1);
+        ASSERT_EQ(device->write(bytes.left(cut)), cut);
+        ASSERT_EQ(device->write(bytes.mid(cut) + '\n'), bytes.size() - cut + 1);
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        ASSERT_TRUE(GetConsoleScreenBufferInfo(console, &info));
+        wchar_t shown[32] = {};
+        DWORD read = 0;
+        ASSERT_TRUE(ReadConsoleOutputCharacterW(console, shown, DWORD(line.size()),
+                                                COORD{0, SHORT(info.dwCursorPosition.Y - 1)}, &read));
+        EXPECT_EQ(QString::fromWCharArray(shown, int(read)), line);
+    }
+    SetConsoleOutputCP(ownPage);
+}
 
 namespace {
 
