@@ -29,8 +29,9 @@ bool isTerminal(FILE *stream);
 // and on every other system: there the stream takes the bytes as they are.
 std::unique_ptr<QIODevice> consoleDevice(FILE *stream);
 
-// For as long as it lives, a Windows console shows output as UTF-8, the encoding of
-// every text written; escapeCodes() switches its handling of escape codes on. What it
+// For as long as it lives, a Windows console takes bytes written to it as UTF-8 (for what
+// writes bytes, such as Qt's own warnings); escapeCodes() switches its handling of escape
+// codes on. What it
 // changed is given back at the end, and also when the console ends the program (Ctrl+C,
 // Ctrl+Break, the window closed), so that the console is left as it was found. Elsewhere
 // it changes nothing. One at a time.

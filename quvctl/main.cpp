@@ -8,8 +8,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The texts are UTF-8; a Windows console shows them right only with its output code
-    // page set to UTF-8.
+    // A Windows console set to UTF-8 for what writes bytes to it (Qt's own warnings), and
+    // given back as it was found.
     quvctl::ConsoleSetup consoleSetup;
     quv::loadGermanQtTexts();
     // A Windows console is given the texts as characters, not as bytes.
