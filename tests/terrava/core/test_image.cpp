@@ -92,12 +92,25 @@ TEST(ConfigImage, GroupSlotsAndTheirFieldNames)
         const int slot = groupSlot(c.kind, c.channel, c.number);
         EXPECT_EQ(ConfigImage::groupOffset(slot), c.offset) << c.name;
         EXPECT_EQ(groupFieldName(slot), s(c.name)) << c.offset;
+        const std::optional<DecodedGroupSlot> decoded = decodeGroupSlot(slot);
+        ASSERT_TRUE(decoded) << c.name;
+        EXPECT_EQ(decoded->kind, c.kind) << c.name;
+        EXPECT_EQ(decoded->channel, c.channel) << c.name;
+        EXPECT_EQ(decoded->number, c.number) << c.name;
     }
     QSet<QString> names;
-    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
         names.insert(groupFieldName(slot));
+        const std::optional<DecodedGroupSlot> decoded = decodeGroupSlot(slot);
+        ASSERT_TRUE(decoded) << slot;
+        EXPECT_EQ(groupSlot(decoded->kind, decoded->channel, decoded->number), slot);
+    }
     EXPECT_EQ(names.size(), ConfigImage::kGroupSlots);
     EXPECT_FALSE(names.contains(QString()));
+    for (int outside : {-1, ConfigImage::kGroupSlots, 1000}) {
+        EXPECT_FALSE(decodeGroupSlot(outside)) << outside;
+        EXPECT_EQ(groupFieldName(outside), QString()) << outside;
+    }
 }
 
 TEST(Encoder, StartupWindowGivesTheseExact218Bytes)
