@@ -83,12 +83,6 @@ QWidget *ConfigWindow::FieldControls::widget() const
     return plain;
 }
 
-template<typename Fn>
-void ConfigWindow::guarded(Fn &&fn)
-{
-    quv::runHandler(m_dialogs, this, std::forward<Fn>(fn));
-}
-
 ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_link(devicelink::kReplyGateMs, std::move(link)),
       m_discovery(m_link, devicelink::Discovery::For::Configuration), m_exchange(m_link)
@@ -123,7 +117,7 @@ ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *pa
     for (auto signal : {&ConfigExchange::packetSent, &ConfigExchange::startSent})
         connect(&m_exchange, signal, this, [this] { m_silenceText.clear(); });
     connect(&m_exchange, &ConfigExchange::imageReceived, this, [this] { m_silenceText.clear(); });
-    connect(&m_link, &DeviceLink::gateClosed, this, [this] { guarded([this] { exchangeEnded(); }); });
+    connect(&m_link, &DeviceLink::gateClosed, this, quv::handler(m_dialogs, this, [this] { exchangeEnded(); }));
     m_link.open();
 }
 
@@ -142,10 +136,10 @@ void ConfigWindow::buildMenu()
     QAction *infoAction = info->addAction(QStringLiteral("Info..."));
     infoAction->setObjectName(QStringLiteral("infoAction"));
 
-    connect(openAction, &QAction::triggered, this, [this] { guarded([this] { openFile(); }); });
-    connect(saveAction, &QAction::triggered, this, [this] { guarded([this] { saveFile(); }); });
-    connect(quitAction, &QAction::triggered, this, [this] { guarded([this] { close(); }); });
-    connect(infoAction, &QAction::triggered, this, [this] { guarded([this] { showInfo(); }); });
+    connect(openAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { openFile(); }));
+    connect(saveAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { saveFile(); }));
+    connect(quitAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { close(); }));
+    connect(infoAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { showInfo(); }));
 }
 
 void ConfigWindow::buildFields(QWidget *client)
@@ -159,7 +153,7 @@ void ConfigWindow::buildFields(QWidget *client)
     for (const ConfigField *f : ConfigLayout::tabOrder())
         m_fields[size_t(f->index)] = makeControls(client, *f);
 
-    connect(dhcpBox(), &QCheckBox::toggled, this, [this] { guarded([this] { applyDhcpVisibility(); }); });
+    connect(dhcpBox(), &QCheckBox::toggled, this, quv::handler(m_dialogs, this, [this] { applyDhcpVisibility(); }));
 }
 
 ConfigWindow::FieldControls ConfigWindow::makeControls(QWidget *client, const ConfigField &field)
@@ -208,7 +202,7 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     m_searchButton = new QPushButton(QStringLiteral("Suchen"), client);
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
     m_searchButton->setGeometry(x, 328, width, 25);
-    connect(m_searchButton, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
+    connect(m_searchButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { search(); }));
 
     m_deviceList = new QListWidget(client);
     m_deviceList->setObjectName(QStringLiteral("deviceList"));
@@ -217,7 +211,7 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     // Every line is one text in one font: a search answered by a thousand devices measures
     // one line, not each.
     m_deviceList->setUniformItemSizes(true);
-    connect(m_deviceList, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { selectionChanged(); }); });
+    connect(m_deviceList, &QListWidget::itemSelectionChanged, this, quv::handler(m_dialogs, this, [this] { selectionChanged(); }));
     m_searchView = new SearchListView(m_discovery, *m_deviceList);
 
     m_uploadButton = new QPushButton(glyphIcon(Glyph::ArrowUp), QStringLiteral("Upload"), client);
@@ -225,14 +219,14 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     m_uploadButton->setGeometry(x, 464, 129, 73);
     m_uploadButton->setIconSize(QSize(32, 32));
     m_uploadButton->setEnabled(false);
-    connect(m_uploadButton, &QPushButton::clicked, this, [this] { guarded([this] { upload(); }); });
+    connect(m_uploadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { upload(); }));
 
     m_downloadButton = new QPushButton(glyphIcon(Glyph::ArrowDown), QStringLiteral("Download"), client);
     m_downloadButton->setObjectName(QStringLiteral("downloadButton"));
     m_downloadButton->setGeometry(624, 464, 129, 73);
     m_downloadButton->setIconSize(QSize(32, 32));
     m_downloadButton->setEnabled(false);
-    connect(m_downloadButton, &QPushButton::clicked, this, [this] { guarded([this] { download(); }); });
+    connect(m_downloadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { download(); }));
 
     auto *picture = new DevicePicture(client);
     picture->setObjectName(QStringLiteral("devicePicture"));

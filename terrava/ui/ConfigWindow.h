@@ -79,9 +79,6 @@ private:
     QHostAddress selectedDevice() const;
     WindowValues readValues() const;
     void showValues(const WindowValues &values);
-    // Runs a handler through the error box.
-    template<typename Fn>
-    void guarded(Fn &&fn);
 
     void search();
     void selectionChanged();
