@@ -53,7 +53,8 @@ void runHandler(Dialogs &dialogs, QWidget *parent, Fn &&fn) noexcept
 
 // The windows' event handlers, for connect: fn run by runHandler. Every window connects its
 // controls' and timers' signals through this, so that its handlers are plain member
-// functions and the error box is one boundary at the connection:
+// functions and the error box is one boundary at the connection (what the core signals
+// while it handles a datagram ends at the device link's own boundary):
 //   connect(button, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { search(); }));
 template<typename Fn>
 auto handler(Dialogs &dialogs, QWidget *parent, Fn fn)

@@ -64,8 +64,9 @@ UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings lin
     connect(m_fileButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { openFile(); }));
     connect(m_searchButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { search(); }));
     connect(m_updateButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { update(); }));
-    connect(m_deviceList, &QListWidget::clicked, this, &UpdaterWindow::applyUpdateRule);
-    connect(m_deviceList, &QListWidget::itemSelectionChanged, this, &UpdaterWindow::applyUpdateRule);
+    connect(m_deviceList, &QListWidget::clicked, this, quv::handler(m_dialogs, this, [this] { applyUpdateRule(); }));
+    connect(m_deviceList, &QListWidget::itemSelectionChanged, this,
+            quv::handler(m_dialogs, this, [this] { applyUpdateRule(); }));
 
     m_link.setSelection([this] { return quv::selectedDeviceAddress(*m_deviceList); });
     connect(&m_session, &UpdateSession::transferStarted, this, &UpdaterWindow::transferStarted);
