@@ -2,7 +2,6 @@
 
 #include "terrava/core/ConfigFields.h"
 
-#include <QHash>
 #include <QSet>
 
 namespace quvctl {
@@ -36,37 +35,32 @@ QString showConfiguration(const ConfigImage &image)
     auto field = [](const char *name) { return terrava::configField(QLatin1String(name)); };
     QString s;
     s += row(field("DeviceName")->caption, {field("DeviceName")->shown(v)});
-    s += row(field("Release")->caption, {field("Release")->shown(v) + QStringLiteral(" s")});
+    s += row(field("Release")->caption, {field("Release")->shown(v) + QLatin1Char(' ') + field("Release")->unit});
     s += row(field("DHCP")->caption, {field("DHCP")->shown(v)});
     for (const char *name : {"IP_Address", "Subnet", "Gateway"})
         s += row(field(name)->caption, {field(name)->shown(v) + hidden});
     s += row(field("KNXAddr")->caption, {field("KNXAddr")->shown(v)});
     s += QLatin1Char('\n');
 
-    // The channel grid: the captions "Channel N / Row" give the column and the row.
-    QStringList columns;
-    QStringList rows;
-    QHash<QString, QHash<QString, QString>> cells; // row -> column -> shown text
-    for (const ConfigField &f : terrava::configFields()) {
-        const qsizetype slash = f.caption.indexOf(QStringLiteral(" / "));
-        if (slash < 0)
-            continue;
-        const QString column = f.caption.left(slash);
-        const QString rowCaption = f.caption.mid(slash + 3);
-        if (!columns.contains(column))
-            columns << column;
-        if (!rows.contains(rowCaption))
-            rows << rowCaption;
-        cells[rowCaption][column] = f.shown(v);
-    }
-    s += row(QString(), columns);
-    for (const QString &r : rows) {
-        QStringList line;
-        for (const QString &column : columns)
-            line << cells[r].value(column);
-        while (!line.isEmpty() && line.last().isEmpty())
-            line.removeLast();
-        s += row(r, line);
+    // The channel grid as the window lays it out: a line for each field of a cell
+    // ("Schalten 1" to "Schalten 5"), a column for each channel and the master.
+    using terrava::ConfigGrid;
+    QStringList heads;
+    for (int column = 0; column < ConfigGrid::kColumns; ++column)
+        heads << ConfigGrid::columnCaption(column);
+    s += row(QString(), heads);
+    for (int r = 0; r < ConfigGrid::kRows; ++r) {
+        for (int number = 1; number <= ConfigGrid::fieldsPerCell(r); ++number) {
+            QStringList line;
+            for (const ConfigField &f : terrava::configFields()) {
+                if (f.area != ConfigField::Area::Grid || f.row != r || f.number != number)
+                    continue;
+                while (line.size() <= f.column)
+                    line << QString();
+                line[f.column] = f.shown(v);
+            }
+            s += row(ConfigGrid::cellCaption(r, number), line);
+        }
     }
     return s;
 }

@@ -27,15 +27,6 @@ const char *kindName(FaultRule::Kind kind)
     return "";
 }
 
-std::optional<int> number(const QString &text, int low, int high)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok || value < low || value > high || text.startsWith(QLatin1Char('+')))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<FaultRule> failed(QString *error, const QString &text)
 {
     if (error)
@@ -44,6 +35,15 @@ std::optional<FaultRule> failed(QString *error, const QString &text)
 }
 
 } // namespace
+
+std::optional<int> optionNumber(const QString &text, int low, int high)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < low || value > high || text.startsWith(QLatin1Char('+')))
+        return std::nullopt;
+    return value;
+}
 
 const std::vector<QByteArray> &replyKeywords()
 {
@@ -81,7 +81,7 @@ std::optional<FaultRule> FaultRule::parse(Kind kind, const QString &text, QStrin
     }
     const qsizetype hash = selector.indexOf(QLatin1Char('#'));
     if (hash >= 0) {
-        const auto n = number(selector.mid(hash + 1), 1, 1000000);
+        const auto n = optionNumber(selector.mid(hash + 1), 1, 1000000);
         if (!n)
             return failed(error, QStringLiteral("--%1 %2: occurrence must be a number from 1").arg(option, text));
         rule.occurrence = *n;
@@ -99,7 +99,7 @@ std::optional<FaultRule> FaultRule::parse(Kind kind, const QString &text, QStrin
             return failed(error, QStringLiteral("--%1 %2: takes no value").arg(option, text));
         break;
     case Kind::Delay: {
-        const auto ms = hasValue ? number(value, 0, kLongestDelayMs) : std::nullopt;
+        const auto ms = hasValue ? optionNumber(value, 0, kLongestDelayMs) : std::nullopt;
         if (!ms)
             return failed(error, QStringLiteral("--%1 %2: needs =MS from 0 to %3").arg(option, text).arg(kLongestDelayMs));
         rule.value = *ms;
@@ -113,14 +113,14 @@ std::optional<FaultRule> FaultRule::parse(Kind kind, const QString &text, QStrin
         break;
     }
     case Kind::Truncate: {
-        const auto bytes = hasValue ? number(value, 0, kLargestDatagram) : std::nullopt;
+        const auto bytes = hasValue ? optionNumber(value, 0, kLargestDatagram) : std::nullopt;
         if (!bytes)
             return failed(error, QStringLiteral("--%1 %2: needs =BYTES").arg(option, text));
         rule.value = *bytes;
         break;
     }
     case Kind::Oversize: {
-        const auto bytes = hasValue ? number(value, 1, kLargestDatagram) : std::optional<int>(kDefaultOversize);
+        const auto bytes = hasValue ? optionNumber(value, 1, kLargestDatagram) : std::optional<int>(kDefaultOversize);
         if (!bytes)
             return failed(error, QStringLiteral("--%1 %2: size must be 1 to %3").arg(option, text).arg(kLargestDatagram));
         rule.value = *bytes;

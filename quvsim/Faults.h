@@ -61,6 +61,10 @@ private:
     std::vector<FaultRule> m_rules;
 };
 
+// A whole number in decimal digits from low to high, as the options and the fault rules
+// take it ("-" allowed where low is negative, no "+"); nothing for any other text.
+std::optional<int> optionNumber(const QString &text, int low, int high);
+
 // The keywords a device sends, which fault rules may name.
 const std::vector<QByteArray> &replyKeywords();
 

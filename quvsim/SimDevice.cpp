@@ -13,6 +13,11 @@ using namespace devicelink;
 
 namespace {
 
+// The configuration record's bytes, read and written here by their offsets on purpose,
+// without terrava's ConfigImage and codecs: the stand-in is an independent reading of the
+// record, so that a fault in the product's image code is not mirrored by the device it is
+// tested against (an offset moved in ConfigImage fails the end-to-end tests instead of
+// passing on both sides).
 constexpr int kNameOffset = 17;
 constexpr int kNameField = 40;
 constexpr int kFlagsOffset = 57;

@@ -24,15 +24,6 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-std::optional<int> number(const QString &text, int low, int high)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok || value < low || value > high || text.startsWith(QLatin1Char('+')))
-        return std::nullopt;
-    return value;
-}
-
 // A device address must be a plain unicast IPv4 address.
 bool usableDeviceAddress(const QHostAddress &a)
 {
@@ -204,7 +195,7 @@ ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QSt
     if (parser.isSet(devices) || parser.isSet(first) || options.devices.empty()) {
         int count = 1;
         if (parser.isSet(devices)) {
-            const auto n = number(parser.value(devices), 1, kMaxDevices);
+            const auto n = optionNumber(parser.value(devices), 1, kMaxDevices);
             if (!n)
                 return error_(QStringLiteral("--devices %1: a number from 1 to %2").arg(parser.value(devices)).arg(kMaxDevices));
             count = *n;
@@ -234,13 +225,13 @@ ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QSt
     }
 
     if (parser.isSet(port)) {
-        const auto p = number(parser.value(port), 1, 65535);
+        const auto p = optionNumber(parser.value(port), 1, 65535);
         if (!p)
             return error_(QStringLiteral("--port %1: a port from 1 to 65535").arg(parser.value(port)));
         options.port = quint16(*p);
     }
     if (parser.isSet(directPort)) {
-        const auto p = number(parser.value(directPort), 1, 65535);
+        const auto p = optionNumber(parser.value(directPort), 1, 65535);
         if (!p)
             return error_(QStringLiteral("--direct-port %1: a port from 1 to 65535").arg(parser.value(directPort)));
         options.directPort = quint16(*p);
@@ -248,7 +239,7 @@ ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QSt
     if (options.port == options.directPort)
         return error_(QStringLiteral("--port and --direct-port must differ"));
     if (parser.isSet(spread)) {
-        const auto ms = number(parser.value(spread), 0, kMaxSpreadMs);
+        const auto ms = optionNumber(parser.value(spread), 0, kMaxSpreadMs);
         if (!ms)
             return error_(QStringLiteral("--search-spread %1: milliseconds from 0 to %2").arg(parser.value(spread)).arg(kMaxSpreadMs));
         options.searchSpreadMs = *ms;
@@ -259,7 +250,7 @@ ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QSt
                           [](const QString &text) { return !text.contains(QLatin1Char('@')); });
     for (const QString &text : blockTimes) {
         const qsizetype at = text.indexOf(QLatin1Char('@'));
-        const auto ms = number(at < 0 ? text : text.left(at), 0, kMaxBlockTimeMs);
+        const auto ms = optionNumber(at < 0 ? text : text.left(at), 0, kMaxBlockTimeMs);
         if (!ms)
             return error_(QStringLiteral("--block-time %1: milliseconds from 0 to %2, then @ADDR for one device")
                               .arg(text)

@@ -31,18 +31,25 @@ build="${QUV_BENCH_BUILD_DIR:-$repo/build-bench}"
 # ---------------------------------------------------------------------------------------
 # Helpers for the stages that run inside a namespace.
 
+# shellcheck source=netns/processes.sh
+. "$here/netns/processes.sh"
+
 pids=()
 stop_started() {
-  local pid i
-  for pid in "${pids[@]}"; do
-    [ -n "$pid" ] || continue
-    kill -TERM "$pid" 2>/dev/null || true
-    for ((i = 0; i < 30; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  local pid
+  for pid in "${pids[@]}"; do stop_pid "$pid" 30; done
   pids=()
 }
+
+# The median of numbers separated by blanks, for the awk programs below: the middle one, or
+# the mean of the two middle ones, 0 for none (as bench::median of bench/support/Stats).
+awk_median='
+    function median(list,   a, n, i, j, t) {
+      n = split(list, a, " ")
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+      if (n == 0) return 0
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }'
 
 # A veth pair with both ends in this namespace: gives it an address and a default route
 # that lead nowhere, for programs that broadcast at start or want a non-loopback address.
@@ -134,13 +141,7 @@ inner_startup() {
     done
   done
   stop_started
-  awk -v runs="$runs" '
-    function median(list, n,   a, i, j, t) {
-      n = split(list, a, " ")
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-      if (n == 0) return 0
-      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-    }
+  awk -v runs="$runs" "$awk_median"'
     {
       for (f = 2; f <= NF; f++) { split($f, kv, "="); v[$1, kv[1]] = v[$1, kv[1]] " " kv[2] }
     }
@@ -233,13 +234,7 @@ inner_parallel() {
   local bare
   bare="$( { TIMEFORMAT='%3R'; time "$build/product/quvctl/quvctl" --help >/dev/null 2>&1; } 2>&1 )"
   awk -v name="$name" -v n="$n" -v p="$parallel" -v rounds="$rounds" -v bare="$bare" -v goal="$goal" \
-      -v goal_text="$goal_text" -v tag="parallel flash$label" '
-    function median(list,   a, m, i, j, t) {
-      m = split(list, a, " ")
-      for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-      if (m == 0) return 0
-      return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
-    }
+      -v goal_text="$goal_text" -v tag="parallel flash$label" "$awk_median"'
     $1 == "one" { ow = ow " " $2; ou = ou " " $3 + $4; os = os " " $5 }
     $1 == "all" { aw = aw " " $2; au = au " " $3 + $4; as = as " " $5; rw = rw " " sprintf("%.0f", $2) }
     $1 == "one" { rone = rone " " sprintf("%.0f", $2) }
@@ -294,13 +289,7 @@ inner_backup() {
       [ "$rc" = 0 ] && echo "memory $(( (t1 - t0) / 1000 ))" >>"$work/backup.txt"
     fi
   done
-  awk -v name="$name" -v rounds="$rounds" -v n="$n" '
-    function median(list,   a, m, i, j, t) {
-      m = split(list, a, " ")
-      for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-      if (m == 0) return 0
-      return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
-    }
+  awk -v name="$name" -v rounds="$rounds" -v n="$n" "$awk_median"'
     $1 == "tool" { tl = tl " " $2 / 1000 } $1 == "base" { bl = bl " " $2 } $1 == "memory" { ml = ml " " $2 / 1000 }
     END {
       t = median(tl); b = median(bl)

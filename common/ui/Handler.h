@@ -6,6 +6,8 @@
 #include <QString>
 #include <exception>
 #include <new>
+#include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -23,20 +25,41 @@ QString errorBoxText(const QString &text);
 
 void showErrorBox(Dialogs &dialogs, QWidget *parent, const QString &text);
 
+// Runs fn and gives the text of an error raised in it, as the error box would tell it
+// (without the full stop the box adds), or nothing when it ran through.
+template<typename Fn>
+std::optional<QString> errorRaisedBy(Fn &&fn) noexcept
+{
+    try {
+        fn();
+    } catch (const Error &e) {
+        return e.text();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Zu wenig Arbeitsspeicher");
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return std::nullopt;
+}
+
 // Runs one UI event handler. An error raised in it ends the handler and is shown in the
 // application's error box; the window then goes on unchanged.
 template<typename Fn>
 void runHandler(Dialogs &dialogs, QWidget *parent, Fn &&fn) noexcept
 {
-    try {
-        fn();
-    } catch (const Error &e) {
-        showErrorBox(dialogs, parent, e.text());
-    } catch (const std::bad_alloc &) {
-        showErrorBox(dialogs, parent, QStringLiteral("Zu wenig Arbeitsspeicher"));
-    } catch (const std::exception &e) {
-        showErrorBox(dialogs, parent, QString::fromLocal8Bit(e.what()));
-    }
+    if (const std::optional<QString> text = errorRaisedBy(std::forward<Fn>(fn)))
+        showErrorBox(dialogs, parent, *text);
+}
+
+// The windows' event handlers, for connect: fn run by runHandler. Every window connects its
+// controls' and timers' signals through this, so that its handlers are plain member
+// functions and the error box is one boundary at the connection (what the core signals
+// while it handles a datagram ends at the device link's own boundary):
+//   connect(button, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { search(); }));
+template<typename Fn>
+auto handler(Dialogs &dialogs, QWidget *parent, Fn fn)
+{
+    return [&dialogs, parent, fn] { runHandler(dialogs, parent, fn); };
 }
 
 } // namespace quv

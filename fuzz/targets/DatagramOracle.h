@@ -7,6 +7,7 @@
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/LoopbackOnly.h"
 #include "common/Cp1252.h"
+#include "devicelink/Discovery.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace quvfuzz {
 
@@ -141,6 +143,25 @@ QByteArray keywordDatagram(ByteReader &in, const QByteArray (&keywords)[N])
 inline bool sentTo(const SentDatagram &d, const Peer &to, quint16 port)
 {
     return to.sendable && to.v4 && d.ipv4 == *to.v4 && d.port == port;
+}
+
+// After a datagram: a search response added one answer (and one signal of it), with its
+// sender, the address it states and its line as it came, which joins answers; any other
+// datagram added none.
+inline void checkSearchAnswer(const devicelink::Discovery &discovery, size_t answersBefore, int foundBefore,
+                              int foundNow, bool search, const QByteArray &first, const Peer &sender,
+                              std::vector<quint32> &answers)
+{
+    const auto &responses = discovery.responses();
+    FUZZ_CHECK(responses.size() == answersBefore + (search ? 1 : 0) && foundNow == foundBefore + (search ? 1 : 0),
+               "%zu answers, %zu before, search response %d", responses.size(), answersBefore, search);
+    if (!search)
+        return;
+    const devicelink::SearchResponse &r = responses.back();
+    FUZZ_CHECK(r.line() == expectedDeviceLine(first), "device line '%s'", qPrintable(r.line()));
+    FUZZ_CHECK(r.address == QHostAddress(statedAddress(first)) && r.sender == sender.address,
+               "answer from %s states %s", qPrintable(r.sender.toString()), qPrintable(r.address.toString()));
+    answers.push_back(statedAddress(first));
 }
 
 } // namespace quvfuzz

@@ -19,6 +19,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/LoopbackOnly.h"
+#include "fuzz/support/ReceiveStep.h"
 #include "fuzz/targets/DatagramOracle.h"
 
 #include "common/Error.h"
@@ -159,39 +160,20 @@ void datagram(const QByteArray &bytes, const Peer &sender)
     // Without firmware a reply of the transfer has nothing to act on: its handling ends.
     const bool mustRaise = (ack || ready) && !loaded;
 
-    link.gate().stop();
-    const Told before = h->told;
     const size_t answersBefore = h->discovery->responses().size();
-    bool raised = false;
-    try {
-        link.receive(bytes, sender.address);
-    } catch (const quv::Error &) {
-        raised = true;
-    }
-    const std::vector<SentDatagram> sent = takeSent();
+    const ReceiveStep<Told> step = receiveDatagram(link, bytes, sender.address, mustRaise, h->told);
+    const Told &before = step.before;
+    const bool raised = step.raised;
+    const std::vector<SentDatagram> &sent = step.sent;
     const Told &now = h->told;
 
-    FUZZ_CHECK(raised == mustRaise, "raised %d, expected %d", raised, mustRaise);
     FUZZ_CHECK(now.errors.size() == before.errors.size() + (raised ? 1 : 0)
                    && (!raised || now.errors.back() == QStringLiteral("Keine Firmware geladen")),
                "error handler told %lld texts", qlonglong(now.errors.size() - before.errors.size()));
-    FUZZ_CHECK(link.gate().isRunning() == !raised && now.handled == before.handled + (raised ? 0 : 1),
-               "gate running %d, handled %d times, raised %d", link.gate().isRunning(), now.handled - before.handled,
-               raised);
-    FUZZ_CHECK(raised || link.gate().remainingTime() > link.gate().interval() - 1000, "gate restarted with %d ms left",
-               link.gate().remainingTime());
     FUZZ_CHECK(now.closed == before.closed && now.failed == before.failed, "a datagram closed the gate");
 
-    const auto &responses = h->discovery->responses();
-    FUZZ_CHECK(responses.size() == answersBefore + (search ? 1 : 0) && now.found == before.found + (search ? 1 : 0),
-               "%zu answers, %zu before, search response %d", responses.size(), answersBefore, search);
-    if (search) {
-        const devicelink::SearchResponse &r = responses.back();
-        FUZZ_CHECK(r.line() == expectedDeviceLine(first), "device line '%s'", qPrintable(r.line()));
-        FUZZ_CHECK(r.address == QHostAddress(statedAddress(first)) && r.sender == sender.address,
-                   "answer from %s states %s", qPrintable(r.sender.toString()), qPrintable(r.address.toString()));
-        h->answers.push_back(statedAddress(first));
-    }
+    // Only a search response adds an answer.
+    checkSearchAnswer(*h->discovery, answersBefore, before.found, now.found, search, first, sender, h->answers);
 
     // What the model says this datagram does.
     int ackTold = 0, startTold = 0, successTold = 0;

@@ -19,6 +19,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/LoopbackOnly.h"
+#include "fuzz/support/ReceiveStep.h"
 #include "fuzz/targets/DatagramOracle.h"
 
 #include "common/Error.h"
@@ -91,42 +92,21 @@ void datagram(const QByteArray &bytes, const Peer &sender)
     // A reply that must be answered to a selection that takes no datagram ends in an error.
     const bool mustRaise = (ack || ready) && !h->selected.sendable;
 
-    link.gate().stop();
-    const Told before = h->told;
     const size_t answersBefore = h->discovery->responses().size();
-    bool raised = false;
-    try {
-        link.receive(bytes, sender.address);
-    } catch (const quv::Error &) {
-        raised = true;
-    }
-    const std::vector<SentDatagram> sent = takeSent();
+    const ReceiveStep<Told> step = receiveDatagram(link, bytes, sender.address, mustRaise, h->told);
+    const Told &before = step.before;
+    const bool raised = step.raised;
+    const std::vector<SentDatagram> &sent = step.sent;
     const Told &now = h->told;
 
-    FUZZ_CHECK(raised == mustRaise, "raised %d, expected %d", raised, mustRaise);
     FUZZ_CHECK(link.gate().awaitingReply() == awaiting, "a datagram changed AwaitingReply");
-    // The gate restarts once per handled datagram; a datagram whose handling raised is not handled.
-    FUZZ_CHECK(link.gate().isRunning() == !raised && now.handled == before.handled + (raised ? 0 : 1),
-               "gate running %d, handled %d times, raised %d", link.gate().isRunning(), now.handled - before.handled,
-               raised);
-    FUZZ_CHECK(raised || link.gate().remainingTime() > link.gate().interval() - 1000, "gate restarted with %d ms left",
-               link.gate().remainingTime());
     FUZZ_CHECK(now.errors.size() == before.errors.size() + (raised ? 1 : 0)
                    && (!raised || now.errors.back().startsWith(QStringLiteral("Ungültige Zieladresse"))),
                "error handler told %lld texts", qlonglong(now.errors.size() - before.errors.size()));
     FUZZ_CHECK(now.closed == before.closed, "a datagram closed the gate");
 
-    // Only a search response adds an answer: its sender, stated address and line as it came.
-    const auto &responses = h->discovery->responses();
-    FUZZ_CHECK(responses.size() == answersBefore + (search ? 1 : 0) && now.found == before.found + (search ? 1 : 0),
-               "%zu answers, %zu before, search response %d", responses.size(), answersBefore, search);
-    if (search) {
-        const devicelink::SearchResponse &r = responses.back();
-        FUZZ_CHECK(r.line() == expectedDeviceLine(first), "device line '%s'", qPrintable(r.line()));
-        FUZZ_CHECK(r.address == QHostAddress(statedAddress(first)) && r.sender == sender.address,
-                   "answer from %s states %s", qPrintable(r.sender.toString()), qPrintable(r.address.toString()));
-        h->answers.push_back(statedAddress(first));
-    }
+    // Only a search response adds an answer.
+    checkSearchAnswer(*h->discovery, answersBefore, before.found, now.found, search, first, sender, h->answers);
 
     // One QUV_START per acknowledgement, one upload packet per ready reply, to the selected
     // device's port only; nothing for anything else.

@@ -102,7 +102,7 @@ void ConsoleWindow::createControls()
     m_targetAddress = place<QLineEdit>(this, QStringLiteral("targetAddress"), 88, 8, 121, 21);
     m_targetAddress->setText(QStringLiteral("192.168.001.250"));
     m_openButton = placeButton(this, QStringLiteral("openButton"), "Open", 224, 8);
-    connect(m_openButton, &QPushButton::clicked, this, &ConsoleWindow::openTarget);
+    connect(m_openButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { openTarget(); }));
 
     // Sliders first, so that the tab order starts on them; the values are set up before
     // the handlers are connected, so setting up sends nothing.
@@ -115,7 +115,7 @@ void ConsoleWindow::createControls()
         s->setPageStep(2);
         s->setValue(0);
         m_levelSliders[row] = s;
-        connect(s, &QSlider::valueChanged, this, [this, channel] { levelChanged(channel); });
+        connect(s, &QSlider::valueChanged, this, quv::handler(m_dialogs, this, [this, channel] { levelChanged(channel); }));
     }
 
     for (const FixedCommand &command : DirectCommand::fixedCommands()) {
@@ -124,13 +124,13 @@ void ConsoleWindow::createControls()
         QPushButton *b = placeButton(this, name, column.caption, column.left,
                                      kRowTop[command.channel - DirectCommand::kFirstChannel]);
         const QString text = QString::fromLatin1(command.text);
-        connect(b, &QPushButton::clicked, this, [this, text] { commandButtonClicked(text); });
+        connect(b, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this, text] { commandButtonClicked(text); }));
     }
 
     m_startButton = placeButton(this, QStringLiteral("startButton"), "Start", 24, 248);
-    connect(m_startButton, &QPushButton::clicked, this, &ConsoleWindow::startSweep);
+    connect(m_startButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { startSweep(); }));
     m_stopButton = placeButton(this, QStringLiteral("stopButton"), "Stop", 112, 248);
-    connect(m_stopButton, &QPushButton::clicked, this, &ConsoleWindow::stopSweep);
+    connect(m_stopButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { stopSweep(); }));
     m_commandCountLabel = placeLabel(this, QStringLiteral("commandCount"), 224, 256);
     m_lastCommandLabel = placeLabel(this, QStringLiteral("lastCommand"), 272, 256);
 
@@ -139,7 +139,7 @@ void ConsoleWindow::createControls()
     m_sweepTimer->setInterval(SweepPolicy::kIntervalMs);
     // A coarse timer may stretch 10 ms by several milliseconds; the sweep keeps its pace.
     m_sweepTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_sweepTimer, &QTimer::timeout, this, &ConsoleWindow::sweepTick);
+    connect(m_sweepTimer, &QTimer::timeout, this, quv::handler(m_dialogs, this, [this] { sweepTick(); }));
 }
 
 void ConsoleWindow::showEvent(QShowEvent *event)
@@ -179,16 +179,12 @@ void ConsoleWindow::sendAndShow(const QString &command)
 void ConsoleWindow::runCommandStep(const std::function<void()> &step)
 {
     if (!m_sweepMoving) {
-        quv::runHandler(m_dialogs, this, step);
+        step(); // the handler's error box tells a failure
         return;
     }
-    try {
-        step();
-    } catch (const quv::Error &e) {
-        m_sweepFailure = e.text();
-    } catch (const std::exception &e) {
-        m_sweepFailure = QString::fromLocal8Bit(e.what());
-    }
+    // While the sweep moves the sliders, a failure is kept for the tick to report.
+    if (const std::optional<QString> text = quv::errorRaisedBy(step))
+        m_sweepFailure = text;
 }
 
 void ConsoleWindow::commandButtonClicked(const QString &command)
@@ -204,43 +200,39 @@ void ConsoleWindow::levelChanged(int channel)
 
 void ConsoleWindow::startSweep()
 {
-    quv::runHandler(m_dialogs, this, [this] {
-        // A running timer goes on undisturbed; restarting it would delay the next tick.
-        if (m_sweepTimer->isActive())
-            return;
-        m_sweepTimer->start();
-        if (!m_sweepTimer->isActive())
-            throw quv::Error(QStringLiteral("Nicht genügend Timer verfügbar"));
-        m_sweepFailureReported = false;
-    });
+    // A running timer goes on undisturbed; restarting it would delay the next tick.
+    if (m_sweepTimer->isActive())
+        return;
+    m_sweepTimer->start();
+    if (!m_sweepTimer->isActive())
+        throw quv::Error(QStringLiteral("Nicht genügend Timer verfügbar"));
+    m_sweepFailureReported = false;
 }
 
 void ConsoleWindow::stopSweep()
 {
-    quv::runHandler(m_dialogs, this, [this] { m_sweepTimer->stop(); });
+    m_sweepTimer->stop();
 }
 
 void ConsoleWindow::sweepTick()
 {
-    quv::runHandler(m_dialogs, this, [this] {
-        SweepPolicy::Levels levels;
-        for (int i = 0; i < SweepPolicy::kChannelCount; ++i)
-            levels[i] = m_levelSliders[i]->value();
-        levels = m_sweep.next(levels);
+    SweepPolicy::Levels levels;
+    for (int i = 0; i < SweepPolicy::kChannelCount; ++i)
+        levels[i] = m_levelSliders[i]->value();
+    levels = m_sweep.next(levels);
 
-        for (int i = 0; i < SweepPolicy::kChannelCount; ++i) {
-            m_sweepFailure.reset();
-            {
-                // The slider's change handler runs within setValue and sends the level.
-                const QScopedValueRollback<bool> moving(m_sweepMoving, true);
-                m_levelSliders[i]->setValue(levels[i]);
-            }
-            if (m_sweepFailure) {
-                reportSweepFailure(*m_sweepFailure);
-                return; // the sliders after the failing one wait for the next tick
-            }
+    for (int i = 0; i < SweepPolicy::kChannelCount; ++i) {
+        m_sweepFailure.reset();
+        {
+            // The slider's change handler runs within setValue and sends the level.
+            const QScopedValueRollback<bool> moving(m_sweepMoving, true);
+            m_levelSliders[i]->setValue(levels[i]);
         }
-    });
+        if (m_sweepFailure) {
+            reportSweepFailure(*m_sweepFailure);
+            return; // the sliders after the failing one wait for the next tick
+        }
+    }
 }
 
 void ConsoleWindow::reportSweepFailure(const QString &text)
@@ -257,7 +249,7 @@ void ConsoleWindow::reportSweepFailure(const QString &text)
 
 void ConsoleWindow::openTarget()
 {
-    quv::runHandler(m_dialogs, this, [this] { m_sender.setTargetHost(m_targetAddress->text()); });
+    m_sender.setTargetHost(m_targetAddress->text());
 }
 
 } // namespace quvdirect

@@ -64,8 +64,8 @@ private:
 
     // Sends, then shows and counts; a failed send raises and changes nothing.
     void sendAndShow(const QString &command);
-    // Runs a command step: normally through the error box; while the sweep moves a
-    // slider, a failure is kept for the sweep tick instead.
+    // Runs a command step: normally as it is, its handler's error box telling a failure;
+    // while the sweep moves a slider, a failure is kept for the sweep tick instead.
     void runCommandStep(const std::function<void()> &step);
     void reportSweepFailure(const QString &text);
 

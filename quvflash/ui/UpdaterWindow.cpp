@@ -61,11 +61,12 @@ UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings lin
     setTabOrder(m_deviceList, m_searchButton);
     setTabOrder(m_searchButton, m_updateButton);
 
-    connect(m_fileButton, &QPushButton::clicked, this, &UpdaterWindow::openFile);
-    connect(m_searchButton, &QPushButton::clicked, this, &UpdaterWindow::search);
-    connect(m_updateButton, &QPushButton::clicked, this, &UpdaterWindow::update);
-    connect(m_deviceList, &QListWidget::clicked, this, &UpdaterWindow::applyUpdateRule);
-    connect(m_deviceList, &QListWidget::itemSelectionChanged, this, &UpdaterWindow::applyUpdateRule);
+    connect(m_fileButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { openFile(); }));
+    connect(m_searchButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { search(); }));
+    connect(m_updateButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { update(); }));
+    connect(m_deviceList, &QListWidget::clicked, this, quv::handler(m_dialogs, this, [this] { applyUpdateRule(); }));
+    connect(m_deviceList, &QListWidget::itemSelectionChanged, this,
+            quv::handler(m_dialogs, this, [this] { applyUpdateRule(); }));
 
     m_link.setSelection([this] { return quv::selectedDeviceAddress(*m_deviceList); });
     connect(&m_session, &UpdateSession::transferStarted, this, &UpdaterWindow::transferStarted);
@@ -117,42 +118,36 @@ void UpdaterWindow::applyUpdateRule()
 
 void UpdaterWindow::search()
 {
-    quv::runHandler(m_dialogs, this, [this] {
-        m_updateButton->setEnabled(false);
-        m_silenceText.clear();
-        m_searchView->clear();
-        m_session.searchStarting();
-        m_discovery.search();
-    });
+    m_updateButton->setEnabled(false);
+    m_silenceText.clear();
+    m_searchView->clear();
+    m_session.searchStarting();
+    m_discovery.search();
 }
 
 void UpdaterWindow::openFile()
 {
-    quv::runHandler(m_dialogs, this, [this] {
-        const QString name =
-            m_dialogs.openFileName(this, quv::FileDialogSpec{QStringLiteral("Firmware (*.fir)"), QString()});
-        if (name.isEmpty())
-            return;
-        setWindowTitle(QStringLiteral("ZelmQuvUpdater - ") + QFileInfo(name).fileName());
-        const FirmwareFile::LoadResult result = m_firmware.load(name);
-        // The firmware a transfer was reading is gone: its next acknowledgement sends nothing.
-        m_session.abandon();
-        if (result.kind == FirmwareFile::LoadResult::Rejected)
-            m_dialogs.error(this, quv::applicationTitle(), FirmwareFile::invalidFileText());
-        else if (result.kind == FirmwareFile::LoadResult::ReadFailed)
-            quv::showErrorBox(m_dialogs, this, result.errorText);
-        applyUpdateRule();
-    });
+    const QString name =
+        m_dialogs.openFileName(this, quv::FileDialogSpec{QStringLiteral("Firmware (*.fir)"), QString()});
+    if (name.isEmpty())
+        return;
+    setWindowTitle(QStringLiteral("ZelmQuvUpdater - ") + QFileInfo(name).fileName());
+    const FirmwareFile::LoadResult result = m_firmware.load(name);
+    // The firmware a transfer was reading is gone: its next acknowledgement sends nothing.
+    m_session.abandon();
+    if (result.kind == FirmwareFile::LoadResult::Rejected)
+        m_dialogs.error(this, quv::applicationTitle(), FirmwareFile::invalidFileText());
+    else if (result.kind == FirmwareFile::LoadResult::ReadFailed)
+        quv::showErrorBox(m_dialogs, this, result.errorText);
+    applyUpdateRule();
 }
 
 void UpdaterWindow::update()
 {
-    quv::runHandler(m_dialogs, this, [this] {
-        if (!m_searchView->confirmExchange(m_dialogs, this))
-            return;
-        m_silenceText = m_searchView->silenceText();
-        m_searchView->send([this] { m_session.start(quv::selectedDeviceAddress(*m_deviceList)); });
-    });
+    if (!m_searchView->confirmExchange(m_dialogs, this))
+        return;
+    m_silenceText = m_searchView->silenceText();
+    m_searchView->send([this] { m_session.start(quv::selectedDeviceAddress(*m_deviceList)); });
 }
 
 void UpdaterWindow::transferStarted(int blockCount)

@@ -89,25 +89,43 @@ void ConfigImage::setNameBytes(QByteArrayView name)
         std::memcpy(m_bytes.data() + kNameOffset, name.data(), size_t(n));
 }
 
+namespace {
+constexpr GroupKind kSlotKinds[] = {GroupKind::Switch, GroupKind::Dim, GroupKind::Value, GroupKind::Bit, GroupKind::Byte};
+} // namespace
+
+int groupAddressesPerChannel(GroupKind kind)
+{
+    return kind == GroupKind::Bit || kind == GroupKind::Byte ? 1 : ConfigImage::kGroupsPerKind;
+}
+
 int groupSlot(GroupKind kind, int channel, int number)
 {
     Q_ASSERT(channel >= 1 && channel <= ConfigImage::kChannels);
     Q_ASSERT(kind == GroupKind::Bit || kind == GroupKind::Byte
              || (number >= 1 && number <= ConfigImage::kGroupsPerKind));
-    const int perChannel = ConfigImage::kGroupsPerKind;
-    switch (kind) {
-    case GroupKind::Switch:
-        return perChannel * (channel - 1) + (number - 1);
-    case GroupKind::Dim:
-        return 20 + perChannel * (channel - 1) + (number - 1);
-    case GroupKind::Value:
-        return 40 + perChannel * (channel - 1) + (number - 1);
-    case GroupKind::Bit:
-        return 59 + channel;
-    case GroupKind::Byte:
-        return 63 + channel;
+    int first = 0; // the first slot of the kind
+    for (GroupKind k : kSlotKinds) {
+        const int perChannel = groupAddressesPerChannel(k);
+        if (k == kind)
+            return first + perChannel * (channel - 1) + (perChannel == 1 ? 0 : number - 1);
+        first += perChannel * ConfigImage::kChannels;
     }
     return -1;
+}
+
+std::optional<DecodedGroupSlot> decodeGroupSlot(int slot)
+{
+    if (slot < 0)
+        return std::nullopt;
+    int first = 0;
+    for (GroupKind kind : kSlotKinds) {
+        const int perChannel = groupAddressesPerChannel(kind);
+        const int within = slot - first;
+        if (within < perChannel * ConfigImage::kChannels)
+            return DecodedGroupSlot{kind, within / perChannel + 1, within % perChannel + 1};
+        first += perChannel * ConfigImage::kChannels;
+    }
+    return std::nullopt;
 }
 
 } // namespace terrava

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 
 namespace terrava {
 
@@ -108,8 +109,22 @@ private:
     std::array<uchar, kSize> m_bytes{};
 };
 
+// The group-address slots hold, kind after kind (Switch, Dim, Value, Bit, Byte), channel
+// after channel, each channel's addresses of that kind: five switching, dimming and value
+// addresses, one status address of each size.
+int groupAddressesPerChannel(GroupKind kind);
+
 // Group-address slot (0..67) of a channel's address: Switch, Dim and Value take number 1..5;
 // Bit and Byte (the status addresses) have one address per channel and ignore number.
 int groupSlot(GroupKind kind, int channel, int number = 1);
+
+// Whose address a slot holds: the inverse of groupSlot (number 1 for a status address).
+struct DecodedGroupSlot {
+    GroupKind kind;
+    int channel; // 1..4
+    int number;  // 1..groupAddressesPerChannel(kind)
+};
+// Nothing for a number outside 0..67.
+std::optional<DecodedGroupSlot> decodeGroupSlot(int slot);
 
 } // namespace terrava

@@ -153,18 +153,14 @@ WindowValues throughFields(const WindowValues &values)
 
 QString groupFieldName(int slot)
 {
-    const int perKind = ConfigImage::kChannels * ConfigImage::kGroupsPerKind;  // 20
-    if (slot >= 0 && slot < 3 * perKind) {
-        static const char *const kinds[] = {"Sw", "Dim", "Val"};
-        const int within = slot % perKind;
-        return QStringLiteral("Ch") + QString::number(within / ConfigImage::kGroupsPerKind + 1)
-            + QLatin1String(kinds[slot / perKind]) + QString::number(within % ConfigImage::kGroupsPerKind + 1);
-    }
-    const int status = slot - 3 * perKind;  // 0..3 one-bit, 4..7 one-byte
-    if (status >= 0 && status < 2 * ConfigImage::kChannels)
-        return QStringLiteral("Ch") + QString::number(status % ConfigImage::kChannels + 1)
-            + (status < ConfigImage::kChannels ? QStringLiteral("Bit") : QStringLiteral("Byt"));
-    return QString();
+    const std::optional<DecodedGroupSlot> owner = decodeGroupSlot(slot);
+    if (!owner)
+        return QString();
+    static const char *const kinds[] = {"Sw", "Dim", "Val", "Bit", "Byt"}; // in the order of GroupKind
+    QString name = QStringLiteral("Ch") + QString::number(owner->channel) + QLatin1String(kinds[int(owner->kind)]);
+    if (groupAddressesPerChannel(owner->kind) > 1)
+        name += QString::number(owner->number);
+    return name;
 }
 
 } // namespace terrava

@@ -13,6 +13,7 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigFile.h"
+#include "terrava/core/ConfigLayout.h"
 #include "terrava/core/WindowValues.h"
 #include "terrava/ui/Glyphs.h"
 #include "terrava/ui/InfoDialog.h"
@@ -39,19 +40,14 @@ using namespace devicelink;
 
 namespace {
 
-constexpr int kColumnX[5] = {96, 184, 272, 360, 448};
-constexpr int kFieldWidth = 73;
-constexpr int kFieldHeight = 21;
-constexpr int kCaptionX = 16;
-
 const quv::FileDialogSpec kFileDialog{QStringLiteral("quv (*.quv)"), QStringLiteral("quv")};
 
-QLabel *caption(QWidget *parent, const QString &text, int x, int y, const QString &name = QString())
+QLabel *caption(QWidget *parent, const QString &text, QPoint at, const QString &name = QString())
 {
     auto *label = new QLabel(text, parent);
     if (!name.isEmpty())
         label->setObjectName(name);
-    label->move(x, y);
+    label->move(at);
     label->adjustSize();
     return label;
 }
@@ -59,10 +55,10 @@ QLabel *caption(QWidget *parent, const QString &text, int x, int y, const QStrin
 // A row caption left of the first column: the layout leaves it 78 pixels, drawn for a
 // narrower 8-point font than most desktops have. A caption that would run under the
 // first column's control is set closer, down to 80 % of its letter spacing.
-QLabel *rowCaption(QWidget *parent, const QString &text, int y)
+QLabel *rowCaption(QWidget *parent, int row)
 {
-    constexpr int room = kColumnX[0] - kCaptionX - 2;
-    QLabel *label = caption(parent, text, kCaptionX, y);
+    const int room = ConfigLayout::rowCaptionRoom();
+    QLabel *label = caption(parent, ConfigGrid::rowCaption(row), ConfigLayout::rowCaptionAt(row));
     if (label->width() > room) {
         QFont font = label->font();
         font.setLetterSpacing(QFont::PercentageSpacing, std::max(80, 100 * room / label->width()));
@@ -73,31 +69,18 @@ QLabel *rowCaption(QWidget *parent, const QString &text, int y)
     return label;
 }
 
-struct GroupSlotPlace {
-    int channel; // 1..4
-    int y;
-};
-
-// Where the field of a group-address slot stands: switching, dimming and value rows in
-// blocks of five per channel, then the two status rows.
-GroupSlotPlace groupSlotPlace(int slot)
-{
-    if (slot < 60) {
-        constexpr int kRowBase[3] = {200, 328, 456};
-        const int within = slot % 20;
-        return {within / 5 + 1, kRowBase[slot / 20] + 24 * (within % 5)};
-    }
-    if (slot < 64)
-        return {slot - 59, 584};
-    return {slot - 63, 616};
-}
+// The fields DHCP hides, with their captions.
+constexpr NetworkRow kAddressBlock[] = {NetworkRow::IpAddress, NetworkRow::Subnet, NetworkRow::Gateway};
 
 } // namespace
 
-template<typename Fn>
-void ConfigWindow::guarded(Fn &&fn)
+QWidget *ConfigWindow::FieldControls::widget() const
 {
-    quv::runHandler(m_dialogs, this, std::forward<Fn>(fn));
+    if (check)
+        return check;
+    if (masked)
+        return masked;
+    return plain;
 }
 
 ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *parent)
@@ -108,25 +91,21 @@ ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *pa
     setWindowTitle(QStringLiteral("Quv4 - Konfig"));
 
     auto *client = new QWidget(this);
-    client->setFixedSize(754, 646);
+    client->setFixedSize(ConfigLayout::clientSize());
     // The layout's pixel grid was drawn for an 8-point font; larger ones clip the captions.
     QFont font = client->font();
     font.setPointSize(8);
     client->setFont(font);
     setCentralWidget(client);
     buildMenu();
-    buildGrid(client);
-    buildNetworkBlock(client);
+    buildFields(client);
     buildDeviceArea(client);
     // Fixed frame: the client area stays 754 by 646 below the menu.
-    setFixedSize(754, 646 + menuBar()->sizeHint().height());
+    setFixedSize(ConfigLayout::clientSize() + QSize(0, menuBar()->sizeHint().height()));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     quv::fitToScreen(*this);
 
-    // The fields in the order of the table, and their start-up texts.
-    for (const ConfigField &f : configFields())
-        m_controls.push_back(client->findChild<QWidget *>(f.name));
     showValues(startupWindowValues());
 
     m_info = new InfoDialog(this);
@@ -138,7 +117,7 @@ ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *pa
     for (auto signal : {&ConfigExchange::packetSent, &ConfigExchange::startSent})
         connect(&m_exchange, signal, this, [this] { m_silenceText.clear(); });
     connect(&m_exchange, &ConfigExchange::imageReceived, this, [this] { m_silenceText.clear(); });
-    connect(&m_link, &DeviceLink::gateClosed, this, [this] { guarded([this] { exchangeEnded(); }); });
+    connect(&m_link, &DeviceLink::gateClosed, this, quv::handler(m_dialogs, this, [this] { exchangeEnded(); }));
     m_link.open();
 }
 
@@ -157,86 +136,63 @@ void ConfigWindow::buildMenu()
     QAction *infoAction = info->addAction(QStringLiteral("Info..."));
     infoAction->setObjectName(QStringLiteral("infoAction"));
 
-    connect(openAction, &QAction::triggered, this, [this] { guarded([this] { openFile(); }); });
-    connect(saveAction, &QAction::triggered, this, [this] { guarded([this] { saveFile(); }); });
-    connect(quitAction, &QAction::triggered, this, [this] { guarded([this] { close(); }); });
-    connect(infoAction, &QAction::triggered, this, [this] { guarded([this] { showInfo(); }); });
+    connect(openAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { openFile(); }));
+    connect(saveAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { saveFile(); }));
+    connect(quitAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { close(); }));
+    connect(infoAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { showInfo(); }));
 }
 
-void ConfigWindow::buildGrid(QWidget *client)
+void ConfigWindow::buildFields(QWidget *client)
 {
-    const QString heads[5] = {QStringLiteral("Channel 1"), QStringLiteral("Channel 2"), QStringLiteral("Channel 3"),
-                              QStringLiteral("Channel 4"), QStringLiteral("Channel Master")};
-    for (int c = 0; c < 5; ++c)
-        caption(client, heads[c], kColumnX[c], 24);
+    for (int column = 0; column < ConfigGrid::kColumns; ++column)
+        caption(client, ConfigGrid::columnCaption(column), ConfigLayout::columnHeadingAt(column));
+    for (int row = 0; row < ConfigGrid::kRows; ++row)
+        rowCaption(client, row);
 
-    rowCaption(client, QStringLiteral("Automatik"), 48);
-    rowCaption(client, QStringLiteral("Priorität-Master"), 88);
-    rowCaption(client, QStringLiteral("Lautstärke"), 120);
-    rowCaption(client, QStringLiteral("Pegel"), 160);
-    rowCaption(client, QStringLiteral("Schalten"), 200);
-    rowCaption(client, QStringLiteral("Dimmen"), 328);
-    rowCaption(client, QStringLiteral("Wert"), 456);
-    rowCaption(client, QStringLiteral("Status 1 Bit"), 584);
-    rowCaption(client, QStringLiteral("Status 1 Byte"), 616);
+    m_fields.resize(configFields().size());
+    for (const ConfigField *f : ConfigLayout::tabOrder())
+        m_fields[size_t(f->index)] = makeControls(client, *f);
 
-    for (int c = 0; c < ConfigImage::kChannels; ++c) {
-        const QString ch = QStringLiteral("Ch%1").arg(c + 1);
-        checkField(client, ch + QStringLiteral("Auto"), QRect(kColumnX[c], 48, 17, 17));
-        checkField(client, ch + QStringLiteral("Prio"), QRect(kColumnX[c], 88, 17, 17));
-        maskedField(client, ch + QStringLiteral("Vol"), QRect(kColumnX[c], 120, kFieldWidth, kFieldHeight));
-        maskedField(client, ch + QStringLiteral("Lev"), QRect(kColumnX[c], 160, kFieldWidth, kFieldHeight));
+    connect(dhcpBox(), &QCheckBox::toggled, this, quv::handler(m_dialogs, this, [this] { applyDhcpVisibility(); }));
+}
+
+ConfigWindow::FieldControls ConfigWindow::makeControls(QWidget *client, const ConfigField &field)
+{
+    const ConfigLayout::Place place = ConfigLayout::place(field);
+    FieldControls c;
+    if (place.caption == ConfigLayout::Caption::Above)
+        c.caption = caption(client, field.caption, place.captionAt, place.captionName);
+    switch (field.control) {
+    case ConfigField::Control::CheckBox:
+        c.check = new QCheckBox(place.caption == ConfigLayout::Caption::OnControl ? field.caption : QString(), client);
+        break;
+    case ConfigField::Control::PlainText:
+        c.plain = new QLineEdit(client);
+        break;
+    case ConfigField::Control::Masked:
+        c.masked = new MaskedEdit(field.kind, &m_dialogs, client);
+        break;
     }
-    maskedField(client, QStringLiteral("ChMLev"), QRect(kColumnX[4], 160, kFieldWidth, kFieldHeight));
-
-    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
-        const GroupSlotPlace place = groupSlotPlace(slot);
-        maskedField(client, groupFieldName(slot), QRect(kColumnX[place.channel - 1], place.y, kFieldWidth, kFieldHeight));
-    }
+    c.widget()->setObjectName(field.name);
+    c.widget()->setGeometry(place.control);
+    if (!field.unit.isEmpty())
+        caption(client, field.unit, place.unitAt);
+    return c;
 }
 
-MaskedEdit *ConfigWindow::maskedField(QWidget *client, const QString &name, const QRect &geometry)
+const ConfigWindow::FieldControls &ConfigWindow::controls(const ConfigField &field) const
 {
-    auto *field = new MaskedEdit(configField(name)->kind, &m_dialogs, client);
-    field->setObjectName(name);
-    field->setGeometry(geometry);
-    return field;
+    return m_fields[size_t(field.index)];
 }
 
-QCheckBox *ConfigWindow::checkField(QWidget *client, const QString &name, const QRect &geometry, const QString &text)
+QCheckBox *ConfigWindow::dhcpBox() const
 {
-    auto *box = new QCheckBox(text, client);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    return box;
+    return controls(configField(NetworkRow::Dhcp)).check;
 }
 
-void ConfigWindow::buildNetworkBlock(QWidget *client)
+MaskedEdit *ConfigWindow::ipAddressField() const
 {
-    constexpr int x = 584;
-    const auto captionOf = [](const char *name) { return configField(QLatin1String(name))->caption; };
-    caption(client, captionOf("Release"), x, 24);
-    maskedField(client, QStringLiteral("Release"), QRect(x, 48, 41, kFieldHeight));
-    caption(client, QStringLiteral("s"), x + 48, 51);
-
-    m_dhcp = checkField(client, QStringLiteral("DHCP"), QRect(x, 96, 97, 17), captionOf("DHCP"));
-    connect(m_dhcp, &QCheckBox::toggled, this, [this] { guarded([this] { applyDhcpVisibility(); }); });
-
-    m_ipAddress = maskedField(client, QStringLiteral("IP_Address"), QRect(x, 136, 121, kFieldHeight));
-    m_addressBlock = {
-        caption(client, captionOf("IP_Address"), x, 120, QStringLiteral("ipAddressCaption")),
-        m_ipAddress,
-        caption(client, captionOf("Subnet"), x, 160, QStringLiteral("subnetCaption")),
-        maskedField(client, QStringLiteral("Subnet"), QRect(x, 176, 121, kFieldHeight)),
-        caption(client, captionOf("Gateway"), x, 200, QStringLiteral("gatewayCaption")),
-        maskedField(client, QStringLiteral("Gateway"), QRect(x, 216, 121, kFieldHeight)),
-    };
-    caption(client, captionOf("KNXAddr"), x, 240);
-    maskedField(client, QStringLiteral("KNXAddr"), QRect(x, 256, 81, kFieldHeight));
-    caption(client, captionOf("DeviceName"), x, 280);
-    auto *name = new QLineEdit(client);
-    name->setObjectName(QStringLiteral("DeviceName"));
-    name->setGeometry(x, 296, 153, kFieldHeight);
+    return controls(configField(NetworkRow::IpAddress)).masked;
 }
 
 void ConfigWindow::buildDeviceArea(QWidget *client)
@@ -246,7 +202,7 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     m_searchButton = new QPushButton(QStringLiteral("Suchen"), client);
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
     m_searchButton->setGeometry(x, 328, width, 25);
-    connect(m_searchButton, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
+    connect(m_searchButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { search(); }));
 
     m_deviceList = new QListWidget(client);
     m_deviceList->setObjectName(QStringLiteral("deviceList"));
@@ -255,7 +211,7 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     // Every line is one text in one font: a search answered by a thousand devices measures
     // one line, not each.
     m_deviceList->setUniformItemSizes(true);
-    connect(m_deviceList, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { selectionChanged(); }); });
+    connect(m_deviceList, &QListWidget::itemSelectionChanged, this, quv::handler(m_dialogs, this, [this] { selectionChanged(); }));
     m_searchView = new SearchListView(m_discovery, *m_deviceList);
 
     m_uploadButton = new QPushButton(glyphIcon(Glyph::ArrowUp), QStringLiteral("Upload"), client);
@@ -263,14 +219,14 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
     m_uploadButton->setGeometry(x, 464, 129, 73);
     m_uploadButton->setIconSize(QSize(32, 32));
     m_uploadButton->setEnabled(false);
-    connect(m_uploadButton, &QPushButton::clicked, this, [this] { guarded([this] { upload(); }); });
+    connect(m_uploadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { upload(); }));
 
     m_downloadButton = new QPushButton(glyphIcon(Glyph::ArrowDown), QStringLiteral("Download"), client);
     m_downloadButton->setObjectName(QStringLiteral("downloadButton"));
     m_downloadButton->setGeometry(624, 464, 129, 73);
     m_downloadButton->setIconSize(QSize(32, 32));
     m_downloadButton->setEnabled(false);
-    connect(m_downloadButton, &QPushButton::clicked, this, [this] { guarded([this] { download(); }); });
+    connect(m_downloadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { download(); }));
 
     auto *picture = new DevicePicture(client);
     picture->setObjectName(QStringLiteral("devicePicture"));
@@ -284,9 +240,12 @@ QHostAddress ConfigWindow::selectedDevice() const
 
 void ConfigWindow::applyDhcpVisibility()
 {
-    const bool show = !m_dhcp->isChecked();
-    for (QWidget *w : m_addressBlock)
-        w->setVisible(show);
+    const bool show = !dhcpBox()->isChecked();
+    for (NetworkRow row : kAddressBlock) {
+        const FieldControls &c = controls(configField(row));
+        c.caption->setVisible(show);
+        c.widget()->setVisible(show);
+    }
 }
 
 void ConfigWindow::selectionChanged()
@@ -335,12 +294,12 @@ void ConfigWindow::upload()
     if (!confirmExchange())
         return;
     const QHostAddress device = selectedDevice();
-    const QString addressText = m_ipAddress->fieldText();
+    const QString addressText = ipAddressField()->fieldText();
     const std::optional<QHostAddress> newAddress = quv::parseDottedQuad(QString(addressText).remove(QLatin1Char(' ')));
     m_ipQuestion->setWarning(newAddress ? newAddressWarning(*newAddress, device, m_discovery) : QString());
     bool sent = false;
     m_searchView->send([&] {
-        sent = m_exchange.upload(m_currentImage, device, addressText, m_dhcp->isChecked(),
+        sent = m_exchange.upload(m_currentImage, device, addressText, dhcpBox()->isChecked(),
                                  [this] { return m_dialogs.execModal(*m_ipQuestion) == quv::MrYes; });
     });
     if (sent)
@@ -358,19 +317,12 @@ void ConfigWindow::download()
 WindowValues ConfigWindow::readValues() const
 {
     WindowValues v;
-    const std::vector<ConfigField> &fields = configFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const ConfigField &f = fields[i];
+    for (const ConfigField &f : configFields()) {
+        const FieldControls &c = controls(f);
         switch (f.control) {
-        case ConfigField::Control::CheckBox:
-            *f.check(v) = static_cast<const QCheckBox *>(m_controls[i])->isChecked();
-            break;
-        case ConfigField::Control::PlainText:
-            *f.text(v) = static_cast<const QLineEdit *>(m_controls[i])->text();
-            break;
-        case ConfigField::Control::Masked:
-            *f.text(v) = static_cast<const MaskedEdit *>(m_controls[i])->fieldText();
-            break;
+        case ConfigField::Control::CheckBox: *f.check(v) = c.check->isChecked(); break;
+        case ConfigField::Control::PlainText: *f.text(v) = c.plain->text(); break;
+        case ConfigField::Control::Masked: *f.text(v) = c.masked->fieldText(); break;
         }
     }
     return v;
@@ -378,19 +330,12 @@ WindowValues ConfigWindow::readValues() const
 
 void ConfigWindow::showValues(const WindowValues &v)
 {
-    const std::vector<ConfigField> &fields = configFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const ConfigField &f = fields[i];
+    for (const ConfigField &f : configFields()) {
+        const FieldControls &c = controls(f);
         switch (f.control) {
-        case ConfigField::Control::CheckBox:
-            static_cast<QCheckBox *>(m_controls[i])->setChecked(*f.check(v));
-            break;
-        case ConfigField::Control::PlainText:
-            static_cast<QLineEdit *>(m_controls[i])->setText(*f.text(v));
-            break;
-        case ConfigField::Control::Masked:
-            static_cast<MaskedEdit *>(m_controls[i])->setFieldText(*f.text(v));
-            break;
+        case ConfigField::Control::CheckBox: c.check->setChecked(*f.check(v)); break;
+        case ConfigField::Control::PlainText: c.plain->setText(*f.text(v)); break;
+        case ConfigField::Control::Masked: c.masked->setFieldText(*f.text(v)); break;
         }
     }
     applyDhcpVisibility();
@@ -408,7 +353,8 @@ void ConfigWindow::imageFromFields()
     } catch (const ConversionError &error) {
         // The cursor goes to the field that failed, onto the group that failed, where the
         // person mends it once the message is closed (a field hidden under DHCP cannot take it).
-        auto *field = findChild<MaskedEdit *>(error.fieldName());
+        const ConfigField *failed = configField(error.fieldName());
+        MaskedEdit *field = failed ? controls(*failed).masked : nullptr;
         if (field && field->isVisible() && field->isEnabled()) {
             field->setFocus(Qt::OtherFocusReason);
             field->setCursorPosition(int(std::max<qsizetype>(0, field->fieldText().indexOf(error.failedText()))));

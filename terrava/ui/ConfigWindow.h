@@ -9,7 +9,6 @@
 #include <vector>
 
 class QAction;
-class QRect;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +28,7 @@ namespace terrava {
 class InfoDialog;
 class IpChangeQuestion;
 class MaskedEdit;
+struct ConfigField;
 struct WindowValues;
 
 // The configuration window: every field of one device configuration, the device search
@@ -57,19 +57,28 @@ public:
     const ConfigExchange &exchange() const { return m_exchange; }
 
 private:
-    void buildGrid(QWidget *client);
-    void buildNetworkBlock(QWidget *client);
+    // The controls of one configuration field: the one its kind takes, and the caption
+    // above it if it has one.
+    struct FieldControls {
+        QCheckBox *check = nullptr;
+        QLineEdit *plain = nullptr;
+        MaskedEdit *masked = nullptr;
+        QLabel *caption = nullptr;
+        QWidget *widget() const;
+    };
+
+    // The grid's headings and every field's controls, where the layout puts them.
+    void buildFields(QWidget *client);
+    FieldControls makeControls(QWidget *client, const ConfigField &field);
+    const FieldControls &controls(const ConfigField &field) const;
+    QCheckBox *dhcpBox() const;
+    MaskedEdit *ipAddressField() const;
     void buildDeviceArea(QWidget *client);
     void buildMenu();
     void applyDhcpVisibility();
-    MaskedEdit *maskedField(QWidget *client, const QString &name, const QRect &geometry);
-    QCheckBox *checkField(QWidget *client, const QString &name, const QRect &geometry, const QString &text = QString());
     QHostAddress selectedDevice() const;
     WindowValues readValues() const;
     void showValues(const WindowValues &values);
-    // Runs a handler through the error box.
-    template<typename Fn>
-    void guarded(Fn &&fn);
 
     void search();
     void selectionChanged();
@@ -90,13 +99,8 @@ private:
     devicelink::Discovery m_discovery;
     ConfigExchange m_exchange;
 
-    // The controls of the configuration fields, in the order of the table of fields.
-    std::vector<QWidget *> m_controls;
-    // Those the window itself looks at: DHCP hides the address block; the address is
-    // compared with the device's before an upload.
-    QCheckBox *m_dhcp = nullptr;
-    MaskedEdit *m_ipAddress = nullptr;
-    std::vector<QWidget *> m_addressBlock; // the three address fields and their captions
+    // The controls of each configuration field, indexed as the table of fields.
+    std::vector<FieldControls> m_fields;
 
     // Device area.
     QPushButton *m_searchButton = nullptr;

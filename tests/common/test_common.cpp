@@ -8,6 +8,7 @@
 #include "common/ui/Handler.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Pump.h"
 #include "tests/support/Wine.h"
 
@@ -17,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <cerrno>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -56,6 +60,38 @@ TEST(ApplicationTitle, DefaultIsProgramNameWithFirstLetterKeptAndTheRestLowered)
     };
     for (const Case &c : cases)
         EXPECT_EQ(quv::defaultApplicationTitle(QString::fromUtf8(c.path)), QString::fromUtf8(c.title)) << c.path;
+}
+
+// The handler boundary: what a handler raises becomes the error box's text, one box for
+// each failing run, titled with the application title; a handler that runs through shows none.
+TEST(Handler, RaisedErrorsBecomeOneErrorBoxEach)
+{
+    const struct {
+        const char *what;
+        std::function<void()> run;
+        std::optional<QString> text;
+    } cases[] = {
+        {"quv::Error", [] { throw quv::Error(QStringLiteral("Socket-Fehler # 10013")); },
+         QStringLiteral("Socket-Fehler # 10013")},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, QStringLiteral("Zu wenig Arbeitsspeicher")},
+        {"std::exception", [] { throw std::runtime_error("kaputt"); }, QStringLiteral("kaputt")},
+        {"nothing raised", [] {}, std::nullopt},
+    };
+    quv::setApplicationTitle(QStringLiteral("Quv4 - Test"));
+    for (const auto &c : cases) {
+        EXPECT_EQ(quv::errorRaisedBy(c.run), c.text) << c.what;
+        quvtest::FakeDialogs dialogs;
+        const auto slot = quv::handler(dialogs, nullptr, c.run);
+        slot();
+        slot();
+        ASSERT_EQ(dialogs.boxes.size(), c.text ? 2u : 0u) << c.what;
+        for (const auto &box : dialogs.boxes) {
+            EXPECT_EQ(box.kind, quvtest::FakeDialogs::Box::Error) << c.what;
+            EXPECT_EQ(box.caption, QStringLiteral("Quv4 - Test")) << c.what;
+            EXPECT_EQ(box.text, quv::errorBoxText(*c.text)) << c.what;
+        }
+    }
+    quv::setApplicationTitle(QString());
 }
 
 TEST(DottedQuad, ReadsDecimalGroupsWithLeadingZeros)

@@ -133,6 +133,25 @@ TEST(Faults, BadOptionTextsAreRefused)
     }
 }
 
+// The numbers of the options and the fault rules: decimal digits within the bounds, no "+".
+TEST(OptionNumber, DecimalDigitsWithinTheBoundsOnly)
+{
+    const struct {
+        const char *text;
+        int low;
+        int high;
+        std::optional<int> value;
+    } cases[] = {
+        {"5", 1, 10, 5},          {"1", 1, 10, 1},       {"10", 1, 10, 10},
+        {"0", 1, 10, std::nullopt}, {"11", 1, 10, std::nullopt},
+        {"+5", 1, 10, std::nullopt}, {"-3", -5, 5, -3},  {"-6", -5, 5, std::nullopt},
+        {"", 0, 10, std::nullopt},  {"5x", 0, 10, std::nullopt}, {"0x5", 0, 10, std::nullopt},
+        {"65535", 1, 65535, 65535}, {"99999999999", 0, 65535, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(optionNumber(QString::fromLatin1(c.text), c.low, c.high), c.value) << c.text;
+}
+
 // Each log line is one compact JSON object, the same bytes whichever way it was written:
 // read back and written again by QJsonDocument it does not change.
 TEST(EventLogLine, IsCompactJsonWithItsMembersInOrder)
