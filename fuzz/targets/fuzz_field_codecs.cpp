@@ -13,7 +13,7 @@
 #include "terrava/core/AddressCodecs.h"
 #include "common/Cp1252.h"
 #include "terrava/core/FieldRules.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <algorithm>
 #include <limits>

@@ -27,7 +27,7 @@
 #include "devicelink/Keywords.h"
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/ConfigImage.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <memory>
 

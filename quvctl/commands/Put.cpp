@@ -5,7 +5,7 @@
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/jobs/JobBatch.h"
 #include "quvctl/jobs/UploadJob.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 namespace quvctl {
 

@@ -11,7 +11,7 @@
 #include "quvctl/jobs/JobBatch.h"
 #include "quvctl/jobs/UploadJob.h"
 #include "terrava/core/ConfigExchange.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QDir>
 #include <QFileInfo>

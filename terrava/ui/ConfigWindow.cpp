@@ -13,7 +13,7 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigFile.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 #include "terrava/ui/Glyphs.h"
 #include "terrava/ui/InfoDialog.h"
 #include "terrava/ui/IpChangeQuestion.h"

@@ -3,7 +3,7 @@
 
 #include "terrava/core/ConfigImage.h"
 #include "quvctl/Failure.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QFile>
 #include <QJsonDocument>

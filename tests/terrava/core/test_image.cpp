@@ -1,6 +1,6 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigImage.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

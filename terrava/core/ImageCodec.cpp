@@ -1,4 +1,4 @@
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include "terrava/core/AddressCodecs.h"
 #include "common/Cp1252.h"
