@@ -1,6 +1,7 @@
 #include "devicelink/Keywords.h"
 #include "devicelink/PacketHeader.h"
 #include "devicelink/ReceiveBuffer.h"
+#include "devicelink/SenderRule.h"
 #include "devicelink/SearchResponse.h"
 
 #include <gtest/gtest.h>
