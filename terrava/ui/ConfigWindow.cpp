@@ -6,7 +6,7 @@
 #include "common/SafeWrite.h"
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
 #include "devicelink/SearchNotes.h"
 #include "devicelink/ui/SearchListView.h"

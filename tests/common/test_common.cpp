@@ -4,7 +4,7 @@
 #include "common/Error.h"
 #include "common/SafeWrite.h"
 #include "common/UdpSocket.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "tests/support/Wine.h"

@@ -6,7 +6,7 @@
 
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/FakePeer.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "tests/support/Pump.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "tests/support/Wine.h"
 #include "tests/support/Widgets.h"
 
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "tests/terrava/window/TerravaFixture.h"
 #include "tests/support/Widgets.h"
 
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 
 #include <QCheckBox>
 #include <QDir>
