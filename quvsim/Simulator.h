@@ -41,9 +41,9 @@ private:
     void readDevice(Node &node, QUdpSocket *socket, bool control);
     void readWildcard(QUdpSocket *socket, bool control);
     void deliver(Node &node, const QNetworkDatagram &datagram, bool control);
-    void send(Node &node, const Reply &reply, const QHostAddress &to, quint16 port);
+    void send(Node &node, const OutgoingDatagram &reply, const QHostAddress &to, quint16 port);
     bool writeState(const Node &node);
-    QUdpSocket *sourceFor(Node &node, const Reply &reply);
+    QUdpSocket *sourceFor(Node &node, const OutgoingDatagram &reply);
 
     const SimOptions &m_options;
     EventLog &m_log;

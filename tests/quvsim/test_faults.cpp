@@ -30,9 +30,9 @@ DeviceIdentity at(const char *address)
 }
 
 // Three firmware blocks through a device; the replies of each step.
-std::vector<std::vector<Reply>> transfer(SimDevice &device)
+std::vector<std::vector<OutgoingDatagram>> transfer(SimDevice &device)
 {
-    std::vector<std::vector<Reply>> out;
+    std::vector<std::vector<OutgoingDatagram>> out;
     out.push_back(device.handleControl(kUpdPrepare).replies);
     for (int n = 1; n <= 3; ++n)
         out.push_back(device.handleControl(quvsimtest::packet(kUpdUpload, quint8(n), 3, 1024, QByteArray(1024, 'x'))).replies);
@@ -68,20 +68,20 @@ TEST(Faults, ChangesTheReplyAsAsked)
         FaultRule::Kind kind;
         const char *text;
         QByteArrayView request;
-        std::function<void(const Reply &)> check;
+        std::function<void(const OutgoingDatagram &)> check;
     };
     const Case cases[] = {
         {FaultRule::Kind::Delay, "QUV_UPLOAD_READY=250", kQuvPrepare,
-         [](const Reply &r) { EXPECT_EQ(r.delayMs, 250); EXPECT_EQ(r.data, QByteArray("QUV_UPLOAD_READY")); }},
+         [](const OutgoingDatagram &r) { EXPECT_EQ(r.delayMs, 250); EXPECT_EQ(r.data, QByteArray("QUV_UPLOAD_READY")); }},
         {FaultRule::Kind::AnswerFrom, "*=192.168.1.99", kQuvSearchRequest,
-         [](const Reply &r) { ASSERT_TRUE(r.from.has_value()); EXPECT_EQ(*r.from, QHostAddress(QStringLiteral("192.168.1.99"))); }},
+         [](const OutgoingDatagram &r) { ASSERT_TRUE(r.from.has_value()); EXPECT_EQ(*r.from, QHostAddress(QStringLiteral("192.168.1.99"))); }},
         {FaultRule::Kind::Truncate, "QUV_DOWNLOAD_ACK=100", kQuvDownloadRequest,
-         [](const Reply &r) { EXPECT_EQ(r.data.size(), 100); EXPECT_TRUE(r.data.startsWith("QUV_DOWNLOAD_ACK")); }},
+         [](const OutgoingDatagram &r) { EXPECT_EQ(r.data.size(), 100); EXPECT_TRUE(r.data.startsWith("QUV_DOWNLOAD_ACK")); }},
         {FaultRule::Kind::Oversize, "UPD_SEARCH_RESPONSE", kUpdSearchRequest,
-         [](const Reply &r) { EXPECT_EQ(r.data.size(), 9000); EXPECT_TRUE(r.data.startsWith("UPD_SEARCH_RESPONSE")); }},
+         [](const OutgoingDatagram &r) { EXPECT_EQ(r.data.size(), 9000); EXPECT_TRUE(r.data.startsWith("UPD_SEARCH_RESPONSE")); }},
         {FaultRule::Kind::Oversize, "UPD_UPLOAD_READY=1500", kUpdPrepare,
-         [](const Reply &r) { EXPECT_EQ(r.data.size(), 1500); }},
-        {FaultRule::Kind::Drop, "*", kQuvSearchRequest, [](const Reply &r) { EXPECT_TRUE(r.dropped); }},
+         [](const OutgoingDatagram &r) { EXPECT_EQ(r.data.size(), 1500); }},
+        {FaultRule::Kind::Drop, "*", kQuvSearchRequest, [](const OutgoingDatagram &r) { EXPECT_TRUE(r.dropped); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
