@@ -39,7 +39,7 @@ struct Command {
     int (*run)(const CommandContext &context);
 };
 
-inline constexpr int kConfigIntervalMs = devicelink::kReplyGateMs;    // the configuration program's gate
+inline constexpr int kConfigIntervalMs = devicelink::kConfigGateMs;    // the configuration program's gate
 inline constexpr int kFirmwareIntervalMs = devicelink::kUpdateGateMs; // the updater's gate
 inline constexpr int kMaxIntervalMs = 600000;
 

@@ -101,7 +101,7 @@ void ConfigWindow::guarded(Fn &&fn)
 }
 
 ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *parent)
-    : QMainWindow(parent), m_dialogs(dialogs), m_link(devicelink::kReplyGateMs, std::move(link)),
+    : QMainWindow(parent), m_dialogs(dialogs), m_link(devicelink::kConfigGateMs, std::move(link)),
       m_discovery(m_link, devicelink::Discovery::For::Configuration), m_exchange(m_link)
 {
     setObjectName(QStringLiteral("configWindow"));
