@@ -341,7 +341,7 @@ void ConfigWindow::upload()
     bool sent = false;
     m_searchView->send([&] {
         sent = m_exchange.upload(m_currentImage, device, addressText, m_dhcp->isChecked(),
-                                 [this] { return m_dialogs.execModal(*m_ipQuestion) == quv::MrYes; });
+                                 [this] { return m_dialogs.execModal(*m_ipQuestion) == quv::ModalYes; });
     });
     if (sent)
         exchangeStarted();

@@ -242,9 +242,9 @@ TEST(IpChangeQuestion, RealDialogAnswersYesNoAndCancel)
         std::function<void(QWidget &)> answer;
         int result;
     } cases[] = {
-        {"Ja", [](QWidget &d) { quvtest::child<QPushButton>(d, "yesButton")->click(); }, quv::MrYes},
-        {"Nein", [](QWidget &d) { quvtest::child<QPushButton>(d, "noButton")->click(); }, quv::MrNo},
-        {"closed by its frame", [](QWidget &d) { d.close(); }, quv::MrCancel},
+        {"Ja", [](QWidget &d) { quvtest::child<QPushButton>(d, "yesButton")->click(); }, quv::ModalYes},
+        {"Nein", [](QWidget &d) { quvtest::child<QPushButton>(d, "noButton")->click(); }, quv::ModalNo},
+        {"closed by its frame", [](QWidget &d) { d.close(); }, quv::ModalClosed},
     };
     for (const auto &c : cases) {
         QString text;
