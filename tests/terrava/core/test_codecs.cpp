@@ -1,5 +1,6 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/FieldRules.h"
+#include "common/DottedQuad.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -139,8 +140,8 @@ TEST(IpAddressCodec, BothWays)
     };
     for (const Case &c : good)
         EXPECT_EQ(textToIpAddress(s(c.text)), c.octets) << c.text;
-    EXPECT_EQ(ipAddressToText({192, 168, 1, 250}), s("192.168.001.250"));
-    EXPECT_EQ(ipAddressToText({0, 0, 0, 0}), s("000.000.000.000"));
+    EXPECT_EQ(quv::dottedQuadText({192, 168, 1, 250}), s("192.168.001.250"));
+    EXPECT_EQ(quv::dottedQuadText({0, 0, 0, 0}), s("000.000.000.000"));
 
     struct Bad { const char *text; const char *failed; };
     const Bad bad[] = {
@@ -566,7 +567,7 @@ TEST(AddressCodecs, EveryDecodedTextRoundTripsAndReadsAsWritten)
     }
     for (int octet = 0; octet <= 255; ++octet) {
         const IpOctets octets{quint8(octet), quint8(255 - octet), quint8(octet), 0};
-        const QString ip = ipAddressToText(octets);
+        const QString ip = quv::dottedQuadText(octets);
         ASSERT_EQ(textToIpAddress(readBackText(FieldKind::Ipv4, fitAddressText(FieldKind::Ipv4, ip))), octets);
         ASSERT_TRUE(readsClean(FieldKind::Ipv4, ip));
     }

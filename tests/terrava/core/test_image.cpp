@@ -1,6 +1,8 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigImage.h"
 #include "terrava/core/ImageCodec.h"
+#include "devicelink/ReceiveBuffer.h"
+#include "devicelink/SearchResponse.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -189,6 +191,30 @@ TEST(Decoder, StartupImageComesBackWithVolumesOneHigher)
     WindowValues expected = startupFields();
     expected.volume.fill(s("21"));
     EXPECT_EQ(throughFields(decodeImage(image)), expected);
+}
+
+// The address field after a download and the device list's line of the device that
+// states that address write it alike, so that the IP question compares like with like.
+TEST(Decoder, AddressFieldsAreWrittenAsTheDeviceListWritesTheDevice)
+{
+    struct Case { IpOctets octets; const char *text; };
+    const Case cases[] = {
+        {{192, 168, 1, 250}, "192.168.001.250"}, {{10, 0, 0, 7}, "010.000.000.007"},
+        {{0, 0, 0, 0}, "000.000.000.000"},       {{255, 255, 255, 255}, "255.255.255.255"},
+        {{1, 20, 100, 9}, "001.020.100.009"},
+    };
+    for (const Case &c : cases) {
+        ConfigImage image;
+        image.setIpAddress(c.octets);
+        EXPECT_EQ(decodeImage(image).ipAddress, s(c.text));
+
+        QByteArray response("QUV_SEARCH_RESPONSE");
+        response.append(char(0));
+        for (quint8 octet : c.octets)
+            response.append(char(octet));
+        const auto listed = devicelink::SearchResponse::read(devicelink::ReceiveBuffer(response), QHostAddress());
+        EXPECT_EQ(listed.line(), s(c.text) + QLatin1Char(' '));
+    }
 }
 
 TEST(Decoder, FixedMulticastBytesAreIgnoredAndRewritten)
