@@ -1,4 +1,4 @@
-#include "tests/terrava/window/TerravaFixture.h"
+#include "tests/terrava/ui/TerravaFixture.h"
 #include "tests/support/Widgets.h"
 
 #include "common/ui/ErrorBox.h"
