@@ -332,11 +332,24 @@ TEST_F(UpdaterWindowTest, ThreeBlocksMoveTheGaugeInWholePercent)
     EXPECT_EQ(gauge(), QStringLiteral("100%"));
 }
 
-TEST_F(UpdaterWindowTest, DeviceThatNeverAnswersGivesOneFailure)
+// A device that never answers the update gives one failure box and nothing is sent
+// again, whether the search's gate had closed when Update was pressed or was still open.
+struct NeverAnswersCase {
+    const char *name;
+    bool searchGateClosed;
+    friend void PrintTo(const NeverAnswersCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DeviceThatNeverAnswers : public UpdaterWindowTest, public ::testing::WithParamInterface<NeverAnswersCase> {};
+
+TEST_P(DeviceThatNeverAnswers, GivesOneFailure)
 {
     listDevices({1});
     openFirmware(2048);
-    ASSERT_TRUE(searchEnded());
+    if (GetParam().searchGateClosed)
+        ASSERT_TRUE(searchEnded());
+    else
+        ASSERT_TRUE(form->gate().awaitingReply()); // the search's gate is still open
     quvtest::child<QPushButton>(*form, "updateButton")->click();
     EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -352,18 +365,10 @@ TEST_F(UpdaterWindowTest, DeviceThatNeverAnswersGivesOneFailure)
     EXPECT_TRUE(peer.quietFor(50)) << "nothing retried";
 }
 
-TEST_F(UpdaterWindowTest, UpdateRightAfterASearchStillReportsADeviceThatNeverAnswers)
-{
-    listDevices({1});
-    openFirmware(2048);
-    ASSERT_TRUE(form->gate().awaitingReply()); // the search's gate is still open
-    quvtest::child<QPushButton>(*form, "updateButton")->click();
-    EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
-    ASSERT_TRUE(quvtest::pumpUntil([&] { return !dialogs.boxes.empty(); }, 10 * kInterval));
-    quvtest::pumpFor(3 * kInterval);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, kFailure);
-}
+INSTANTIATE_TEST_SUITE_P(UpdaterWindowTest, DeviceThatNeverAnswers,
+                         ::testing::Values(NeverAnswersCase{"SearchGateClosed", true},
+                                           NeverAnswersCase{"SearchGateStillOpen", false}),
+                         [](const ::testing::TestParamInfo<NeverAnswersCase> &info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterWindowTest, RepliesFollowTheSelectedLineOnly)
 {
