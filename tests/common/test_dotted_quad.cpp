@@ -25,3 +25,14 @@ TEST(DottedQuad, ReadsDecimalGroupsWithLeadingZeros)
     for (const char *text : bad)
         EXPECT_FALSE(quv::parseDottedQuad(QString::fromLatin1(text)).has_value()) << text;
 }
+
+// The text the devices, the device list and the address fields show: each group in three
+// digits; nothing for an address that is not IPv4.
+TEST(DottedQuad, WritesEachGroupInThreeDigits)
+{
+    EXPECT_EQ(quv::dottedQuadText({192, 168, 1, 250}), QStringLiteral("192.168.001.250"));
+    EXPECT_EQ(quv::dottedQuadText({0, 0, 0, 0}), QStringLiteral("000.000.000.000"));
+    EXPECT_EQ(quv::dottedQuadText(QHostAddress(QStringLiteral("10.0.0.7"))), QStringLiteral("010.000.000.007"));
+    EXPECT_EQ(quv::dottedQuadText(QHostAddress()), QString());
+    EXPECT_EQ(quv::dottedQuadText(QHostAddress(QStringLiteral("::1"))), QString());
+}

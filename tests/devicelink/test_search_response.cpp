@@ -1,6 +1,5 @@
 #include "devicelink/ReceiveBuffer.h"
 #include "devicelink/SearchResponse.h"
-#include "common/DottedQuad.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -65,6 +64,4 @@ TEST(DeviceEntry, FormatsAddressAndTexts)
     EXPECT_EQ(response.sender, sender);
     EXPECT_EQ(response.text1, QStringLiteral("Halle"));
     EXPECT_EQ(response.text2, QStringLiteral("V1.2"));
-    EXPECT_EQ(quv::dottedQuadText(QHostAddress(QStringLiteral("10.0.0.7"))), QStringLiteral("010.000.000.007"));
-    EXPECT_EQ(quv::dottedQuadText(QHostAddress()), QString());
 }

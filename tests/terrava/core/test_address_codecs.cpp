@@ -120,8 +120,6 @@ TEST(IpAddressCodec, BothWays)
     };
     for (const Case &c : good)
         EXPECT_EQ(textToIpAddress(s(c.text)), c.octets) << c.text;
-    EXPECT_EQ(quv::dottedQuadText({192, 168, 1, 250}), s("192.168.001.250"));
-    EXPECT_EQ(quv::dottedQuadText({0, 0, 0, 0}), s("000.000.000.000"));
 
     struct Bad { const char *text; const char *failed; };
     const Bad bad[] = {
