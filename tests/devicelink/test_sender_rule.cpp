@@ -6,17 +6,10 @@
 
 using namespace devicelink;
 
-namespace {
-QByteArray bytes(const char *s)
-{
-    return QByteArray(s);
-}
-} // namespace
-
 TEST(SenderRule, ReplyCountsOnlyFromSelectedLine)
 {
-    const ReceiveBuffer ack(bytes("QUV_DOWNLOAD_ACK"));
-    const ReceiveBuffer search(bytes("QUV_SEARCH_RESPONSE"));
+    const ReceiveBuffer ack(QByteArray("QUV_DOWNLOAD_ACK"));
+    const ReceiveBuffer search(QByteArray("QUV_SEARCH_RESPONSE"));
     const QHostAddress device(QStringLiteral("10.0.0.7"));
     const QHostAddress other(QStringLiteral("10.0.0.8"));
     const QHostAddress line(QStringLiteral("10.0.0.7"));
