@@ -8,6 +8,7 @@
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
+#include <mswsock.h>
 #include <ws2tcpip.h>
 #else
 #include <netinet/in.h>
@@ -76,9 +77,32 @@ void sendDatagramVia(QUdpSocket &socket, const QByteArray &payload, const QHostA
     datagram.setInterfaceIndex(uint(interfaceIndex));
     if (!source.isNull())
         datagram.setSender(source);
+#ifdef Q_OS_WIN
+    // Qt 6.4 hands the index and the source to WSASendMsg as IN_PKTINFO. Windows also
+    // takes the socket's outgoing interface (IP_UNICAST_IF, the index in network byte
+    // order), which a limited broadcast from a socket bound to any address follows too;
+    // it is set back to none after the send, so that datagrams without a route go as the
+    // routing table says. An interface that cannot be chosen fails the send: through
+    // another adapter the datagram would reach the wrong network.
+    const SOCKET fd = SOCKET(socket.socketDescriptor());
+    const DWORD outgoing = htonl(DWORD(interfaceIndex));
+    const bool pinned = interfaceIndex > 0;
+    if (pinned
+        && ::setsockopt(fd, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char *>(&outgoing), sizeof outgoing) != 0) {
+        const int refused = lastSocketErrorNumber();
+        throw Error(socketErrorText(refused, qt_error_string(refused)));
+    }
+#endif
     clearLastSocketError();
     const qint64 sent = socket.writeDatagram(datagram);
-    checkSent(socket, payload, sent, lastSocketErrorNumber());
+    const int number = lastSocketErrorNumber();
+#ifdef Q_OS_WIN
+    if (pinned) {
+        const DWORD none = 0;
+        ::setsockopt(fd, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char *>(&none), sizeof none);
+    }
+#endif
+    checkSent(socket, payload, sent, number);
 }
 
 bool receivePacketInformation(QUdpSocket &socket)
@@ -92,6 +116,21 @@ bool receivePacketInformation(QUdpSocket &socket)
 #else
     const int value = 1;
     return ::setsockopt(int(fd), IPPROTO_IP, IP_PKTINFO, &value, sizeof value) == 0;
+#endif
+}
+
+bool switchOffConnectionResetReports(QUdpSocket &socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return false;
+#ifdef Q_OS_WIN
+    BOOL report = FALSE;
+    DWORD returned = 0;
+    return ::WSAIoctl(SOCKET(fd), SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr,
+                      nullptr) == 0;
+#else
+    return true;
 #endif
 }
 

@@ -19,37 +19,26 @@ namespace quv {
 
 namespace {
 
-#ifdef Q_OS_WIN
-
-bool isAddressInUse(int number)
-{
-    return number == WSAEADDRINUSE;
-}
-
-#else
-
-bool isAddressInUse(int number)
-{
-    return number == EADDRINUSE;
-}
-
-#endif
-
-[[noreturn]] void raiseSystemError(int number)
-{
-    throw Error(socketErrorText(number, qt_error_string(number)));
-}
-
-// A refused bind: a port held by another socket in the fixed German text, anything else
-// with the system's number and text.
-[[noreturn]] void raiseBindError(int number)
-{
-    if (isAddressInUse(number))
-        throw Error(QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt."));
-    raiseSystemError(number);
-}
+const QString kInUseText = QStringLiteral("Socket konnte nicht gebunden werden. Adresse und Port werden bereits benutzt.");
+constexpr int kWindowsAccessDenied = 10013; // WSAEACCES
 
 } // namespace
+
+QString windowsBindErrorText(QAbstractSocket::SocketError error, int number, const QString &qtText)
+{
+    switch (error) {
+    case QAbstractSocket::AddressInUseError:
+        return kInUseText;
+    case QAbstractSocket::SocketAccessError:
+        // The only refusal Qt's Windows bind reports as an access error is WSAEACCES.
+        return socketErrorText(kWindowsAccessDenied, QStringLiteral("Port von Windows reserviert oder gesperrt"));
+    default:
+        break;
+    }
+    if (number != 0)
+        return socketErrorText(number, qt_error_string(number));
+    return socketErrorText(int(error), qtText);
+}
 
 #ifdef Q_OS_WIN
 
@@ -58,12 +47,11 @@ void bindUdpSocket(QUdpSocket &socket, const QHostAddress &address, quint16 port
     WSASetLastError(0);
     // DontShareAddress: SO_EXCLUSIVEADDRUSE, so that a second program fails to bind even
     // when it asks to reuse the address.
-    if (socket.bind(address, port, QAbstractSocket::DontShareAddress))
-        return;
-    const int number = WSAGetLastError();
-    if (number != 0)
-        raiseBindError(number);
-    throw Error(socketErrorText(int(socket.error()), socket.errorString()));
+    if (!socket.bind(address, port, QAbstractSocket::DontShareAddress))
+        throw Error(windowsBindErrorText(socket.error(), WSAGetLastError(), socket.errorString()));
+    // Qt switches the ICMP reset report on; a unit that does not listen must not make
+    // the next receive fail.
+    switchOffConnectionResetReports(socket);
 }
 
 void openUnboundUdpSocket(QUdpSocket &socket)
@@ -74,6 +62,11 @@ void openUnboundUdpSocket(QUdpSocket &socket)
 #else
 
 namespace {
+
+[[noreturn]] void raiseSystemError(int number)
+{
+    throw Error(socketErrorText(number, qt_error_string(number)));
+}
 
 int createUnboundUdpSocket()
 {
@@ -108,7 +101,9 @@ void bindUdpSocket(QUdpSocket &socket, const QHostAddress &address, quint16 port
     if (::bind(descriptor, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
         const int number = errno;
         ::close(descriptor);
-        raiseBindError(number);
+        if (number == EADDRINUSE)
+            throw Error(kInUseText);
+        raiseSystemError(number);
     }
     // On failure the descriptor is not closed here: Qt closes it itself on some of its
     // failure paths, and a second close could hit a descriptor reused meanwhile.

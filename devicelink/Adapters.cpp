@@ -11,6 +11,9 @@ std::vector<NetworkInterface> systemInterfaces()
     for (const QNetworkInterface &iface : all) {
         NetworkInterface n;
         n.name = iface.humanReadableName();
+        // On Windows Qt 6.4 gives the adapter's IPv6 index where it has one, else its IPv4
+        // index; since Vista both are the one index of the interface, the number that
+        // IP_PKTINFO reports on receive and that IN_PKTINFO and IP_UNICAST_IF take.
         n.index = iface.index();
         const auto flags = iface.flags();
         n.up = flags.testFlag(QNetworkInterface::IsUp);

@@ -57,7 +57,7 @@ set(QUV_PACKAGE_MAINTAINER "Quv4 Tools Team <quv4-tools@example.org>"
 set(QUV_PACKAGE_RELEASE "1" CACHE STRING "Debian revision of the package (the part after the dash)")
 set(QUV_PACKAGE_VERSION "${PROJECT_VERSION}-${QUV_PACKAGE_RELEASE}")
 set(QUV_PACKAGE_NAME "quv4-tools")
-set(QUV_PACKAGE_VENDOR "Quv4 Tools Team")
+set(QUV_PACKAGE_VENDOR "${QUV_VENDOR}")
 
 # Not in sanitizer builds: the manual pages are written by running the built programs,
 # which there would stop the build on the first report of a leak in Qt's start-up.
@@ -97,7 +97,7 @@ if(WIN32)
           COMMAND_ERROR_IS_FATAL ANY)
         ")
     else()
-      message(STATUS "windeployqt not found: run it by hand on the installed programs (packaging/WINDOWS.md)")
+      message(STATUS "windeployqt not found: run it by hand on the installed programs")
     endif()
   endif()
 endif()

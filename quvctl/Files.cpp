@@ -6,6 +6,7 @@
 #include "terrava/core/ConfigFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 namespace quvctl {
 
@@ -18,6 +19,25 @@ QByteArray readWholeFile(const QString &fileName)
     if (file.error() != QFileDevice::NoError)
         throw Failure(ExitFile, quv::fileOpenErrorText(fileName, file.errorString()));
     return bytes;
+}
+
+QByteArray utf8Text(const QByteArray &bytes, const QString &fileName)
+{
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
+    if (bytes.startsWith(utf8Mark))
+        return bytes.mid(utf8Mark.size());
+    QStringConverter::Encoding encoding;
+    if (bytes.startsWith("\xFF\xFE"))
+        encoding = QStringConverter::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        encoding = QStringConverter::Utf16BE;
+    else
+        return bytes;
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+    if (decoder.hasError() || bytes.size() % 2 != 0 || !text.isValidUtf16())
+        throw Failure(ExitFile, QStringLiteral("%1: kein gültiger UTF-16-Text").arg(fileName));
+    return text.toUtf8();
 }
 
 terrava::ConfigImage readConfigFile(const QString &fileName, qint64 *fileLength)

@@ -5,43 +5,24 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-namespace {
-
-// The texts are UTF-8; a Windows console shows them right only with its output code page
-// set to UTF-8. The console's own page is given back at the end.
-class Utf8Console {
-public:
-    Utf8Console() : m_saved(GetConsoleOutputCP())
-    {
-        if (m_saved != 0)
-            SetConsoleOutputCP(CP_UTF8);
-    }
-    ~Utf8Console()
-    {
-        if (m_saved != 0)
-            SetConsoleOutputCP(m_saved);
-    }
-
-private:
-    UINT m_saved;
-};
-
-} // namespace
-#endif
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-#ifdef Q_OS_WIN
-    const Utf8Console utf8Console;
-#endif
+    // A Windows console set to UTF-8 for what writes bytes to it (Qt's own warnings), and
+    // given back as it was found.
+    quvctl::ConsoleSetup consoleSetup;
     quv::loadGermanQtTexts();
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    quvctl::Console console{out, err, quvctl::isTerminal(stderr)};
+    // A Windows console is given the texts as characters, not as bytes.
+    const std::unique_ptr<QIODevice> outConsole = quvctl::consoleDevice(stdout);
+    const std::unique_ptr<QIODevice> errConsole = quvctl::consoleDevice(stderr);
+    const auto stream = [](const std::unique_ptr<QIODevice> &console, FILE *file) {
+        return console ? std::make_unique<QTextStream>(console.get()) : std::make_unique<QTextStream>(file);
+    };
+    const std::unique_ptr<QTextStream> outStream = stream(outConsole, stdout);
+    const std::unique_ptr<QTextStream> errStream = stream(errConsole, stderr);
+    QTextStream &out = *outStream;
+    QTextStream &err = *errStream;
+    quvctl::Console console{out, err, quvctl::isTerminal(stderr), consoleSetup.escapeCodes(stderr)};
     const int code = quvctl::run(QCoreApplication::arguments().mid(1), console);
     out.flush();
     err.flush();

@@ -4,7 +4,6 @@
 #include "quvsim/StateDump.h"
 
 #include <QNetworkDatagram>
-#include <QTimer>
 #include <QUdpSocket>
 #include <cstdio>
 
@@ -31,6 +30,7 @@ bool isSearchResponse(const QByteArray &keyword)
 Simulator::Simulator(const SimOptions &options, EventLog &log, QObject *parent)
     : QObject(parent), m_options(options), m_log(log)
 {
+    connect(&m_alarm, &PreciseAlarm::rang, this, &Simulator::sendDue);
 }
 
 Simulator::~Simulator() = default;
@@ -118,6 +118,8 @@ void Simulator::readWildcard(QUdpSocket *socket, bool control)
 
 void Simulator::deliver(Node &node, const QNetworkDatagram &datagram, bool control)
 {
+    // A reply's delay counts from the datagram's arrival, not from the end of its handling.
+    const qint64 receivedNs = PreciseAlarm::nowNs();
     const QByteArray data = datagram.data();
     Handled handled = control ? node.device->handleControl(data) : node.device->handleDirect(data);
 
@@ -148,9 +150,19 @@ void Simulator::deliver(Node &node, const QNetworkDatagram &datagram, bool contr
             send(node, reply, to, port);
             continue;
         }
-        Node *n = &node;
-        QTimer::singleShot(reply.delayMs, Qt::PreciseTimer, this, [this, n, reply, to, port] { send(*n, reply, to, port); });
+        const qint64 dueNs = receivedNs + qint64(reply.delayMs) * 1000000;
+        m_delayed.push(dueNs, Delayed{&node, std::move(reply), to, port});
+        if (!m_alarm.isSet() || dueNs < m_alarm.dueNs())
+            m_alarm.setAt(dueNs);
     }
+}
+
+void Simulator::sendDue()
+{
+    for (const Delayed &d : m_delayed.takeDue(PreciseAlarm::nowNs()))
+        send(*d.node, d.reply, d.to, d.port);
+    if (!m_delayed.isEmpty())
+        m_alarm.setAt(m_delayed.nextDueNs());
 }
 
 QUdpSocket *Simulator::sourceFor(Node &node, const OutgoingDatagram &reply)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "quvsim/DueQueue.h"
 #include "quvsim/EventLog.h"
+#include "quvsim/PreciseAlarm.h"
 #include "quvsim/SimDevice.h"
 #include "quvsim/SimOptions.h"
 
@@ -44,12 +46,25 @@ private:
     void send(Node &node, const OutgoingDatagram &reply, const QHostAddress &to, quint16 port);
     bool writeState(const Node &node);
     QUdpSocket *sourceFor(Node &node, const OutgoingDatagram &reply);
+    void sendDue();
+
+    // A reply that leaves after its delay (a block's storing time, a fault's delay).
+    struct Delayed {
+        Node *node = nullptr;
+        OutgoingDatagram reply;
+        QHostAddress to;
+        quint16 port = 0;
+    };
 
     const SimOptions &m_options;
     EventLog &m_log;
     std::vector<Node> m_nodes;
     QHash<quint32, size_t> m_byAddress;
     QHash<quint32, QUdpSocket *> m_extra; // --answer-from addresses that no device holds
+    // Every delayed reply of every device, and one alarm for the earliest: each device
+    // keeps its own time, to the system timer's precision, however many others are busy.
+    DueQueue<Delayed> m_delayed;
+    PreciseAlarm m_alarm;
 };
 
 } // namespace quvsim

@@ -12,7 +12,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/.." && pwd)"
 build="${QUV_ASAN_BUILD:-$repo/build-asan}"
-jobs="${QUV_SANITIZE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+jobs="${QUV_SANITIZE_JOBS:-${QUV_JOBS:-$(nproc 2>/dev/null || echo 2)}}"
 exclude=(-LE e2e)
 [ "${1:-}" = "--with-e2e" ] && exclude=()
 

@@ -8,7 +8,10 @@
 #   3. the unit and window tests under Wine (offscreen, each in a network namespace of its
 #      own with a Wine server of its own), and the end-to-end tests of the three windows
 #      and quvctl under Wine in the namespace harness against the Linux build's quvsim;
-#   4. out/quv4-tools-VERSION-win64.zip: the four programs with what they need beside them.
+#   4. out/quv4-tools-VERSION-win64.zip: the four programs with what they need beside them,
+#      and out/quv4-tools-VERSION-win64.msi, the installer made from it (msitools' wixl);
+#      both signed when a certificate is given (scripts/windows/sign.sh), both checked (their
+#      texts, resources and tables), and the MSI installed, upgraded and removed under Wine.
 #
 #   scripts/windows.sh LINUX_BUILD_DIR [--no-tests]
 set -euo pipefail
@@ -61,5 +64,16 @@ if [ "$run_tests" = 1 ]; then
   (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 300) || status=$?
 fi
 
-"$here/windows/pack.sh" "$build" "$qt_prefix" "$repo/out"
+# The portable zip, and the installer made from it; both checked.
+zip="$("$here/windows/pack.sh" "$build" "$qt_prefix" "$repo/out" | tail -n 1)"
+msi="$("$here/windows/msi.sh" "$zip" "$repo/out" | tail -n 1)"
+"$here/windows/sign.sh" "$msi"
+echo "quv windows: checking the zip and the MSI"
+python3 "$repo/tests/windows/check_zip.py" "$zip" "$qt_prefix/.quv-stamp" \
+  "$(dpkg-query -W -f='${Version}' qt6-base-dev)" || status=1
+python3 "$repo/tests/windows/check_msi.py" "$msi" "$zip" "$(basename "$zip" | cut -d- -f3)" || status=1
+if [ "$run_tests" = 1 ]; then
+  echo "quv windows: the MSI under Wine (install, upgrade, removal)"
+  bash "$repo/tests/windows/msi_wine_test.sh" "$msi" "$zip" "$WINEPREFIX" "$here/windows/msi.sh" || status=1
+fi
 exit "$status"

@@ -166,10 +166,12 @@ int flash(const CommandContext &context)
     const bool drawProgress = console.progress && !args.has(QStringLiteral("no-progress"));
 
     // How the progress shows: one device after the other draws one bar and ends it with
-    // its line; many at once on a terminal share a board and leave their lines to the
-    // table, elsewhere each writes its line as it ends.
+    // its line; many at once on a terminal that takes escape codes share a board and leave
+    // their lines to the table. Elsewhere each writes its line as it ends; on a terminal
+    // without escape codes (an old Windows console) above the one bar, which shows the
+    // device heard from last.
     std::optional<ProgressBoard> board;
-    if (parallel > 1 && drawProgress)
+    if (parallel > 1 && drawProgress && console.escapes)
         board.emplace(console.err);
     qsizetype barDrawn = 0;
     const auto wipeBar = [&] {

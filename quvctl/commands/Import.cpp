@@ -23,6 +23,8 @@ QString help()
         "Breite und ihren Bereich geprüft (Gruppenadresse wie oben, Bereich und Linie 0-15, IP-Oktett\n"
         "0-255), ein Fehler nennt Feld und Text. Jedes Feld muss vorhanden sein,\n"
         "unbekannte Felder werden abgewiesen. Zahlenfelder dürfen auch JSON-Zahlen sein.\n"
+        "Die Datei ist UTF-8, mit oder ohne Byte-Order-Mark, oder UTF-16 mit Byte-Order-Mark, wie\n"
+        "Windows PowerShell 5.1 sie mit \"quvctl export DATEI.quv > DATEI.json\" schreibt.\n"
         "\n"
         "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
         "\n")
@@ -36,7 +38,7 @@ int importJson(const CommandContext &context)
     requirePositionals(args, 1, 1, usage);
     const QString fileName = args.positionals()[0];
     const QString output = requireOutput(args, usage);
-    const QByteArray json = readWholeFile(fileName);
+    const QByteArray json = utf8Text(readWholeFile(fileName), fileName);
     terrava::WindowValues values;
     terrava::ConfigImage image;
     try {

@@ -9,7 +9,38 @@
 #include <QTimer>
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace quvctl {
+
+namespace {
+
+// While transfers run, Windows does not send the machine to sleep for want of input (a
+// long batch on battery): the thread asks for the system to stay on and clears the
+// request at the end. The screen may still go dark, and the lid or the sleep button
+// still send it to sleep. Linux has no such request short of a session manager's
+// inhibitor over D-Bus, which a command line may not have: there nothing is done.
+class StayAwake {
+public:
+    StayAwake()
+    {
+#ifdef Q_OS_WIN
+        SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+#endif
+    }
+    ~StayAwake()
+    {
+#ifdef Q_OS_WIN
+        SetThreadExecutionState(ES_CONTINUOUS);
+#endif
+    }
+    StayAwake(const StayAwake &) = delete;
+    StayAwake &operator=(const StayAwake &) = delete;
+};
+
+} // namespace
 
 struct JobBatch::Running {
     DeviceJob *job = nullptr;
@@ -45,6 +76,7 @@ void JobBatch::run(const std::vector<DeviceJob *> &jobs)
 {
     m_jobs = &jobs;
     m_next = 0;
+    const StayAwake awake;
     startNext();
     if (!m_running.empty()) {
         QEventLoop loop;

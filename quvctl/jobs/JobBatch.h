@@ -28,7 +28,8 @@ public:
     // Binds the port; a network Failure when it is taken. Without it the first send binds.
     void open();
     // Starts the jobs in the order given and returns when every one has finished. The
-    // devices of jobs that may run at once must differ from one another.
+    // devices of jobs that may run at once must differ from one another. Meanwhile Windows
+    // is kept from sleeping for want of input; on Linux nothing holds sleep off.
     void run(const std::vector<DeviceJob *> &jobs);
 
 private:

@@ -10,12 +10,12 @@
 
 namespace quvctltest {
 
-Result runCli(const QStringList &args, bool progress, const quvctl::InterfaceSource &interfaces)
+Result runCli(const QStringList &args, bool progress, const quvctl::InterfaceSource &interfaces, bool escapes)
 {
     Result r;
     QTextStream out(&r.out);
     QTextStream err(&r.err);
-    quvctl::Console console{out, err, progress};
+    quvctl::Console console{out, err, progress, progress && escapes};
     const quvctl::InterfaceSource source = interfaces ? interfaces : [] {
         ADD_FAILURE() << "the machine's interfaces were asked for";
         return std::vector<devicelink::NetworkInterface>{};

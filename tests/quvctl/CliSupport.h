@@ -22,9 +22,10 @@ struct Result {
 };
 
 // Runs quvctl in-process. The interfaces a search may go out through come from the test,
-// never from the machine.
+// never from the machine. With progress, err is a terminal, one that takes escape codes
+// unless told otherwise.
 Result runCli(const QStringList &args, bool progress = false,
-              const quvctl::InterfaceSource &interfaces = {});
+              const quvctl::InterfaceSource &interfaces = {}, bool escapes = true);
 
 // A device stand-in on a loopback address that answers from within the command's own
 // event loop: the script sees each datagram and may reply to its sender.

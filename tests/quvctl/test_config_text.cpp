@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace quvctltest;
@@ -124,6 +128,51 @@ TEST_F(QuvctlConfigText, ExportThenImportGivesTheSameBytesForWhatTheWindowWrites
     ASSERT_EQ(i.code, quvctl::ExitOk) << i.err.toStdString();
     EXPECT_EQ(readFile(path("b.quv")), image.toByteArray());
     EXPECT_TRUE(e.err.isEmpty() && i.err.isEmpty()) << e.err.toStdString() << i.err.toStdString();
+}
+
+// The encodings Windows writes text in: PowerShell 5.1's ">" UTF-16LE with a byte-order
+// mark, Notepad UTF-8 with or without one, others UTF-16BE. Each gives the same file; UTF-16
+// that does not decode and UTF-16 without a mark are refused and nothing is written.
+TEST_F(QuvctlConfigText, ImportReadsUtf8WithOrWithoutAMarkAndUtf16WithOne)
+{
+    terrava::WindowValues v = terrava::startupWindowValues();
+    v.deviceName = QStringLiteral("Bühne Süd ß");
+    const ConfigImage image = terrava::encodeImage(terrava::throughFields(v));
+    const Result e = runCli({QStringLiteral("export"), file("a.quv", image.toByteArray())});
+    ASSERT_EQ(e.code, quvctl::ExitOk) << e.err.toStdString();
+    const QString json = e.out;
+    const auto utf16 = [&](QStringConverter::Encoding encoding) { return QByteArray(QStringEncoder(encoding).encode(json)); };
+    const QByteArray le = utf16(QStringConverter::Utf16LE);
+    const QByteArray be = utf16(QStringConverter::Utf16BE);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        const char *refusal; // nullptr: imported
+    };
+    const Case cases[] = {
+        {"UTF-8", json.toUtf8(), nullptr},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + json.toUtf8(), nullptr},
+        {"UTF-16LE with a mark", "\xFF\xFE" + le, nullptr},
+        {"UTF-16BE with a mark", "\xFE\xFF" + be, nullptr},
+        {"UTF-16LE with a mark, a byte short", "\xFF\xFE" + le.chopped(1), "kein gültiger UTF-16-Text"},
+        {"UTF-16LE with a mark, half a surrogate pair", "\xFF\xFE" + le.left(2) + QByteArray("\x3D\xD8", 2) + le.mid(2),
+         "kein gültiger UTF-16-Text"},
+        {"UTF-16LE without a mark", le, "kein gültiges JSON"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path("b.quv"));
+        const Result r = runCli({QStringLiteral("import"), file("b.json", c.bytes), QStringLiteral("-o"), path("b.quv")});
+        if (!c.refusal) {
+            EXPECT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+            EXPECT_EQ(readFile(path("b.quv")), image.toByteArray());
+        } else {
+            EXPECT_EQ(r.code, quvctl::ExitFile);
+            EXPECT_TRUE(r.err.contains(path("b.json") + QStringLiteral(": ")) && r.err.contains(QString::fromUtf8(c.refusal)))
+                << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(path("b.quv")));
+        }
+    }
 }
 
 TEST_F(QuvctlConfigText, ImportFitsEachTextIntoItsFieldAsTheWindowDoes)

@@ -12,6 +12,10 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace quvctltest;
 
 namespace {
@@ -137,6 +141,39 @@ TEST(QuvctlFlash, ParallelTransfersOnATerminalShareOneBoardAndEndInTheTable)
     EXPECT_EQ(lines[3], QStringLiteral("2 von 2 Geräten aktualisiert"));
 }
 
+// Many at once on a terminal: the board only where the terminal takes escape codes (a
+// Windows console without virtual-terminal processing shows them raw); elsewhere the one
+// bar drawn over itself with carriage returns, and each device's line as it ends.
+TEST(QuvctlFlash, ParallelTransfersDrawTheBoardOnlyWhereTheTerminalTakesEscapeCodes)
+{
+    QTemporaryDir dir;
+    const QString fir = writeFile(dir, QStringLiteral("fw.fir"), firmwareFile(2 * 1024));
+    struct Case {
+        bool escapes;
+        bool board;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.escapes ? "escape codes" : "no escape codes");
+        FirmwareDevice device(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        const Result r = runCli(QStringList{QStringLiteral("flash"), fir, QStringLiteral("127.0.0.1"),
+                                            QStringLiteral("--parallel"), QStringLiteral("2")}
+                                    + linkArgs(device.device, 1000),
+                                true, {}, c.escapes);
+        EXPECT_EQ(r.code, quvctl::ExitOk) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(QLatin1Char('\x1b')), c.board) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(QStringLiteral("\r127.000.000.001 [###############---------------]  50 % (1/2)")),
+                  !c.board)
+            << r.err.toStdString();
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), c.board ? 3 : 4) << r.out.toStdString();
+        if (!c.board) {
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("127.000.000.001  Update erfolgreich  (2 Blöcke, ")))
+                << lines[0].toStdString();
+        }
+        EXPECT_TRUE(lines[c.board ? 0 : 1].startsWith(QStringLiteral("Gerät"))) << r.out.toStdString();
+    }
+}
+
 // One device after the other as many at once: a device's wait is restarted by its own
 // datagrams only. A neighbour that keeps sending to the tool's port does not keep a
 // silent device's transfer alive.
@@ -203,3 +240,29 @@ TEST(QuvctlFlash, FilesTheUpdaterRefusesAreRefusedBeforeAnythingIsSent)
     quvtest::pumpFor(100);
     EXPECT_TRUE(device.device.received.empty());
 }
+
+#ifdef Q_OS_WIN
+// While the transfer runs the machine is kept from sleeping, and only then. The state is
+// read by setting it to what it should be: the call gives back the state before.
+TEST(QuvctlFlash, WindowsIsKeptFromSleepingWhileTheTransferRunsAndOnlyThen)
+{
+    constexpr EXECUTION_STATE kAwake = ES_CONTINUOUS | ES_SYSTEM_REQUIRED;
+    SetThreadExecutionState(ES_CONTINUOUS);
+    QTemporaryDir dir;
+    const QString fir = writeFile(dir, QStringLiteral("fw.fir"), firmwareFile(1024));
+    FirmwareDevice device(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    const ScriptedDevice::Script answer = device.device.script;
+    EXECUTION_STATE during = 0;
+    device.device.script = [&](const QByteArray &d, ScriptedDevice &dev) {
+        if (d == "UPD_PREPAR")
+            during = SetThreadExecutionState(kAwake);
+        answer(d, dev);
+    };
+    const Result r = runCli(QStringList{QStringLiteral("flash"), fir, QStringLiteral("127.0.0.1")}
+                            + linkArgs(device.device, 1000));
+    ASSERT_EQ(r.code, quvctl::ExitOk) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(during, kAwake) << std::hex << during;
+    const EXECUTION_STATE after = SetThreadExecutionState(ES_CONTINUOUS);
+    EXPECT_EQ(after, EXECUTION_STATE(ES_CONTINUOUS)) << std::hex << after;
+}
+#endif

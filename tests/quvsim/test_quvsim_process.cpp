@@ -167,6 +167,29 @@ TEST_F(QuvsimProcess, FaultsShapeWhatLeavesTheSocket)
     EXPECT_EQ(reply.data().size(), 234);
 }
 
+TEST_F(QuvsimProcess, EachDeviceKeepsItsOwnDelay)
+{
+    // The first device's long wait holds up no reply of the second that is due sooner,
+    // and no undelayed reply of its own.
+    start({QStringLiteral("--device"), QStringLiteral("127.0.0.2"), QStringLiteral("--device"),
+           QStringLiteral("127.0.0.3"), QStringLiteral("--delay"), QStringLiteral("QUV_UPLOAD_READY@127.0.0.2=800"),
+           QStringLiteral("--delay"), QStringLiteral("QUV_UPLOAD_READY@127.0.0.3=50")});
+    client.writeDatagram(kQuvPrepare.toByteArray(), kFirst, port);
+    client.writeDatagram(kQuvPrepare.toByteArray(), kSecond, port);
+    QNetworkDatagram reply;
+    ASSERT_TRUE(receive(reply, 5000));
+    EXPECT_EQ(reply.senderAddress(), kSecond);
+    EXPECT_EQ(reply.data(), QByteArray("QUV_UPLOAD_READY"));
+    // Asked once the second has answered: still before the first's ready reply.
+    client.writeDatagram(kQuvDownloadRequest.toByteArray(), kFirst, port);
+    ASSERT_TRUE(receive(reply, 5000));
+    EXPECT_EQ(reply.senderAddress(), kFirst);
+    EXPECT_TRUE(reply.data().startsWith("QUV_DOWNLOAD_ACK")) << reply.data().constData();
+    ASSERT_TRUE(receive(reply, 5000));
+    EXPECT_EQ(reply.senderAddress(), kFirst);
+    EXPECT_EQ(reply.data(), QByteArray("QUV_UPLOAD_READY"));
+}
+
 TEST_F(QuvsimProcess, BadStartsFailWithAMessage)
 {
     const struct {

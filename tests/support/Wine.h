@@ -9,6 +9,12 @@ namespace quvtest {
 // from Windows: such a case is skipped with the reason, never hidden.
 bool underWine();
 
+// For a case whose datagrams leave through an adapter chosen for them: says, where a
+// Windows program runs under Wine (this one, or the quvctl.exe a Linux driver starts
+// through QUV_QUVCTL_LAUNCHER), that Linux sends them, so that the case shows the
+// program's choice of adapter, not Windows' own routing of the send.
+void noteWhatWineCannotShowOfWindowsRouting();
+
 } // namespace quvtest
 
 // For a case whose stand-in devices sit at further loopback addresses (127.0.0.2 and up):

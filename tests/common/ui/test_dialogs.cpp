@@ -8,6 +8,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <shlobj.h>
+#endif
+
 // The file dialogs open in the user's documents folder, not in the program's own (whose
 // files go with the next unzipped version), and then where the last file was chosen.
 TEST(QtDialogsFolders, FileDialogsOpenInTheDocumentsFolderThenWhereTheLastFileWasChosen)
@@ -17,7 +21,15 @@ TEST(QtDialogsFolders, FileDialogsOpenInTheDocumentsFolderThenWhereTheLastFileWa
     const QDir root(home.path());
     ASSERT_TRUE(root.mkpath(QStringLiteral("config")) && root.mkpath(QStringLiteral("Dokumente"))
                 && root.mkpath(QStringLiteral("Baustelle")));
+#ifdef Q_OS_WIN
+    // Windows' own Documents folder, asked of the shell (OneDrive's redirection included).
+    PWSTR known = nullptr;
+    ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known), S_OK);
+    const QString documents = QString::fromWCharArray(known);
+    CoTaskMemFree(known);
+#else
     const QString documents = root.filePath(QStringLiteral("Dokumente"));
+#endif
     {
         QFile dirs(root.filePath(QStringLiteral("config/user-dirs.dirs")));
         ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));

@@ -11,6 +11,7 @@
 #include "tests/support/Pump.h"
 #include "tests/support/SimFiles.h"
 #include "tests/support/Widgets.h"
+#include "tests/support/Wine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -151,6 +152,7 @@ TEST_F(Site, TerravaListsEveryUnitOnceWithItsAdapterAndMarks)
 
 TEST_F(Site, TheUnitInAnotherNetworkIsConfiguredThroughTheCable)
 {
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
     terrava::ConfigWindow form(dialogs);
     search(form);
     auto &list = *child<QListWidget>(form, "deviceList");
@@ -281,6 +283,7 @@ TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
 
 TEST_F(Site, ASilentUnitInAnotherNetworkIsExplained)
 {
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
     terrava::ConfigWindow form(dialogs);
     search(form);
     auto &list = *child<QListWidget>(form, "deviceList");

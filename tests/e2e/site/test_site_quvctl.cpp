@@ -6,6 +6,7 @@
 #include "tests/support/Programs.h"
 #include "tests/support/Pump.h"
 #include "tests/support/SimFiles.h"
+#include "tests/support/Wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,7 @@ TEST_F(SiteQuvctl, SearchWithoutOptionsListsEveryUnitOnceWithItsAdapter)
 
 TEST_F(SiteQuvctl, FlashAllLeavesTheDoubledAddressAloneAndReachesTheForeignUnit)
 {
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
     const QByteArray firmware = quvflashtest::firmwareBytes(2 * 1024);
     const QString file = quvflashtest::writeFile(dir, QStringLiteral("fw.fir"), firmware);
     const Outcome r = quvctl({QStringLiteral("flash"), file, QStringLiteral("--all"), QStringLiteral("--timeout"),
@@ -141,6 +143,7 @@ TEST_F(SiteQuvctl, FlashAllLeavesTheDoubledAddressAloneAndReachesTheForeignUnit)
 
 TEST_F(SiteQuvctl, BackupDownloadsTheForeignUnitThroughTheCable)
 {
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
     const QString backupDir = dir.filePath(QStringLiteral("site"));
     const Outcome r = quvctl({QStringLiteral("backup"), backupDir});
     EXPECT_EQ(received("werk").count(QStringLiteral("QUV_DOWNLOAD_REQ")), 1) << r.out.toStdString() << r.err.toStdString();

@@ -215,11 +215,15 @@ TEST_F(TerravaWindow, InfoAndQuitMenuItems)
     // What a support call asks first, each line whole inside the dialog.
     const auto *info = quvtest::child<QDialog>(*form, "infoDialog");
     const char *const lineNames[] = {"infoLine1", "infoLine2", "infoLine3", "infoLine4"};
+    // Under Wine the offscreen platform measures every glyph as a wide box (see the
+    // caption test above), so the fit is checked on Linux only.
+    const bool measurable = !quvtest::underWine();
     QStringList shown;
     for (const char *name : lineNames) {
         const auto *line = quvtest::child<QLabel>(*form, name);
         shown << line->text();
-        EXPECT_LE(line->geometry().right(), info->width()) << name;
+        if (measurable)
+            EXPECT_LE(line->geometry().right(), info->width()) << name;
         EXPECT_FALSE(line->text().startsWith(QStringLiteral("Label"))) << name;
     }
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Quv4 - Konfig, Version 1."))) << shown[0].toStdString();

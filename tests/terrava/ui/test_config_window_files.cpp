@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTest>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <thread>
@@ -138,6 +139,49 @@ TEST_F(ConfigFiles, SaveIntoAMissingFolderReportsTheCreateError)
                                                  + QStringLiteral(" kann nicht erstellt werden.")))
         << dialogs.boxes[0].text.toStdString();
 }
+
+#ifdef QUV_HOLD_FILE_PATH
+// The old file held open by another program just when it is to be replaced (a virus
+// scanner, OneDrive): Windows refuses to rename over a file open without its deletion
+// shared. Let go within the retries, the save goes through; held for good, the old file
+// stays and the box says so.
+TEST_F(ConfigFiles, AFileAnotherProgramHoldsForAMomentIsReplacedOnceFreeAndOneHeldIsKept)
+{
+    const QString target = path("gehalten.quv");
+    writeFile(target, patternImage(3));
+    struct Case {
+        const char *what;
+        int holdMs;
+        bool saved;
+    };
+    int name = 0;
+    for (const Case c : {Case{"let go after 300 ms", 300, true}, Case{"held for good", 20000, false}}) {
+        SCOPED_TRACE(c.what);
+        QProcess holder;
+        holder.start(QStringLiteral(QUV_HOLD_FILE_PATH), {QDir::toNativeSeparators(target), QString::number(c.holdMs)});
+        ASSERT_TRUE(holder.waitForReadyRead(20000)) << holder.errorString().toStdString();
+        ASSERT_EQ(holder.readLine(), QByteArray("held\n"));
+        const QByteArray before = readAll(target);
+        ASSERT_EQ(before.size(), 218);
+        quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("neu %1").arg(++name));
+        dialogs.boxes.clear();
+        dialogs.saveNames = {target};
+        quvtest::child<QAction>(*form, "saveAction")->trigger();
+        if (c.saved) {
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(readAll(target), form->currentImage().toByteArray());
+        } else {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QDir::toNativeSeparators(target)
+                                                         + QStringLiteral(" kann nicht erstellt werden.")))
+                << dialogs.boxes[0].text.toStdString();
+            EXPECT_EQ(readAll(target), before);
+        }
+        holder.kill();
+        EXPECT_TRUE(holder.waitForFinished(10000));
+    }
+}
+#endif
 
 // Run by the terrava_save_faults test inside a private tmpfs (QUV_FAULT_DIR).
 class SaveFaults : public TerravaWindow {
