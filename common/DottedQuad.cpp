@@ -33,4 +33,25 @@ std::optional<QHostAddress> parseDottedQuad(QStringView text)
     return QHostAddress(address);
 }
 
+QString dottedQuadText(const std::array<quint8, 4> &octets)
+{
+    QString text;
+    text.reserve(15);
+    for (size_t i = 0; i < octets.size(); ++i) {
+        if (i != 0)
+            text += QLatin1Char('.');
+        text += QStringLiteral("%1").arg(int(octets[i]), 3, 10, QLatin1Char('0'));
+    }
+    return text;
+}
+
+QString dottedQuadText(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    if (!ok)
+        return QString();
+    return dottedQuadText({quint8(v4 >> 24), quint8(v4 >> 16), quint8(v4 >> 8), quint8(v4)});
+}
+
 } // namespace quv

@@ -7,7 +7,7 @@
 namespace quv {
 
 // An error raised by a handler step. It ends the step and reaches the user through
-// the error box at the handler boundary (see Handler.h), or is dropped silently
+// the error box at the handler boundary (see ErrorBox.h), or is dropped silently
 // where a received datagram was being handled.
 class Error : public std::exception {
 public:

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "devicelink/ReceiveBuffer.h"
+#include "devicelink/SenderRule.h"
 
 #include <algorithm>
 

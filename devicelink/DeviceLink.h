@@ -16,7 +16,7 @@ namespace devicelink {
 class ReceiveBuffer;
 
 // The reply gates' inactivity intervals: the gate closes this long after the last datagram.
-inline constexpr int kReplyGateMs = 2000;  // configuration program: search, upload, download
+inline constexpr int kConfigGateMs = 2000;  // configuration program: search, upload, download
 inline constexpr int kUpdateGateMs = 4000; // firmware updater: search and transfer
 
 // One received datagram as the exchanges see it while the gate is open.

@@ -1,6 +1,7 @@
 #include "devicelink/SearchResponse.h"
 
 #include "devicelink/ReceiveBuffer.h"
+#include "common/DottedQuad.h"
 
 namespace devicelink {
 
@@ -9,22 +10,6 @@ constexpr int kAddressOffset = 20;
 constexpr int kText1Offset = 24;
 constexpr int kText2Offset = 69;
 } // namespace
-
-QString deviceAddressText(const QHostAddress &address)
-{
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    if (!ok)
-        return QString();
-    QString text;
-    text.reserve(15);
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        if (shift != 24)
-            text += QLatin1Char('.');
-        text += QStringLiteral("%1").arg(int((v4 >> shift) & 0xFF), 3, 10, QLatin1Char('0'));
-    }
-    return text;
-}
 
 SearchResponse SearchResponse::read(const ReceiveBuffer &buffer, const QHostAddress &sender, int interfaceIndex)
 {
@@ -41,7 +26,7 @@ SearchResponse SearchResponse::read(const ReceiveBuffer &buffer, const QHostAddr
 
 QString SearchResponse::line() const
 {
-    return deviceAddressText(address) + text1 + QLatin1Char(' ') + text2;
+    return quv::dottedQuadText(address) + text1 + QLatin1Char(' ') + text2;
 }
 
 } // namespace devicelink

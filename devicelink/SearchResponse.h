@@ -7,10 +7,6 @@ namespace devicelink {
 
 class ReceiveBuffer;
 
-// A device's dotted quad as the device list writes it: three digits a group,
-// "192.168.001.250". Empty for an address that is not IPv4.
-QString deviceAddressText(const QHostAddress &address);
-
 // One answer to a search: who sent it, the address the device states (bytes 20 to 23),
 // and its two texts (from 24 and from 69, each to its zero byte).
 struct SearchResponse {

@@ -39,8 +39,6 @@ struct Command {
     int (*run)(const CommandContext &context);
 };
 
-inline constexpr int kConfigIntervalMs = devicelink::kReplyGateMs;    // the configuration program's gate
-inline constexpr int kFirmwareIntervalMs = devicelink::kUpdateGateMs; // the updater's gate
 inline constexpr int kMaxIntervalMs = 600000;
 
 // The pieces the help texts end with: the exit codes, what an address may be, and the

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "terrava/core/ConfigImage.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QByteArray>
 #include <QString>

@@ -12,7 +12,7 @@ DeviceAddress DeviceAddress::fromOctets(const terrava::IpOctets &octets)
     d.octets = octets;
     d.address = QHostAddress((quint32(octets[0]) << 24) | (quint32(octets[1]) << 16) | (quint32(octets[2]) << 8)
                              | quint32(octets[3]));
-    d.text = terrava::ipAddressToText(octets);
+    d.text = quv::dottedQuadText(octets);
     return d;
 }
 

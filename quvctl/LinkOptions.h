@@ -10,7 +10,7 @@ namespace quvctl {
 // Where the endpoint listens and sends; the programs' defaults unless a test says otherwise.
 struct LinkOptions {
     devicelink::LinkSettings settings;
-    int intervalMs = devicelink::kReplyGateMs; // the reply gate's inactivity interval
+    int intervalMs = devicelink::kConfigGateMs; // the reply gate's inactivity interval
 };
 
 // "KEYWORD [detail]: keine Antwort innerhalb N ms".

@@ -3,6 +3,7 @@
 #include "devicelink/Discovery.h"
 #include "devicelink/SearchNotes.h"
 #include "quvctl/Failure.h"
+#include "common/DottedQuad.h"
 
 #include <algorithm>
 #include <set>
@@ -19,7 +20,7 @@ std::vector<SearchAnswer> listAnswers(const devicelink::Discovery &discovery)
         SearchAnswer answer;
         answer.entry = response.line();
         answer.address = response.address;
-        answer.addressText = devicelink::deviceAddressText(response.address);
+        answer.addressText = quv::dottedQuadText(response.address);
         answer.text1 = response.text1;
         answer.text2 = response.text2;
         answer.sender = response.sender;

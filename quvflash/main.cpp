@@ -1,6 +1,6 @@
 #include "common/QtTexts.h"
 #include "common/ui/Dialogs.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "quvflash/ui/UpdaterWindow.h"
 
 #include <QApplication>

@@ -152,7 +152,7 @@ QString FaultRule::describe() const
     return text;
 }
 
-std::vector<Reply> FaultPlan::apply(const QHostAddress &device, Reply reply, int occurrence) const
+std::vector<OutgoingDatagram> FaultPlan::apply(const QHostAddress &device, OutgoingDatagram reply, int occurrence) const
 {
     bool drop = false;
     bool duplicate = false;
@@ -174,7 +174,7 @@ std::vector<Reply> FaultPlan::apply(const QHostAddress &device, Reply reply, int
         }
     }
     reply.dropped = drop;
-    std::vector<Reply> out{reply};
+    std::vector<OutgoingDatagram> out{reply};
     if (duplicate && !drop)
         out.push_back(reply);
     return out;

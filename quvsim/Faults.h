@@ -10,7 +10,7 @@
 namespace quvsim {
 
 // One datagram a device is about to send, after the faults have had their say.
-struct Reply {
+struct OutgoingDatagram {
     QByteArray keyword;              // the reply keyword, for the log
     QByteArray data;
     std::optional<QHostAddress> from; // leave from this address instead of the device's own
@@ -52,7 +52,7 @@ public:
     // The datagrams that leave for one reply of a device: the reply itself, changed,
     // doubled or marked dropped as the matching rules say. occurrence counts this
     // device's replies with this keyword, from 1.
-    std::vector<Reply> apply(const QHostAddress &device, Reply reply, int occurrence) const;
+    std::vector<OutgoingDatagram> apply(const QHostAddress &device, OutgoingDatagram reply, int occurrence) const;
 
     // Source addresses that AnswerFrom rules use.
     std::vector<QHostAddress> answerFromAddresses() const;

@@ -122,7 +122,7 @@ QByteArray SimDevice::currentName() const
 
 void SimDevice::reply(Handled &handled, QByteArrayView keyword, QByteArray data)
 {
-    Reply r;
+    OutgoingDatagram r;
     r.keyword = keyword.toByteArray();
     r.data = std::move(data);
     const int occurrence = ++m_replyCounts[r.keyword];
@@ -130,7 +130,7 @@ void SimDevice::reply(Handled &handled, QByteArrayView keyword, QByteArray data)
         handled.replies.push_back(std::move(r));
         return;
     }
-    for (Reply &out : m_faults->apply(m_identity.address, std::move(r), occurrence))
+    for (OutgoingDatagram &out : m_faults->apply(m_identity.address, std::move(r), occurrence))
         handled.replies.push_back(std::move(out));
 }
 
@@ -262,7 +262,7 @@ Handled SimDevice::firmwareBlock(QByteArrayView datagram)
     reply(h, kUpdUploadAck, kUpdUploadAck.toByteArray());
     // The block is stored before it is acknowledged; the device goes on taking other
     // datagrams meanwhile.
-    for (Reply &r : h.replies)
+    for (OutgoingDatagram &r : h.replies)
         r.delayMs += m_identity.blockTimeMs;
     return h;
 }

@@ -42,7 +42,7 @@ struct Handled {
     QByteArray keyword;       // what the datagram was taken as; empty when nothing known
     bool accepted = false;
     QString detail;           // why it was rejected, or what it did
-    std::vector<Reply> replies;
+    std::vector<OutgoingDatagram> replies;
     bool changed = false;     // the state that a dump holds has changed
 };
 

@@ -143,7 +143,7 @@ void Simulator::deliver(Node &node, const QNetworkDatagram &datagram, bool contr
         : 0;
     const QHostAddress to = datagram.senderAddress();
     const quint16 port = quint16(datagram.senderPort());
-    for (Reply &reply : handled.replies) {
+    for (OutgoingDatagram &reply : handled.replies) {
         if (spread > 0 && isSearchResponse(reply.keyword))
             reply.delayMs += spread;
         if (reply.dropped || reply.delayMs <= 0) {
@@ -165,7 +165,7 @@ void Simulator::sendDue()
         m_alarm.setAt(m_delayed.nextDueNs());
 }
 
-QUdpSocket *Simulator::sourceFor(Node &node, const Reply &reply)
+QUdpSocket *Simulator::sourceFor(Node &node, const OutgoingDatagram &reply)
 {
     if (!reply.from)
         return node.control;
@@ -175,7 +175,7 @@ QUdpSocket *Simulator::sourceFor(Node &node, const Reply &reply)
     return m_extra.value(v4(*reply.from), node.control);
 }
 
-void Simulator::send(Node &node, const Reply &reply, const QHostAddress &to, quint16 port)
+void Simulator::send(Node &node, const OutgoingDatagram &reply, const QHostAddress &to, quint16 port)
 {
     EventLog::Entry out;
     out.device = node.device->identity().address;

@@ -43,15 +43,15 @@ private:
     void readDevice(Node &node, QUdpSocket *socket, bool control);
     void readWildcard(QUdpSocket *socket, bool control);
     void deliver(Node &node, const QNetworkDatagram &datagram, bool control);
-    void send(Node &node, const Reply &reply, const QHostAddress &to, quint16 port);
+    void send(Node &node, const OutgoingDatagram &reply, const QHostAddress &to, quint16 port);
     bool writeState(const Node &node);
-    QUdpSocket *sourceFor(Node &node, const Reply &reply);
+    QUdpSocket *sourceFor(Node &node, const OutgoingDatagram &reply);
     void sendDue();
 
     // A reply that leaves after its delay (a block's storing time, a fault's delay).
     struct Delayed {
         Node *node = nullptr;
-        Reply reply;
+        OutgoingDatagram reply;
         QHostAddress to;
         quint16 port = 0;
     };

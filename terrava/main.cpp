@@ -1,7 +1,7 @@
 #include "common/QtTexts.h"
 #include "common/ui/Dialogs.h"
 #include "common/Error.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "terrava/ui/ConfigWindow.h"
 
 #include <QApplication>

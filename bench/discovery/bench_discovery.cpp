@@ -218,7 +218,7 @@ int main(int argc, char **argv)
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
     };
-    const int beforeWindowMs = devicelink::kReplyGateMs + 600;
+    const int beforeWindowMs = devicelink::kConfigGateMs + 600;
     const int beforeBaselineMs = 500;
 
     std::vector<Round> tool, base;

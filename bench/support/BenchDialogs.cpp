@@ -18,7 +18,7 @@ void BenchDialogs::information(QWidget *, const QString &, const QString &text)
 
 int BenchDialogs::execModal(QDialog &)
 {
-    return quv::MrNo;
+    return quv::ModalNo;
 }
 
 QString BenchDialogs::openFileName(QWidget *, const quv::FileDialogSpec &)

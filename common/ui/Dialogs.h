@@ -7,9 +7,10 @@ class QWidget;
 
 namespace quv {
 
-// Result codes of a modal dialog run through Dialogs::execModal. Cancel is what
-// closing a dialog by its frame gives.
-enum ModalResult : int { MrCancel = 0, MrOk = 1, MrYes = 6, MrNo = 7 };
+// How a modal dialog run through Dialogs::execModal ended. Closed is 0, the code QDialog
+// gives a dialog closed by its frame or by Escape; the others are set by our dialogs.
+// The codes stay in memory: nothing stores or sends them.
+enum ModalResult : int { ModalClosed = 0, ModalYes = 1, ModalNo = 2 };
 
 struct FileDialogSpec {
     QString filter;        // e.g. "quv (*.quv)"

@@ -3,7 +3,7 @@
 #include "common/Error.h"
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "devicelink/SearchNotes.h"
 
 #include <QApplication>

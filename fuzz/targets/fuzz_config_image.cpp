@@ -6,7 +6,7 @@
 
 #include "common/Error.h"
 #include "terrava/core/ConfigImage.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <algorithm>
 

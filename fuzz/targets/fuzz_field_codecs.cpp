@@ -13,7 +13,8 @@
 #include "terrava/core/AddressCodecs.h"
 #include "common/Cp1252.h"
 #include "terrava/core/FieldRules.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
+#include "common/DottedQuad.h"
 
 #include <algorithm>
 #include <limits>
@@ -225,7 +226,7 @@ void decodedTexts(ByteReader &in)
         FUZZ_CHECK(textToIndividualAddress(viaField(FieldKind::Individual, individualAddressToText(individual)))
                        == individual,
                    "individual address %04x", individual);
-        FUZZ_CHECK(textToIpAddress(viaField(FieldKind::Ipv4, ipAddressToText(octets))) == octets, "IPv4 address");
+        FUZZ_CHECK(textToIpAddress(viaField(FieldKind::Ipv4, quv::dottedQuadText(octets))) == octets, "IPv4 address");
         FUZZ_CHECK(textToNumber(viaField(FieldKind::Number, QString::number(number))) == number, "number %d", number);
         FUZZ_CHECK(volumeToCode(textToNumber(viaField(FieldKind::Number, volumeCodeToText(volume)))) == (volume & 0xFF),
                    "volume code %04x", volume);

@@ -50,7 +50,7 @@ struct Device {
 
 void checkReplies(const quvsim::Handled &handled, const quvsim::SimDevice &device, bool faults)
 {
-    for (const quvsim::Reply &r : handled.replies) {
+    for (const quvsim::OutgoingDatagram &r : handled.replies) {
         FUZZ_CHECK(r.data.size() <= 65507, "reply of %lld bytes", qlonglong(r.data.size()));
         if (faults)
             continue;

@@ -28,7 +28,7 @@
 #include "devicelink/Keywords.h"
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/ConfigImage.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <memory>
 
@@ -276,7 +276,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     h = new Harness;
     const devicelink::LinkSettings settings = loopbackLink();
     h->devicePort = settings.devicePort;
-    h->link = std::make_unique<devicelink::DeviceLink>(devicelink::kReplyGateMs, settings);
+    h->link = std::make_unique<devicelink::DeviceLink>(devicelink::kConfigGateMs, settings);
     h->discovery = std::make_unique<devicelink::Discovery>(*h->link, devicelink::Discovery::For::Configuration);
     h->exchange = std::make_unique<terrava::ConfigExchange>(*h->link);
     h->link->setSelection([] { return h->selected.address; });

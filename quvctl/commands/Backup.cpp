@@ -47,7 +47,7 @@ int backup(const CommandContext &context)
     Console &console = context.console;
     requirePositionals(args, 1, 1, QStringLiteral("quvctl backup VERZEICHNIS [--interface NAME]... [--parallel N]"));
     const QString dirName = args.positionals()[0];
-    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);
     const int parallel = parallelOption(args);
     if (!QDir().mkpath(dirName))
         throw Failure(ExitFile, QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(dirName));

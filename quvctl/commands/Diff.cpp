@@ -106,7 +106,7 @@ int diff(const CommandContext &context)
     const QStringList sides = args.positionals();
     if (QFileInfo(sides[0]).isDir() && QFileInfo(sides[1]).isDir())
         return diffBackups(context, sides);
-    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);
     // Addresses are checked and files read before anything is sent.
     std::array<std::optional<DeviceAddress>, 2> devices;
     for (int i = 0; i < 2; ++i)

@@ -138,7 +138,7 @@ int flash(const CommandContext &context)
     std::vector<DeviceAddress> devices;
     for (qsizetype i = 1; i < args.positionals().size(); ++i)
         devices.push_back(parseDeviceAddress(args.positionals()[i]));
-    const LinkOptions options = linkOptions(args, kFirmwareIntervalMs);
+    const LinkOptions options = linkOptions(args, devicelink::kUpdateGateMs);
     const int parallel = parallelOption(args);
     const int retries = args.number(QStringLiteral("retries"), 0, kMaxRetries, 0);
 

@@ -32,7 +32,7 @@ int get(const CommandContext &context)
     requirePositionals(args, 1, 1, usage);
     const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
     const QString output = requireOutput(args, usage);
-    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);
 
     JobBatch batch(options, 1);
     batch.open();

@@ -2,7 +2,7 @@
 #include "quvctl/ConfigJson.h"
 #include "quvctl/Files.h"
 #include "quvctl/commands/CommandTable.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 namespace quvctl {
 

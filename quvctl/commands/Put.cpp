@@ -5,7 +5,7 @@
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/jobs/JobBatch.h"
 #include "quvctl/jobs/UploadJob.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 namespace quvctl {
 
@@ -38,7 +38,7 @@ int put(const CommandContext &context)
     requirePositionals(args, 2, 2, usage);
     const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
     const QString fileName = args.positionals()[1];
-    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);
 
     qint64 fileLength = 0;
     const terrava::ConfigImage fileImage = readConfigFile(fileName, &fileLength);

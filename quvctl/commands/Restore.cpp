@@ -11,7 +11,7 @@
 #include "quvctl/jobs/JobBatch.h"
 #include "quvctl/jobs/UploadJob.h"
 #include "terrava/core/ConfigExchange.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -210,7 +210,7 @@ int restore(const CommandContext &context)
     const QDir dir(args.positionals()[0]);
     if (!dir.exists())
         throw Failure(ExitFile, QStringLiteral("%1: kein Verzeichnis").arg(args.positionals()[0]));
-    const LinkOptions options = linkOptions(args, kConfigIntervalMs);
+    const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);
     const int parallel = parallelOption(args);
     const bool verify = args.has(QStringLiteral("verify"));
     const bool changeIp = args.has(QStringLiteral("change-ip"));

@@ -2,7 +2,7 @@
 
 #include "quvctl/jobs/DeviceJob.h"
 #include "terrava/core/ConfigImage.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "quvdirect/ui/ConsoleWindow.h"
 
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 

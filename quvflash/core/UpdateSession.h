@@ -22,7 +22,6 @@ namespace quvflash {
 class UpdateSession : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPacketBufferSize = 1051;
     static constexpr int kBlockPacketSize = devicelink::PacketHeader::kSize + FirmwareFile::kBlockSize;
 
     // The result as the updater reports it.
@@ -77,7 +76,7 @@ private:
     devicelink::DeviceLink &m_link;
     const FirmwareFile &m_firmware;
     devicelink::PacketHeader m_header;
-    std::array<uchar, kPacketBufferSize> m_packet{};
+    std::array<uchar, kBlockPacketSize> m_packet{};
     bool m_quietTimeout = false;
     bool m_underWay = false;
     int m_readyReplies = 0; // since start()

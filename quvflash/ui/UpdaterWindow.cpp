@@ -2,7 +2,7 @@
 
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
 #include "common/ui/WindowPlacement.h"
 #include "devicelink/ui/SearchListView.h"

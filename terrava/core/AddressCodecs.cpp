@@ -142,10 +142,4 @@ IpOctets textToIpAddress(const QString &text)
     return octets;
 }
 
-QString ipAddressToText(const IpOctets &octets)
-{
-    return zeroPadded(octets[0], 3) + QLatin1Char('.') + zeroPadded(octets[1], 3) + QLatin1Char('.')
-        + zeroPadded(octets[2], 3) + QLatin1Char('.') + zeroPadded(octets[3], 3);
-}
-
 } // namespace terrava

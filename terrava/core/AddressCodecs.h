@@ -52,7 +52,5 @@ QString individualAddressToText(IndividualAddress value);
 // ConversionError with the first 3-character octet text that does not convert or lies
 // above 255.
 IpOctets textToIpAddress(const QString &text);
-// Each octet with three digits: "192.168.001.250".
-QString ipAddressToText(const IpOctets &octets);
 
 } // namespace terrava

@@ -5,6 +5,7 @@
 #include "devicelink/PacketHeader.h"
 #include "devicelink/ReceiveBuffer.h"
 #include "devicelink/SearchResponse.h"
+#include "common/DottedQuad.h"
 
 #include <cstring>
 
@@ -26,7 +27,7 @@ bool ConfigExchange::upload(const ConfigImage &image, const QHostAddress &device
 
     // A text comparison: an address written with blanks for leading zeros differs from the
     // device's three-digit form and so is asked about too.
-    if (windowAddressText != deviceAddressText(device) && !dhcp) {
+    if (windowAddressText != quv::dottedQuadText(device) && !dhcp) {
         if (!decide || !decide())
             return false;
     }

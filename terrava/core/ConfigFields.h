@@ -1,7 +1,7 @@
 #pragma once
 
 #include "terrava/core/FieldRules.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QString>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "common/SafeWrite.h"
 #include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
 #include "devicelink/SearchNotes.h"
 #include "devicelink/ui/SearchListView.h"
@@ -14,7 +14,7 @@
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigFile.h"
 #include "terrava/core/ConfigLayout.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 #include "terrava/ui/Glyphs.h"
 #include "terrava/ui/InfoDialog.h"
 #include "terrava/ui/IpChangeQuestion.h"
@@ -84,7 +84,7 @@ QWidget *ConfigWindow::FieldControls::widget() const
 }
 
 ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *parent)
-    : QMainWindow(parent), m_dialogs(dialogs), m_link(devicelink::kReplyGateMs, std::move(link)),
+    : QMainWindow(parent), m_dialogs(dialogs), m_link(devicelink::kConfigGateMs, std::move(link)),
       m_discovery(m_link, devicelink::Discovery::For::Configuration), m_exchange(m_link)
 {
     setObjectName(QStringLiteral("configWindow"));
@@ -300,7 +300,7 @@ void ConfigWindow::upload()
     bool sent = false;
     m_searchView->send([&] {
         sent = m_exchange.upload(m_currentImage, device, addressText, dhcpBox()->isChecked(),
-                                 [this] { return m_dialogs.execModal(*m_ipQuestion) == quv::MrYes; });
+                                 [this] { return m_dialogs.execModal(*m_ipQuestion) == quv::ModalYes; });
     });
     if (sent)
         exchangeStarted();

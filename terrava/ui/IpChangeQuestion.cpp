@@ -35,8 +35,8 @@ IpChangeQuestion::IpChangeQuestion(QWidget *parent) : QDialog(parent)
     m_warning->setGeometry(8, 72, kWarnedWidth - 16 - 16, 56);
     m_warning->hide();
 
-    connect(yes, &QPushButton::clicked, this, [this] { done(quv::MrYes); });
-    connect(no, &QPushButton::clicked, this, [this] { done(quv::MrNo); });
+    connect(yes, &QPushButton::clicked, this, [this] { done(quv::ModalYes); });
+    connect(no, &QPushButton::clicked, this, [this] { done(quv::ModalNo); });
 }
 
 QSize IpChangeQuestion::outerSize() const

@@ -1,7 +1,7 @@
 #include "terrava/ui/MaskedEdit.h"
 
 #include "common/ui/Dialogs.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -96,7 +96,7 @@ class AdapterSearch : public ::testing::Test {
 protected:
     quvtest::FakePeer peer;
     std::vector<NetworkInterface> interfaces;
-    DeviceLink link{kReplyGateMs, LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost),
+    DeviceLink link{kConfigGateMs, LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost),
                                                [this] { return interfaces; }}};
     Discovery discovery{link, Discovery::For::Configuration};
     int lo = loopbackIndex();

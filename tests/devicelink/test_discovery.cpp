@@ -19,7 +19,7 @@ const QHostAddress kSecond(QStringLiteral("127.0.0.2"));
 class DiscoveryTest : public ::testing::Test {
 protected:
     quvtest::FakePeer peer;
-    DeviceLink link{kReplyGateMs, LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost)}};
+    DeviceLink link{kConfigGateMs, LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost)}};
     Discovery discovery{link, Discovery::For::Configuration};
     QStringList found; // lines, as the found signal told them
 

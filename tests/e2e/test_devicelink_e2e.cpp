@@ -44,7 +44,7 @@ TEST_F(DeviceLinkE2E, EveryDeviceAnswersTheBroadcastSearch)
     ASSERT_GE(devices.size(), 3);
     for (const Discovery::For program : {Discovery::For::Configuration, Discovery::For::Update}) {
         SCOPED_TRACE(program == Discovery::For::Configuration ? "configuration" : "update");
-        DeviceLink link(kReplyGateMs); // the tools' defaults: 0.0.0.0:5044, broadcast 255.255.255.255
+        DeviceLink link(kConfigGateMs); // the tools' defaults: 0.0.0.0:5044, broadcast 255.255.255.255
         Discovery discovery(link, program);
         link.open();
         discovery.search();
@@ -72,7 +72,7 @@ TEST_F(DeviceLinkE2E, EveryDeviceAnswersTheBroadcastSearch)
 TEST_F(DeviceLinkE2E, UploadHandshakeThenDownloadGivesTheImageBack)
 {
     const QHostAddress device(QStringLiteral("192.168.1.250"));
-    DeviceLink link(kReplyGateMs);
+    DeviceLink link(kConfigGateMs);
     link.setSelection([&] { return device; });
     terrava::ConfigExchange exchange(link);
     std::optional<terrava::ConfigImage> downloaded;

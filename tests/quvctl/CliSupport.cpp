@@ -1,7 +1,7 @@
 #include "tests/quvctl/CliSupport.h"
 
 #include "terrava/core/AddressCodecs.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QFile>
 #include <QNetworkDatagram>

@@ -1,9 +1,10 @@
 // show, export and import: the window's texts, the JSON form and the encoder's rules.
 #include "tests/quvctl/CliSupport.h"
+#include "tests/support/FileSystemFaults.h"
 
 #include "terrava/core/ConfigImage.h"
 #include "quvctl/Failure.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -336,30 +337,30 @@ TEST_F(QuvctlConfigText, AFileThatCannotBeWrittenIsAFileError)
     EXPECT_TRUE(r.err.contains(QStringLiteral("b.quv kann nicht erstellt werden."))) << r.err.toStdString();
 }
 
-// A full disk: a small file system of its own in a mount namespace, filled up. The
-// write must fail where it happens and leave the old file as it was.
-TEST_F(QuvctlConfigText, AFullDiskLeavesTheOldFileAndIsReported)
+// Run by the quvctl_file_faults test inside a private tmpfs (QUV_FAULT_DIR).
+class QuvctlFileFaults : public QuvctlConfigText {
+protected:
+    void SetUp() override
+    {
+        if (quvtest::faultDir().isEmpty())
+            GTEST_SKIP() << "needs the private tmpfs of quvctl_file_faults";
+    }
+};
+
+// A full and a read-only file system: import fails where the write happens, says so
+// and leaves the old file as it was.
+TEST_F(QuvctlFileFaults, AFullOrReadOnlyFileSystemLeavesTheOldFileAndIsReported)
 {
-    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty() || QProcess::execute(unshare, {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
-        GTEST_SKIP() << "no mount namespace here";
     const QString json = file("a.json", QJsonDocument(exported(sampleImage())).toJson());
-    const QString disk = path("disk");
-    QDir().mkpath(disk);
     const QByteArray old(218, 'o');
-    const QString script = QStringLiteral(
-        "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 90\n"
-        "head -c 218 /dev/zero | tr '\\000' o > \"$1/b.quv\" || exit 91\n"
-        "head -c 1048576 /dev/zero > \"$1/fill\" 2>/dev/null\n"
-        "\"$2\" import \"$3\" -o \"$1/b.quv\"; rc=$?\n"
-        "cat \"$1/b.quv\"; exit $rc\n");
-    QProcess p;
-    p.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                      disk, QStringLiteral(QUVCTL_PATH), json});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    if (p.exitCode() == 90)
-        GTEST_SKIP() << "tmpfs cannot be mounted here";
-    EXPECT_EQ(p.exitCode(), int(quvctl::ExitFile)) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(p.readAllStandardOutput(), old);
-    EXPECT_TRUE(p.readAllStandardError().contains("kann nicht erstellt werden."));
+    for (const quvtest::FileSystemFault &fault : quvtest::fileSystemFaults()) {
+        SCOPED_TRACE(fault.what);
+        const QString target = fault.make(QStringLiteral("b.quv"), old);
+        ASSERT_FALSE(target.isEmpty()) << "the fault could not be made";
+        const Result r = runCli({QStringLiteral("import"), json, QStringLiteral("-o"), target});
+        EXPECT_EQ(r.code, quvctl::ExitFile) << r.err.toStdString();
+        EXPECT_EQ(readFile(target), old);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("kann nicht erstellt werden."))) << r.err.toStdString();
+        fault.clear();
+    }
 }

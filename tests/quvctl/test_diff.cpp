@@ -3,7 +3,7 @@
 
 #include "quvctl/Failure.h"
 #include "terrava/core/ConfigImage.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <functional>
 #include <gtest/gtest.h>

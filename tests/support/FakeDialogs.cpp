@@ -37,7 +37,7 @@ int FakeDialogs::execModal(QDialog &dialog)
     if (runModalDialogs)
         return dialog.exec();
     if (modalAnswers.empty())
-        return quv::MrCancel;
+        return quv::ModalClosed;
     const int answer = modalAnswers.front();
     modalAnswers.pop_front();
     return answer;

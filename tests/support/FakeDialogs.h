@@ -25,7 +25,7 @@ public:
     QString lastModalTitle;
 
     // Answers for the next calls, taken in order. An empty name means "cancelled".
-    std::deque<int> modalAnswers;  // default when empty: MrCancel
+    std::deque<int> modalAnswers;  // default when empty: ModalClosed
     std::deque<bool> questionAnswers; // true for "Ja"; default when empty: "Nein"
     // Runs application dialogs for real (exec) instead of answering them.
     bool runModalDialogs = false;

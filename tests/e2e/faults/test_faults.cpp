@@ -32,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <memory>
@@ -333,7 +334,14 @@ protected:
     void SetUp() override
     {
         FaultsEnvironment::SetUp();
-        form = std::make_unique<quvflash::UpdaterWindow>(dialogs); // opens port 5044 and searches
+        open(dialogs, form);
+    }
+
+public:
+    // Opens the updater (port 5044; it searches at once) and waits for its search to end.
+    static void open(quvtest::FakeDialogs &dialogs, std::unique_ptr<quvflash::UpdaterWindow> &form)
+    {
+        form = std::make_unique<quvflash::UpdaterWindow>(dialogs);
         ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(quvtest::pumpUntil([&] { return listedAddresses(*quvtest::child<QListWidget>(*form, "deviceList")).contains(threeDigits(kClean)); },
                                        5000));
@@ -342,6 +350,7 @@ protected:
         ASSERT_TRUE(dialogs.boxes.empty()) << "the search's timeout is silent";
     }
 
+protected:
     QByteArray openFirmware(qint64 payload)
     {
         const QByteArray bytes = quvflashtest::firmwareBytes(payload);
@@ -455,16 +464,6 @@ TEST_F(UpdaterFaults, ReadyReplyFromAnotherAddressOnlyRestartsTheTimer)
     EXPECT_EQ(deviceState(kOtherSender).value(QStringLiteral("firmwareUpdates")).toInt(), 0);
 }
 
-// A search response too large for the listener (9000 bytes) is never seen; the other
-// devices' answers to the same search are listed.
-TEST_F(UpdaterFaults, OversizedSearchResponseIsDropped)
-{
-    const QStringList listed = listedAddresses(*quvtest::child<QListWidget>(*form, "deviceList"));
-    EXPECT_FALSE(listed.contains(threeDigits(kOversizeSearch)));
-    EXPECT_GE(logged(kOversizeSearch, "out", "UPD_SEARCH_RESPONSE", "sent"), 1) << "the device did answer";
-    EXPECT_TRUE(listed.contains(threeDigits(kLostReady)));
-}
-
 // 10,000 junk datagrams from an address that no line names, with a transfer of 20 blocks
 // started in the middle of them: the junk acknowledgements and ready replies move
 // nothing, the transfer completes once and the device holds the whole firmware.
@@ -507,17 +506,27 @@ protected:
     void SetUp() override
     {
         FaultsEnvironment::SetUp();
-        form = std::make_unique<terrava::ConfigWindow>(dialogs); // binds port 5044
-        form->link().gate().setInterval(kInterval);
-        search();
+        open(dialogs, form);
     }
 
-    void search()
+public:
+    // Opens the configuration window (port 5044) and searches once.
+    static void open(quvtest::FakeDialogs &dialogs, std::unique_ptr<terrava::ConfigWindow> &form)
     {
-        quvtest::child<QPushButton>(*form, "searchButton")->click();
-        ASSERT_TRUE(quvtest::pumpUntil([&] { return !form->link().gate().isRunning(); }, 10000));
-        ASSERT_TRUE(listedAddresses(*quvtest::child<QListWidget>(*form, "deviceList")).contains(threeDigits(kClean)));
+        form = std::make_unique<terrava::ConfigWindow>(dialogs);
+        form->link().gate().setInterval(kInterval);
+        search(*form);
     }
+
+    static void search(terrava::ConfigWindow &form)
+    {
+        quvtest::child<QPushButton>(form, "searchButton")->click();
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return !form.link().gate().isRunning(); }, 10000));
+        ASSERT_TRUE(listedAddresses(*quvtest::child<QListWidget>(form, "deviceList")).contains(threeDigits(kClean)));
+    }
+
+protected:
+    void search() { search(*form); }
 
     // The button pressed, then the gate's close awaited; gives the milliseconds between.
     qint64 press(QPushButton *button)
@@ -604,13 +613,41 @@ TEST_F(TerravaFaults, LostUploadReadyLeavesTheDeviceUnchangedAndTheNextUploadWor
     EXPECT_EQ(deviceState(kLostUploadReady).value(QStringLiteral("name")).toString(), QStringLiteral("Probe"));
 }
 
-// Search responses of 9000 bytes are dropped unseen; one of exactly 8192 bytes is listed.
-TEST_F(TerravaFaults, SearchResponsesAboveTheListenerLimitAreNotListed)
+// Search responses of 9000 bytes, too large for the listener, are dropped unseen by either
+// window; the other devices' answers to the same search are listed, in the configuration
+// window one of exactly 8192 bytes too.
+class WindowFaults : public FaultsEnvironment {};
+
+TEST_F(WindowFaults, SearchResponsesAboveTheListenerLimitAreNotListed)
 {
-    const QStringList listed = listedAddresses(*quvtest::child<QListWidget>(*form, "deviceList"));
-    EXPECT_FALSE(listed.contains(threeDigits(kOversizeSearch)));
-    EXPECT_GE(logged(kOversizeSearch, "out", "QUV_SEARCH_RESPONSE", "sent"), 1) << "the device did answer";
-    EXPECT_TRUE(listed.contains(threeDigits(kLargestSearch)));
+    const struct {
+        const char *window;
+        const char *keyword;
+        QString alsoListed;
+        std::function<std::unique_ptr<QWidget>(quvtest::FakeDialogs &)> open;
+    } cases[] = {
+        {"configuration window", "QUV_SEARCH_RESPONSE", kLargestSearch,
+         [](quvtest::FakeDialogs &d) {
+             std::unique_ptr<terrava::ConfigWindow> form;
+             TerravaFaults::open(d, form);
+             return std::unique_ptr<QWidget>(std::move(form));
+         }},
+        {"updater", "UPD_SEARCH_RESPONSE", kLostReady,
+         [](quvtest::FakeDialogs &d) {
+             std::unique_ptr<quvflash::UpdaterWindow> form;
+             UpdaterFaults::open(d, form);
+             return std::unique_ptr<QWidget>(std::move(form));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        const std::unique_ptr<QWidget> form = c.open(dialogs);
+        ASSERT_FALSE(HasFatalFailure());
+        const QStringList listed = listedAddresses(*quvtest::child<QListWidget>(*form, "deviceList"));
+        EXPECT_FALSE(listed.contains(threeDigits(kOversizeSearch)));
+        EXPECT_GE(logged(kOversizeSearch, "out", c.keyword, "sent"), 1) << "the device did answer";
+        EXPECT_TRUE(listed.contains(threeDigits(c.alsoListed)));
+    }
 }
 
 // 10,000 junk datagrams while the search gate is open, twice: the first brings in every

@@ -7,7 +7,7 @@
 
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/FakePeer.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 
 #include "terrava/core/ConfigImage.h"
 #include "terrava/ui/ConfigWindow.h"

@@ -2,7 +2,7 @@
 // namespace: the quvctl program itself with its own defaults (port 5044, 255.255.255.255,
 // direct port 5047).
 #include "terrava/core/ConfigImage.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 #include "tests/support/Programs.h"
 #include "tests/support/Pump.h"
 #include "tests/support/SimFiles.h"

@@ -167,7 +167,7 @@ TEST_F(Site, TheUnitInAnotherNetworkIsConfiguredThroughTheCable)
     // Upload an address in the site's network: the IP question, then the device holds it.
     auto *ip = form.findChild<terrava::MaskedEdit *>(QStringLiteral("IP_Address"));
     ip->setFieldText(QStringLiteral("192.168.001.060"));
-    dialogs.modalAnswers = {quv::MrYes};
+    dialogs.modalAnswers = {quv::ModalYes};
     child<QPushButton>(form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 1);
     EXPECT_TRUE(child<QLabel>(form, "warning")->text().isEmpty());
@@ -180,12 +180,12 @@ TEST_F(Site, TheUnitInAnotherNetworkIsConfiguredThroughTheCable)
 
     // The IP question warns of an address another listed unit holds, or this computer.
     ip->setFieldText(QStringLiteral("192.168.001.251"));
-    dialogs.modalAnswers = {quv::MrNo};
+    dialogs.modalAnswers = {quv::ModalNo};
     child<QPushButton>(form, "uploadButton")->click();
     EXPECT_EQ(child<QLabel>(form, "warning")->text(),
               QStringLiteral("Achtung: 192.168.1.251 ist schon die Adresse eines anderen Geräts der Liste."));
     ip->setFieldText(QStringLiteral("192.168.001.010"));
-    dialogs.modalAnswers = {quv::MrNo};
+    dialogs.modalAnswers = {quv::ModalNo};
     child<QPushButton>(form, "uploadButton")->click();
     EXPECT_EQ(child<QLabel>(form, "warning")->text(),
               QStringLiteral("Achtung: 192.168.1.10 ist eine Adresse dieses Computers (lan)."));

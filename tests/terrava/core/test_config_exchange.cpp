@@ -38,7 +38,7 @@ QByteArray downloadReply(const ConfigImage &image, int length = ConfigExchange::
 class ConfigExchangeTest : public ::testing::Test {
 protected:
     quvtest::FakePeer peer;
-    devicelink::DeviceLink link{devicelink::kReplyGateMs,
+    devicelink::DeviceLink link{devicelink::kConfigGateMs,
                                 devicelink::LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost)}};
     ConfigExchange exchange{link};
     QHostAddress selected = kDevice;

@@ -1,5 +1,5 @@
 #include "tests/support/FakeDialogs.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "terrava/ui/MaskedEdit.h"
 #include "tests/support/Pump.h"
 

@@ -6,7 +6,7 @@
 
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/FakePeer.h"
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 #include "tests/support/Pump.h"
 
 #include <QApplication>
@@ -149,20 +149,6 @@ TEST_F(UpdaterWindowTest, WindowHasItsControlsInPlace)
                               static_cast<QWidget *>(quvtest::child<QPushButton>(*form, "updateButton")), static_cast<QWidget *>(quvtest::child<QPushButton>(*form, "fileButton"))}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
-    }
-}
-
-TEST(PercentGauge, ShowsWholePercentRoundedDown)
-{
-    quvflash::PercentGauge gauge;
-    const struct {
-        int value, maximum;
-        const char *text;
-    } cases[] = {{0, 100, "0%"}, {1, 3, "33%"}, {2, 3, "66%"}, {3, 3, "100%"}, {199, 200, "99%"}, {1, 1, "100%"}};
-    for (const auto &c : cases) {
-        gauge.setRange(0, c.maximum);
-        gauge.setValue(c.value);
-        EXPECT_EQ(gauge.text(), QLatin1String(c.text)) << c.value << "/" << c.maximum;
     }
 }
 
@@ -346,11 +332,24 @@ TEST_F(UpdaterWindowTest, ThreeBlocksMoveTheGaugeInWholePercent)
     EXPECT_EQ(gauge(), QStringLiteral("100%"));
 }
 
-TEST_F(UpdaterWindowTest, DeviceThatNeverAnswersGivesOneFailure)
+// A device that never answers the update gives one failure box and nothing is sent
+// again, whether the search's gate had closed when Update was pressed or was still open.
+struct NeverAnswersCase {
+    const char *name;
+    bool searchGateClosed;
+    friend void PrintTo(const NeverAnswersCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DeviceThatNeverAnswers : public UpdaterWindowTest, public ::testing::WithParamInterface<NeverAnswersCase> {};
+
+TEST_P(DeviceThatNeverAnswers, GivesOneFailure)
 {
     listDevices({1});
     openFirmware(2048);
-    ASSERT_TRUE(searchEnded());
+    if (GetParam().searchGateClosed)
+        ASSERT_TRUE(searchEnded());
+    else
+        ASSERT_TRUE(form->gate().awaitingReply()); // the search's gate is still open
     quvtest::child<QPushButton>(*form, "updateButton")->click();
     EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -366,18 +365,10 @@ TEST_F(UpdaterWindowTest, DeviceThatNeverAnswersGivesOneFailure)
     EXPECT_TRUE(peer.quietFor(50)) << "nothing retried";
 }
 
-TEST_F(UpdaterWindowTest, UpdateRightAfterASearchStillReportsADeviceThatNeverAnswers)
-{
-    listDevices({1});
-    openFirmware(2048);
-    ASSERT_TRUE(form->gate().awaitingReply()); // the search's gate is still open
-    quvtest::child<QPushButton>(*form, "updateButton")->click();
-    EXPECT_EQ(next(), QByteArray("UPD_PREPAR"));
-    ASSERT_TRUE(quvtest::pumpUntil([&] { return !dialogs.boxes.empty(); }, 10 * kInterval));
-    quvtest::pumpFor(3 * kInterval);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, kFailure);
-}
+INSTANTIATE_TEST_SUITE_P(UpdaterWindowTest, DeviceThatNeverAnswers,
+                         ::testing::Values(NeverAnswersCase{"SearchGateClosed", true},
+                                           NeverAnswersCase{"SearchGateStillOpen", false}),
+                         [](const ::testing::TestParamInfo<NeverAnswersCase> &info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterWindowTest, RepliesFollowTheSelectedLineOnly)
 {

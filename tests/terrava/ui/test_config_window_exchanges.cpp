@@ -1,8 +1,8 @@
-#include "tests/terrava/window/TerravaFixture.h"
+#include "tests/terrava/ui/TerravaFixture.h"
 #include "tests/support/Wine.h"
 #include "tests/support/Widgets.h"
 
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,7 +68,7 @@ TEST_F(TerravaWindow, IpQuestionDecidesWhetherTheUploadGoesOut)
 {
     findAndSelectDevice(); // selected: 127.000.000.001; the field shows 192.168.001.250
 
-    dialogs.modalAnswers = {quv::MrNo};
+    dialogs.modalAnswers = {quv::ModalNo};
     quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 1);
     EXPECT_EQ(dialogs.lastModalTitle, QStringLiteral("IP-Adresse"));
@@ -76,12 +76,12 @@ TEST_F(TerravaWindow, IpQuestionDecidesWhetherTheUploadGoesOut)
     // The packet is prepared all the same; the gate stays as the search left it.
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(form->exchange().sendBuffer().data()), 10), QByteArray("QUV_UPLOAD"));
 
-    dialogs.modalAnswers = {quv::MrCancel}; // closed by its frame
+    dialogs.modalAnswers = {quv::ModalClosed}; // closed by its frame
     quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 2);
     EXPECT_TRUE(device.quietFor(100));
 
-    dialogs.modalAnswers = {quv::MrYes};
+    dialogs.modalAnswers = {quv::ModalYes};
     quvtest::child<QPushButton>(*form, "uploadButton")->click();
     EXPECT_EQ(dialogs.modalRuns, 3);
     EXPECT_EQ(nextDatagram(), QByteArray("QUV_PREPAR"));
@@ -305,7 +305,7 @@ TEST_F(TerravaWindow, AddressesTypedOrPastedAsWrittenUploadAsMeant)
     QTest::keyClick(field("IP_Address"), Qt::Key_V, Qt::ControlModifier);
 
     // Pressed with the mouse, as the user does: the click leaves the field.
-    dialogs.modalAnswers = {quv::MrYes};  // the window's address differs from the device's
+    dialogs.modalAnswers = {quv::ModalYes};  // the window's address differs from the device's
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
                       quvtest::child<QPushButton>(*form, "uploadButton")->mapTo(form.get(), quvtest::child<QPushButton>(*form, "uploadButton")->rect().center()));
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();

@@ -1,8 +1,9 @@
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
 
 #include "terrava/core/AddressCodecs.h"
 #include "common/Cp1252.h"
 #include "terrava/core/FieldRules.h"
+#include "common/DottedQuad.h"
 
 namespace terrava {
 
@@ -124,9 +125,9 @@ WindowValues decodeImage(const ConfigImage &image)
     for (int c = 1; c <= ConfigImage::kMasterChannel; ++c)
         v.level[size_t(c - 1)] = QString::number(image.level(c));
     v.release = QString::number(image.release());
-    v.ipAddress = ipAddressToText(image.ipAddress());
-    v.subnet = ipAddressToText(image.subnet());
-    v.gateway = ipAddressToText(image.gateway());
+    v.ipAddress = quv::dottedQuadText(image.ipAddress());
+    v.subnet = quv::dottedQuadText(image.subnet());
+    v.gateway = quv::dottedQuadText(image.gateway());
     v.knxAddr = individualAddressToText(image.individualAddress());
     v.deviceName = deviceNameFromBytes(image.nameBytes());
     for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)

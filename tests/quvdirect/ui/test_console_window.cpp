@@ -13,7 +13,9 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <gtest/gtest.h>
+#include <optional>
 
 using quvdirect::ConsoleWindow;
 using quvdirect::SweepPolicy;
@@ -281,32 +283,56 @@ TEST_F(ConsoleWindowTest, FailedSendLeavesLabelsAndCount)
     EXPECT_EQ(lastShown(), QStringLiteral("CH5:SwitchCh:On"));
 }
 
-TEST_F(ConsoleWindowTest, SweepTickFromZeroSendsLevelOneForChannelsOneToFour)
+// One sweep tick steps channels 1 to 4 and sends their levels, each turning at the ends:
+// from zero every channel goes up to 1; from between the ends one runs on down, one at
+// the top turns down, one at the bottom turns up. The master slider never moves.
+struct SweepTickCase {
+    const char *name;
+    std::array<int, 5> levels;                          // sliders 1 to 5 before the tick
+    std::optional<SweepPolicy::Directions> directions; // set before the tick; else as at start
+    QList<QByteArray> sent;
+    SweepPolicy::Directions directionsAfter;
+    friend void PrintTo(const SweepTickCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SweepTick : public ConsoleWindowTest, public ::testing::WithParamInterface<SweepTickCase> {};
+
+TEST_P(SweepTick, SendsTheNextLevelsAndTurnsAtTheEnds)
 {
+    const SweepTickCase &c = GetParam();
+    int set = 0;
+    for (int ch = 1; ch <= 5; ++ch) {
+        if (c.levels[size_t(ch - 1)] != 0) {
+            slider(ch)->setValue(c.levels[size_t(ch - 1)]);
+            ++set;
+        }
+    }
+    if (c.directions)
+        form.sweepPolicy().setDirections(*c.directions);
+    ASSERT_EQ(receive(set).size(), set);
+
     form.sweepTick();
-    EXPECT_EQ(receive(4), (QList<QByteArray>{"CH1:SetLevel:1", "CH2:SetLevel:1", "CH3:SetLevel:1", "CH4:SetLevel:1"}));
+    EXPECT_EQ(receive(4), c.sent);
     EXPECT_TRUE(peer.quietFor(50));
-    EXPECT_EQ(countShown(), QStringLiteral("4"));
-    EXPECT_EQ(lastShown(), QStringLiteral("CH4:SetLevel:1"));
-    EXPECT_EQ(directions(), (SweepPolicy::Directions{true, true, true, true}));
-    EXPECT_EQ(slider(5)->value(), 0);
+    EXPECT_EQ(countShown(), QString::number(set + 4));
+    EXPECT_EQ(form.commandCount(), quint32(set + 4));
+    EXPECT_EQ(lastShown(), QString::fromLatin1(c.sent.last()));
+    EXPECT_EQ(directions(), c.directionsAfter);
+    EXPECT_EQ(slider(5)->value(), c.levels[4]);
 }
 
-TEST_F(ConsoleWindowTest, SweepTickTurnsAtTheEndsAndGoesDownFromBetween)
-{
-    slider(2)->setValue(100);
-    slider(3)->setValue(255);
-    slider(5)->setValue(50);
-    form.sweepPolicy().setDirections({false, false, true, false}); // channel 3 ran up to the top
-    ASSERT_EQ(receive(3).size(), 3);
-
-    form.sweepTick();
-    EXPECT_EQ(receive(4), (QList<QByteArray>{"CH1:SetLevel:1", "CH2:SetLevel:99", "CH3:SetLevel:254", "CH4:SetLevel:1"}));
-    EXPECT_TRUE(peer.quietFor(50));
-    EXPECT_EQ(directions(), (SweepPolicy::Directions{true, false, false, true}));
-    EXPECT_EQ(slider(5)->value(), 50);
-    EXPECT_EQ(form.commandCount(), 7u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    ConsoleWindowTest, SweepTick,
+    ::testing::Values(
+        SweepTickCase{"FromZero", {0, 0, 0, 0, 0}, std::nullopt,
+                      {"CH1:SetLevel:1", "CH2:SetLevel:1", "CH3:SetLevel:1", "CH4:SetLevel:1"},
+                      {true, true, true, true}},
+        // Channel 3 ran up to the top; channel 2 runs down from between the ends.
+        SweepTickCase{"TurnsAtTheEndsAndGoesDownFromBetween", {0, 100, 255, 0, 50},
+                      SweepPolicy::Directions{false, false, true, false},
+                      {"CH1:SetLevel:1", "CH2:SetLevel:99", "CH3:SetLevel:254", "CH4:SetLevel:1"},
+                      {true, false, false, true}}),
+    [](const ::testing::TestParamInfo<SweepTickCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleWindowTest, StartRunsWholeTicksOnTheTimerUntilStop)
 {

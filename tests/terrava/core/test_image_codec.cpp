@@ -1,8 +1,9 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigImage.h"
-#include "terrava/core/ConfigLayout.h"
-#include "terrava/core/WindowValues.h"
+#include "terrava/core/ImageCodec.h"
+#include "devicelink/ReceiveBuffer.h"
+#include "devicelink/SearchResponse.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -51,196 +52,6 @@ private:
 };
 
 } // namespace
-
-TEST(ConfigImage, ZeroAtStartLittleEndianFieldsAndByteArrays)
-{
-    ConfigImage image;
-    EXPECT_EQ(image.toByteArray(), QByteArray(ConfigImage::kSize, '\0'));
-
-    image.setIndividualAddress(0x1234);
-    image.setLevel(ConfigImage::kMasterChannel, 0xABCD);
-    image.setGroupAddress(67, 0x0A03);
-    EXPECT_EQ(image.byte(79), 0x34);
-    EXPECT_EQ(image.byte(80), 0x12);
-    EXPECT_EQ(image.byte(77), 0xCD);
-    EXPECT_EQ(image.byte(78), 0xAB);
-    EXPECT_EQ(image.byte(215), 0x03);
-    EXPECT_EQ(image.byte(216), 0x0A);
-    EXPECT_EQ(image.byte(217), 0);
-
-    // From outside: what is missing reads as zero, what is more is ignored.
-    const QByteArray bytes = image.toByteArray();
-    EXPECT_EQ(ConfigImage::fromBytes(bytes), image);
-    EXPECT_EQ(ConfigImage::fromBytes(QByteArray(bytes + QByteArray(82, '\x55'))), image);
-    const ConfigImage shortImage = ConfigImage::fromBytes(bytes.left(80));
-    EXPECT_EQ(shortImage.byte(79), 0x34);
-    EXPECT_EQ(shortImage.byte(80), 0);
-    EXPECT_EQ(ConfigImage(reinterpret_cast<const uchar *>(bytes.constData())), image);
-}
-
-TEST(ConfigImage, GroupSlotsAndTheirFieldNames)
-{
-    struct Case { GroupKind kind; int channel; int number; int offset; const char *name; };
-    const Case cases[] = {
-        {GroupKind::Switch, 1, 1, 81, "Ch1Sw1"},  {GroupKind::Switch, 1, 5, 89, "Ch1Sw5"},
-        {GroupKind::Switch, 2, 1, 91, "Ch2Sw1"},  {GroupKind::Switch, 4, 5, 119, "Ch4Sw5"},
-        {GroupKind::Dim, 1, 1, 121, "Ch1Dim1"},   {GroupKind::Dim, 3, 2, 143, "Ch3Dim2"},
-        {GroupKind::Dim, 4, 5, 159, "Ch4Dim5"},   {GroupKind::Value, 1, 1, 161, "Ch1Val1"},
-        {GroupKind::Value, 4, 5, 199, "Ch4Val5"}, {GroupKind::Bit, 1, 1, 201, "Ch1Bit"},
-        {GroupKind::Bit, 4, 1, 207, "Ch4Bit"},    {GroupKind::Byte, 1, 1, 209, "Ch1Byt"},
-        {GroupKind::Byte, 4, 1, 215, "Ch4Byt"},
-    };
-    for (const Case &c : cases) {
-        const int slot = groupSlot(c.kind, c.channel, c.number);
-        EXPECT_EQ(ConfigImage::groupOffset(slot), c.offset) << c.name;
-        EXPECT_EQ(groupFieldName(slot), s(c.name)) << c.offset;
-        const std::optional<DecodedGroupSlot> decoded = decodeGroupSlot(slot);
-        ASSERT_TRUE(decoded) << c.name;
-        EXPECT_EQ(decoded->kind, c.kind) << c.name;
-        EXPECT_EQ(decoded->channel, c.channel) << c.name;
-        EXPECT_EQ(decoded->number, c.number) << c.name;
-    }
-    QSet<QString> names;
-    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
-        names.insert(groupFieldName(slot));
-        const std::optional<DecodedGroupSlot> decoded = decodeGroupSlot(slot);
-        ASSERT_TRUE(decoded) << slot;
-        EXPECT_EQ(groupSlot(decoded->kind, decoded->channel, decoded->number), slot);
-    }
-    EXPECT_EQ(names.size(), ConfigImage::kGroupSlots);
-    EXPECT_FALSE(names.contains(QString()));
-    for (int outside : {-1, ConfigImage::kGroupSlots, 1000}) {
-        EXPECT_FALSE(decodeGroupSlot(outside)) << outside;
-        EXPECT_EQ(groupFieldName(outside), QString()) << outside;
-    }
-}
-
-// Each field's place in the window: grid column, row and number within the cell, or its
-// row of the network block; the caption the table gives it.
-TEST(ConfigFields, EachFieldHasItsPlaceAndCaption)
-{
-    using A = ConfigField::Area;
-    struct Case { const char *name; A area; int column; int row; int number; const char *caption; };
-    const Case cases[] = {
-        {"Ch1Auto", A::Grid, 0, ConfigGrid::AutoRow, 1, "Channel 1 / Automatik"},
-        {"Ch4Prio", A::Grid, 3, ConfigGrid::PrioRow, 1, "Channel 4 / Priorität-Master"},
-        {"Ch2Vol", A::Grid, 1, ConfigGrid::VolumeRow, 1, "Channel 2 / Lautstärke"},
-        {"ChMLev", A::Grid, 4, ConfigGrid::LevelRow, 1, "Channel Master / Pegel"},
-        {"Ch2Sw3", A::Grid, 1, ConfigGrid::SwitchRow, 3, "Channel 2 / Schalten 3"},
-        {"Ch3Dim5", A::Grid, 2, ConfigGrid::DimRow, 5, "Channel 3 / Dimmen 5"},
-        {"Ch1Val1", A::Grid, 0, ConfigGrid::ValueRow, 1, "Channel 1 / Wert 1"},
-        {"Ch4Bit", A::Grid, 3, ConfigGrid::BitRow, 1, "Channel 4 / Status 1 Bit"},
-        {"Ch1Byt", A::Grid, 0, ConfigGrid::ByteRow, 1, "Channel 1 / Status 1 Byte"},
-        {"Release", A::Network, 0, int(NetworkRow::Release), 1, "Umschaltpause"},
-        {"DHCP", A::Network, 0, int(NetworkRow::Dhcp), 1, "DHCP"},
-        {"IP_Address", A::Network, 0, int(NetworkRow::IpAddress), 1, "IP-Adresse"},
-        {"Subnet", A::Network, 0, int(NetworkRow::Subnet), 1, "Subnet"},
-        {"Gateway", A::Network, 0, int(NetworkRow::Gateway), 1, "Gateway"},
-        {"KNXAddr", A::Network, 0, int(NetworkRow::KnxAddr), 1, "KNX phy.Adresse"},
-        {"DeviceName", A::Network, 0, int(NetworkRow::DeviceName), 1, "Gerätename"},
-    };
-    for (const Case &c : cases) {
-        const ConfigField *f = configField(QLatin1String(c.name));
-        ASSERT_NE(f, nullptr) << c.name;
-        EXPECT_EQ(f->area, c.area) << c.name;
-        EXPECT_EQ(f->column, c.column) << c.name;
-        EXPECT_EQ(f->row, c.row) << c.name;
-        EXPECT_EQ(f->number, c.number) << c.name;
-        EXPECT_EQ(f->caption, s(c.caption)) << c.name;
-        if (c.area == A::Network)
-            EXPECT_EQ(&configField(NetworkRow(c.row)), f) << c.name;
-    }
-    EXPECT_EQ(configField(QStringLiteral("Release"))->unit, QStringLiteral("s"));
-
-    // 92 fields, each at its index, each place taken once, a group field where its slot says.
-    const std::vector<ConfigField> &fields = configFields();
-    ASSERT_EQ(fields.size(), 92u);
-    QSet<QString> places;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const ConfigField &f = fields[i];
-        EXPECT_EQ(f.index, int(i)) << f.name.toStdString();
-        places.insert(QStringLiteral("%1 %2 %3 %4").arg(int(f.area)).arg(f.column).arg(f.row).arg(f.number));
-        if (f.kind != FieldKind::Group)
-            continue;
-        const std::optional<DecodedGroupSlot> slot = decodeGroupSlot((f.offset - ConfigImage::kGroupOffset) / 2);
-        ASSERT_TRUE(slot) << f.name.toStdString();
-        EXPECT_EQ(f.column, slot->channel - 1) << f.name.toStdString();
-        EXPECT_EQ(f.row, ConfigGrid::groupRow(slot->kind)) << f.name.toStdString();
-        EXPECT_EQ(f.number, slot->number) << f.name.toStdString();
-        EXPECT_LE(f.number, ConfigGrid::fieldsPerCell(f.row)) << f.name.toStdString();
-    }
-    EXPECT_EQ(places.size(), int(fields.size()));
-}
-
-// The controls stand where the window was drawn, in pixels of its client area; none
-// overlaps another or a caption, and the tab order goes through every field once.
-TEST(ConfigLayout, FieldsStandWhereTheWindowWasDrawn)
-{
-    struct Case { const char *name; QRect control; };
-    const Case cases[] = {
-        {"Ch1Auto", QRect(96, 48, 17, 17)},     {"Ch4Prio", QRect(360, 88, 17, 17)},
-        {"Ch1Vol", QRect(96, 120, 73, 21)},     {"Ch3Lev", QRect(272, 160, 73, 21)},
-        {"ChMLev", QRect(448, 160, 73, 21)},    {"Ch1Sw1", QRect(96, 200, 73, 21)},
-        {"Ch4Sw5", QRect(360, 296, 73, 21)},    {"Ch2Dim1", QRect(184, 328, 73, 21)},
-        {"Ch3Val2", QRect(272, 480, 73, 21)},   {"Ch1Bit", QRect(96, 584, 73, 21)},
-        {"Ch4Byt", QRect(360, 616, 73, 21)},    {"Release", QRect(584, 48, 41, 21)},
-        {"DHCP", QRect(584, 96, 97, 17)},       {"IP_Address", QRect(584, 136, 121, 21)},
-        {"Subnet", QRect(584, 176, 121, 21)},   {"Gateway", QRect(584, 216, 121, 21)},
-        {"KNXAddr", QRect(584, 256, 81, 21)},   {"DeviceName", QRect(584, 296, 153, 21)},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ConfigLayout::place(*configField(QLatin1String(c.name))).control, c.control) << c.name;
-
-    using C = ConfigLayout::Caption;
-    const ConfigLayout::Place release = ConfigLayout::place(*configField(QStringLiteral("Release")));
-    EXPECT_EQ(release.caption, C::Above);
-    EXPECT_EQ(release.captionAt, QPoint(584, 24));
-    EXPECT_EQ(release.unitAt, QPoint(632, 51));
-    EXPECT_EQ(ConfigLayout::place(*configField(QStringLiteral("DHCP"))).caption, C::OnControl);
-    EXPECT_EQ(ConfigLayout::place(*configField(QStringLiteral("Ch2Sw3"))).caption, C::Grid);
-    const ConfigLayout::Place gateway = ConfigLayout::place(*configField(QStringLiteral("Gateway")));
-    EXPECT_EQ(gateway.captionAt, QPoint(584, 200));
-    EXPECT_EQ(gateway.captionName, QStringLiteral("gatewayCaption"));
-    EXPECT_EQ(ConfigLayout::place(*configField(QStringLiteral("KNXAddr"))).captionAt, QPoint(584, 240));
-    EXPECT_EQ(ConfigLayout::columnHeadingAt(0), QPoint(96, 24));
-    EXPECT_EQ(ConfigLayout::columnHeadingAt(4), QPoint(448, 24));
-    EXPECT_EQ(ConfigLayout::rowCaptionAt(ConfigGrid::PrioRow), QPoint(16, 88));
-    EXPECT_EQ(ConfigLayout::rowCaptionAt(ConfigGrid::DimRow), QPoint(16, 328));
-    EXPECT_EQ(ConfigLayout::rowCaptionAt(ConfigGrid::ByteRow), QPoint(16, 616));
-
-    // A caption above its control takes one 13-pixel line of the 8-point font.
-    const QRect client(QPoint(0, 0), ConfigLayout::clientSize());
-    std::vector<std::pair<QString, QRect>> taken;
-    for (const ConfigField &f : configFields()) {
-        const ConfigLayout::Place p = ConfigLayout::place(f);
-        EXPECT_TRUE(client.contains(p.control)) << f.name.toStdString();
-        taken.emplace_back(f.name, p.control);
-        if (p.caption == C::Above)
-            taken.emplace_back(f.name + QStringLiteral(" caption"), QRect(p.captionAt, QSize(p.control.width(), 13)));
-    }
-    for (size_t i = 0; i < taken.size(); ++i)
-        for (size_t j = i + 1; j < taken.size(); ++j)
-            EXPECT_FALSE(taken[i].second.intersects(taken[j].second))
-                << taken[i].first.toStdString() << " over " << taken[j].first.toStdString();
-
-    const std::vector<const ConfigField *> order = ConfigLayout::tabOrder();
-    QStringList names;
-    for (const ConfigField *f : order)
-        names << f->name;
-    ASSERT_EQ(names.size(), 92);
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 92);
-    const QStringList start{QStringLiteral("Ch1Auto"), QStringLiteral("Ch1Prio"), QStringLiteral("Ch1Vol"),
-                            QStringLiteral("Ch1Lev"), QStringLiteral("Ch2Auto")};
-    EXPECT_EQ(names.mid(0, 5), start);
-    const QStringList end{QStringLiteral("Ch4Byt"), QStringLiteral("Release"), QStringLiteral("DHCP"),
-                          QStringLiteral("IP_Address"), QStringLiteral("Subnet"), QStringLiteral("Gateway"),
-                          QStringLiteral("KNXAddr"), QStringLiteral("DeviceName")};
-    EXPECT_EQ(names.mid(84), end);
-    EXPECT_EQ(names.indexOf(QStringLiteral("ChMLev")), 16);
-    EXPECT_EQ(names.indexOf(QStringLiteral("Ch1Sw1")), 17);
-    EXPECT_EQ(names.indexOf(QStringLiteral("Ch2Sw1")), 22); // after the five of channel 1
-    EXPECT_EQ(names.indexOf(QStringLiteral("Ch1Dim1")), 37);
-}
 
 TEST(Encoder, StartupWindowGivesTheseExact218Bytes)
 {
@@ -331,6 +142,30 @@ TEST(Decoder, StartupImageComesBackWithVolumesOneHigher)
     WindowValues expected = startupFields();
     expected.volume.fill(s("21"));
     EXPECT_EQ(throughFields(decodeImage(image)), expected);
+}
+
+// The address field after a download and the device list's line of the device that
+// states that address write it alike, so that the IP question compares like with like.
+TEST(Decoder, AddressFieldsAreWrittenAsTheDeviceListWritesTheDevice)
+{
+    struct Case { IpOctets octets; const char *text; };
+    const Case cases[] = {
+        {{192, 168, 1, 250}, "192.168.001.250"}, {{10, 0, 0, 7}, "010.000.000.007"},
+        {{0, 0, 0, 0}, "000.000.000.000"},       {{255, 255, 255, 255}, "255.255.255.255"},
+        {{1, 20, 100, 9}, "001.020.100.009"},
+    };
+    for (const Case &c : cases) {
+        ConfigImage image;
+        image.setIpAddress(c.octets);
+        EXPECT_EQ(decodeImage(image).ipAddress, s(c.text));
+
+        QByteArray response("QUV_SEARCH_RESPONSE");
+        response.append(char(0));
+        for (quint8 octet : c.octets)
+            response.append(char(octet));
+        const auto listed = devicelink::SearchResponse::read(devicelink::ReceiveBuffer(response), QHostAddress());
+        EXPECT_EQ(listed.line(), s(c.text) + QLatin1Char(' '));
+    }
 }
 
 TEST(Decoder, FixedMulticastBytesAreIgnoredAndRewritten)

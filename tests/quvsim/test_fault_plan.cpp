@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace quvsim;
@@ -30,9 +31,9 @@ DeviceIdentity at(const char *address)
 }
 
 // Three firmware blocks through a device; the replies of each step.
-std::vector<std::vector<Reply>> transfer(SimDevice &device)
+std::vector<std::vector<OutgoingDatagram>> transfer(SimDevice &device)
 {
-    std::vector<std::vector<Reply>> out;
+    std::vector<std::vector<OutgoingDatagram>> out;
     out.push_back(device.handleControl(kUpdPrepare).replies);
     for (int n = 1; n <= 3; ++n)
         out.push_back(device.handleControl(quvsimtest::packet(kUpdUpload, quint8(n), 3, 1024, QByteArray(1024, 'x'))).replies);
@@ -68,20 +69,20 @@ TEST(Faults, ChangesTheReplyAsAsked)
         FaultRule::Kind kind;
         const char *text;
         QByteArrayView request;
-        std::function<void(const Reply &)> check;
+        std::function<void(const OutgoingDatagram &)> check;
     };
     const Case cases[] = {
         {FaultRule::Kind::Delay, "QUV_UPLOAD_READY=250", kQuvPrepare,
-         [](const Reply &r) { EXPECT_EQ(r.delayMs, 250); EXPECT_EQ(r.data, QByteArray("QUV_UPLOAD_READY")); }},
+         [](const OutgoingDatagram &r) { EXPECT_EQ(r.delayMs, 250); EXPECT_EQ(r.data, QByteArray("QUV_UPLOAD_READY")); }},
         {FaultRule::Kind::AnswerFrom, "*=192.168.1.99", kQuvSearchRequest,
-         [](const Reply &r) { ASSERT_TRUE(r.from.has_value()); EXPECT_EQ(*r.from, QHostAddress(QStringLiteral("192.168.1.99"))); }},
+         [](const OutgoingDatagram &r) { ASSERT_TRUE(r.from.has_value()); EXPECT_EQ(*r.from, QHostAddress(QStringLiteral("192.168.1.99"))); }},
         {FaultRule::Kind::Truncate, "QUV_DOWNLOAD_ACK=100", kQuvDownloadRequest,
-         [](const Reply &r) { EXPECT_EQ(r.data.size(), 100); EXPECT_TRUE(r.data.startsWith("QUV_DOWNLOAD_ACK")); }},
+         [](const OutgoingDatagram &r) { EXPECT_EQ(r.data.size(), 100); EXPECT_TRUE(r.data.startsWith("QUV_DOWNLOAD_ACK")); }},
         {FaultRule::Kind::Oversize, "UPD_SEARCH_RESPONSE", kUpdSearchRequest,
-         [](const Reply &r) { EXPECT_EQ(r.data.size(), 9000); EXPECT_TRUE(r.data.startsWith("UPD_SEARCH_RESPONSE")); }},
+         [](const OutgoingDatagram &r) { EXPECT_EQ(r.data.size(), 9000); EXPECT_TRUE(r.data.startsWith("UPD_SEARCH_RESPONSE")); }},
         {FaultRule::Kind::Oversize, "UPD_UPLOAD_READY=1500", kUpdPrepare,
-         [](const Reply &r) { EXPECT_EQ(r.data.size(), 1500); }},
-        {FaultRule::Kind::Drop, "*", kQuvSearchRequest, [](const Reply &r) { EXPECT_TRUE(r.dropped); }},
+         [](const OutgoingDatagram &r) { EXPECT_EQ(r.data.size(), 1500); }},
+        {FaultRule::Kind::Drop, "*", kQuvSearchRequest, [](const OutgoingDatagram &r) { EXPECT_TRUE(r.dropped); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -152,37 +153,3 @@ TEST(OptionNumber, DecimalDigitsWithinTheBoundsOnly)
         EXPECT_EQ(optionNumber(QString::fromLatin1(c.text), c.low, c.high), c.value) << c.text;
 }
 
-// Each log line is one compact JSON object, the same bytes whichever way it was written:
-// read back and written again by QJsonDocument it does not change.
-TEST(EventLogLine, IsCompactJsonWithItsMembersInOrder)
-{
-    EventLog::Entry plainEntry;
-    plainEntry.device = QHostAddress(QStringLiteral("192.168.1.250"));
-    plainEntry.port = 5044;
-    plainEntry.direction = "out";
-    plainEntry.peer = QHostAddress(QStringLiteral("192.168.1.10"));
-    plainEntry.peerPort = 5044;
-    plainEntry.keyword = "UPD_UPLOAD_ACK";
-    plainEntry.length = 14;
-    plainEntry.outcome = QStringLiteral("sent");
-    EventLog::Entry withDetail = plainEntry;
-    withDetail.detail = QStringLiteral("block 3 of 255");
-    EventLog::Entry escaped = withDetail;
-    escaped.keyword = QByteArray("QUV\x01\"x\\", 7);
-    escaped.detail = QStringLiteral("Gerät \"A\"\n");
-    for (const EventLog::Entry &e : {plainEntry, withDetail, escaped}) {
-        const QByteArray line = EventLog::line(e);
-        SCOPED_TRACE(line.toStdString());
-        ASSERT_TRUE(line.endsWith('\n'));
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-        ASSERT_EQ(error.error, QJsonParseError::NoError);
-        EXPECT_EQ(doc.toJson(QJsonDocument::Compact) + '\n', line);
-        const QJsonObject o = doc.object();
-        EXPECT_EQ(o.value(QStringLiteral("keyword")).toString(), QString::fromLatin1(e.keyword));
-        EXPECT_EQ(o.value(QStringLiteral("detail")).toString(), e.detail);
-        EXPECT_EQ(o.value(QStringLiteral("peer")).toString(), QStringLiteral("192.168.1.10:5044"));
-        EXPECT_EQ(o.value(QStringLiteral("length")).toInt(), 14);
-        EXPECT_EQ(o.size(), e.detail.isEmpty() ? 8 : 9);
-    }
-}

@@ -1,4 +1,4 @@
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,8 @@
-#include "tests/terrava/window/TerravaFixture.h"
+#include "tests/terrava/ui/TerravaFixture.h"
+#include "tests/support/FileSystemFaults.h"
 #include "tests/support/Widgets.h"
 
-#include "common/ui/Handler.h"
+#include "common/ui/ErrorBox.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -188,49 +189,33 @@ protected:
     QString faultDir;
     void SetUp() override
     {
-        faultDir = qEnvironmentVariable("QUV_FAULT_DIR");
+        faultDir = quvtest::faultDir();
         if (faultDir.isEmpty())
             GTEST_SKIP() << "needs the private tmpfs of terrava_save_faults";
         TerravaWindow::SetUp();
     }
 };
 
-TEST_F(SaveFaults, FullFileSystemLeavesTheOldFileIntactAndSaysSo)
+// A full and a read-only file system: the save fails with the create error and the old
+// file stays as it was.
+TEST_F(SaveFaults, FullOrReadOnlyFileSystemLeavesTheOldFileIntactAndSaysSo)
 {
-    const QString target = faultDir + QStringLiteral("/anlage.quv");
-    const QByteArray old = patternImage(1);
-    writeFile(target, old);
-    // Fill the rest of the file system.
-    {
-        QFile filler(faultDir + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(512, 'f');
-        for (int i = 0; i < 1000 && filler.write(block) == block.size(); ++i) {
-        }
+    char seed = 1;
+    for (const quvtest::FileSystemFault &fault : quvtest::fileSystemFaults()) {
+        SCOPED_TRACE(fault.what);
+        dialogs.boxes.clear();
+        const QByteArray old = patternImage(seed++);
+        const QString target = fault.make(QStringLiteral("anlage.quv"), old);
+        ASSERT_FALSE(target.isEmpty()) << "the fault could not be made";
+        quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("neu"));
+        dialogs.saveNames = {target};
+        quvtest::child<QAction>(*form, "saveAction")->trigger();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht erstellt werden.")))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(readAll(target), old);
+        fault.clear();
     }
-    quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("neu"));
-    dialogs.saveNames = {target};
-    quvtest::child<QAction>(*form, "saveAction")->trigger();
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht erstellt werden.")))
-        << dialogs.boxes[0].text.toStdString();
-    EXPECT_EQ(readAll(target), old);
-    QFile::remove(faultDir + QStringLiteral("/filler"));
-}
-
-TEST_F(SaveFaults, ReadOnlyFileSystemLeavesTheOldFileIntactAndSaysSo)
-{
-    const QString target = faultDir + QStringLiteral("/ro/anlage.quv");
-    QDir().mkpath(faultDir + QStringLiteral("/ro"));
-    const QByteArray old = patternImage(2);
-    writeFile(target, old);
-    // Read-only for root too: a read-only bind of the folder.
-    ASSERT_EQ(0, std::system(qPrintable(QStringLiteral("mount --bind '%1/ro' '%1/ro' && mount -o remount,bind,ro '%1/ro'").arg(faultDir))));
-    dialogs.saveNames = {target};
-    quvtest::child<QAction>(*form, "saveAction")->trigger();
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("kann nicht erstellt werden.")));
-    EXPECT_EQ(readAll(target), old);
 }
 
 // The old file held by another program when it is to be replaced (a virus scanner, a sync
