@@ -1,7 +1,6 @@
 #include "devicelink/ReceiveBuffer.h"
 
 #include "common/Cp1252.h"
-#include "devicelink/Keywords.h"
 
 #include <algorithm>
 #include <cstring>

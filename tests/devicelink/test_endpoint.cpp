@@ -7,6 +7,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QNetworkInterface>
 #include <cerrno>
 #include <QThread>
 #include <QTimer>
@@ -250,4 +251,74 @@ TEST(Endpoint, EmptyDatagramReachesTheHandler)
     link.toEndpoint("next");
     ASSERT_TRUE(quvtest::pumpUntil([&] { return link.seen.size() == 2; }));
     EXPECT_TRUE(link.seen[0].isEmpty());
+}
+
+namespace {
+
+QHostAddress ip(const char *text)
+{
+    return QHostAddress(QString::fromLatin1(text));
+}
+
+// The index of this namespace's loopback interface, which the datagrams of these tests
+// come in on.
+int loopbackIndex()
+{
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        if (i.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return i.index();
+    }
+    return 0;
+}
+
+} // namespace
+
+using namespace devicelink;
+
+TEST(EndpointArrival, EachDatagramTellsTheInterfaceItCameInOn)
+{
+    quvtest::FakePeer peer;
+    Endpoint endpoint{LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost)}};
+    endpoint.open();
+    int arrivedOn = -1;
+    endpoint.setHandler([&](const QByteArray &, const QHostAddress &, int index) { arrivedOn = index; });
+    peer.sendTo("QUV_SEARCH_RESPONSE", endpoint.localPort());
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return arrivedOn != -1; }));
+    EXPECT_EQ(arrivedOn, loopbackIndex());
+
+    // A route decides the interface: one that does not exist fails the send.
+    const QHostAddress device(QHostAddress::LocalHost);
+    endpoint.setRoute(device, Route{999999, QHostAddress()});
+    EXPECT_THROW(endpoint.sendKeyword(device, kQuvPrepare), quv::Error);
+    endpoint.clearRoutes();
+    endpoint.sendKeyword(device, kQuvPrepare);
+    quvtest::Received got;
+    ASSERT_TRUE(peer.waitFor(got));
+    EXPECT_EQ(got.data, QByteArray("QUV_PREPAR"));
+}
+
+TEST(EndpointRoutes, EndpointsMadeWithOneRouteTableShareItsRoutes)
+{
+    // The command line searches on one endpoint and transfers on another: the routes the
+    // search set must hold for the transfers. Endpoints without a table given keep their own.
+    LinkSettings settings;
+    settings.routes = std::make_shared<RouteTable>();
+    Endpoint search(settings);
+    Endpoint transfers(settings);
+    Endpoint window;
+    Endpoint otherWindow;
+    search.setRoute(ip("192.168.50.209"), Route{3, ip("192.168.1.10")});
+    window.setRoute(ip("192.168.1.250"), Route{2, ip("10.0.0.5")});
+
+    const Route *route = transfers.routeTo(ip("192.168.50.209"));
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->interfaceIndex, 3);
+    EXPECT_EQ(route->source, ip("192.168.1.10"));
+    EXPECT_FALSE(window.routeTo(ip("192.168.50.209")));
+    EXPECT_FALSE(otherWindow.routeTo(ip("192.168.1.250")));
+    EXPECT_FALSE(transfers.routeTo(ip("192.168.1.250")));
+
+    search.clearRoutes(); // a new search
+    EXPECT_FALSE(transfers.routeTo(ip("192.168.50.209")));
+    EXPECT_TRUE(window.routeTo(ip("192.168.1.250")));
 }
