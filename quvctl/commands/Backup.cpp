@@ -91,6 +91,7 @@ int backup(const CommandContext &context)
         }
         jobs.push_back(std::make_unique<DownloadJob>(devices[i]));
         DownloadJob *job = jobs.back().get();
+        job->setSilenceNote(silenceNoteFor(answers, devices[i].address));
         batchJobs.push_back(job);
         QObject::connect(job, &DeviceJob::finished, [&, i, job] {
             if (!job->result().ok) {

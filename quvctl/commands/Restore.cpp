@@ -268,6 +268,7 @@ int restore(const CommandContext &context)
         if (dryRun) {
             auto download = std::make_unique<DownloadJob>(unit.device);
             DownloadJob *job = download.get();
+            job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
             QObject::connect(job, &DeviceJob::finished, [&, job] {
                 if (!job->result().ok) {
                     line(unit, job->result().text);
@@ -295,6 +296,7 @@ int restore(const CommandContext &context)
         }
         auto upload = std::make_unique<UploadJob>(unit.device, unit.image, unit.fields, changeIp, verify);
         UploadJob *job = upload.get();
+        job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
         QObject::connect(job, &DeviceJob::finished, [&, job] {
             QString text = job->result().text;
             if (job->result().ok)
