@@ -59,7 +59,7 @@ QString help()
         "  --no-progress          keinen Fortschrittsbalken zeigen\n"
         "\n"
         "Mit --all:\n")
-        + searchOptionsHelp() + QLatin1Char('\n')
+        + searchOptionsHelp() + QLatin1Char('\n') + foreignUnitHelp() + QLatin1Char('\n')
         + QStringLiteral("Mit ADRESSE... geht jedes Datagramm über den Adapter, den die Routing-Tabelle des Systems\n"
                          "für die Adresse bestimmt.\n\n")
         + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();

@@ -44,7 +44,8 @@ QString help()
         "und der Rückgabewert ist 1. Nach einem Firmware-Update antwortet ein Gerät mit der neuen\n"
         "Version im zweiten Text: das gilt als anderes Gerät, bis --force es nennt. Eine Datei,\n"
         "die sich nicht lesen lässt oder zu kurz ist, lässt nur ihr Gerät scheitern.\n"
-        "\n"
+        "\n")
+        + foreignUnitHelp() + QStringLiteral("\n"
         "  --dry-run              suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je\n"
         "                         Gerät die Felder nennen, die sich ändern würden (wie \"quvctl\n"
         "                         diff\"); es wird nichts gesendet\n"
