@@ -95,17 +95,23 @@ QString skippedAdaptersText(const std::vector<SkippedAdapter> &skipped)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString silentForeignUnitText(const QHostAddress &unit, const AnswerMarks &marks)
+QString foreignUnitMendText(const QHostAddress &unit, const AnswerMarks &marks)
 {
     if (marks.foreignNetwork.isEmpty() || !marks.adapter)
         return QString();
     const int prefix = prefixOf(marks.foreignNetwork);
-    return QStringLiteral("Keine Antwort von %1.\n"
-                          "Das Gerät ist in einem anderen Netz: dieser Computer hat keine Adresse in %2.\n"
-                          "Abhilfe: dem Adapter „%3“ eine Adresse in diesem Netz geben, z. B. %4 / %5, "
+    return QStringLiteral("Das Gerät ist in einem anderen Netz: dieser Computer hat keine Adresse in %1.\n"
+                          "Abhilfe: dem Adapter „%2“ eine Adresse in diesem Netz geben, z. B. %3 / %4, "
                           "und erneut versuchen.")
-        .arg(unit.toString(), marks.foreignNetwork, marks.adapter->name,
-             suggestedAddress(unit, prefix).toString(), maskText(prefix));
+        .arg(marks.foreignNetwork, marks.adapter->name, suggestedAddress(unit, prefix).toString(), maskText(prefix));
+}
+
+QString silentForeignUnitText(const QHostAddress &unit, const AnswerMarks &marks)
+{
+    const QString mend = foreignUnitMendText(unit, marks);
+    if (mend.isEmpty())
+        return QString();
+    return QStringLiteral("Keine Antwort von %1.\n").arg(unit.toString()) + mend;
 }
 
 QString newAddressWarning(const QHostAddress &newAddress, const QHostAddress &unit, const Discovery &discovery)

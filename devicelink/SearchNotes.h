@@ -32,8 +32,12 @@ QStringList emptySearchLines(const std::vector<Adapter> &asked, const std::vecto
 // "Nicht gefragt: wlan (10.0.0.5): <error>", one line per skipped adapter; empty for none.
 QString skippedAdaptersText(const std::vector<SkippedAdapter> &skipped);
 
-// The message when an exchange with a unit in another network got no answer: why, and
-// how to mend it (an address for the adapter in the unit's network).
+// Why a unit in another network may not answer, and how to mend it (an address for the
+// adapter in the unit's network), as two lines; empty for a unit in one of the adapter's
+// networks.
+QString foreignUnitMendText(const QHostAddress &unit, const AnswerMarks &marks);
+// The message when an exchange with a unit in another network got no answer: "Keine
+// Antwort von …", then the lines above.
 QString silentForeignUnitText(const QHostAddress &unit, const AnswerMarks &marks);
 
 // The IP question's warning when the new address is another listed unit's or one of this

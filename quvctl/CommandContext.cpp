@@ -62,6 +62,15 @@ QString searchOptionsHelp()
         "  --all-interfaces       über jeden Netzwerkadapter suchen (die Vorgabe)\n");
 }
 
+QString foreignUnitHelp()
+{
+    return QStringLiteral(
+        "Bleibt ein Gerät in einem anderen Netz stumm (seine Suchantwort kam über einen Adapter\n"
+        "ohne Adresse in seinem Netz) oder weist das System das Senden an es ab, nennt sein Grund\n"
+        "auch die Abhilfe, z. B. \"Abhilfe: dem Adapter „lan“ eine Adresse in diesem Netz geben,\n"
+        "z. B. 192.168.50.10 / 255.255.255.0, und erneut versuchen.\"\n");
+}
+
 void requirePositionals(const CommandArguments &args, qsizetype min, qsizetype max, const QString &usage)
 {
     const qsizetype n = args.positionals().size();

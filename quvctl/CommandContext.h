@@ -54,6 +54,8 @@ QCommandLineOption outputOption();
 // of a command that searches, and their help lines.
 QList<QCommandLineOption> searchOptionList();
 QString searchOptionsHelp();
+// The paragraph of backup, restore and flash --all on a silent unit in another network.
+QString foreignUnitHelp();
 
 // A usage Failure "falscher Aufruf; USAGE" unless there are from min to max positionals
 // (max < 0: no limit).

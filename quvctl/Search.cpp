@@ -32,6 +32,7 @@ std::vector<SearchAnswer> listAnswers(const devicelink::Discovery &discovery)
         if (!marks.foreignNetwork.isEmpty())
             answer.marks << devicelink::foreignNetworkText(marks.foreignNetwork);
         answer.unitsAtAddress = marks.unitsAtAddress;
+        answer.silenceNote = devicelink::foreignUnitMendText(response.address, marks).replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (marks.unitsAtAddress > 1)
             answer.marks << devicelink::doubledAddressText(marks.unitsAtAddress, response.address);
         answers.push_back(answer);

@@ -26,6 +26,9 @@ struct SearchAnswer {
     QString foreignNetwork;      // "192.168.50.0/24" when no network of the adapter holds the unit
     QStringList marks;           // the device list's marks, in its words
     int unitsAtAddress = 1;
+    // For a unit in another network: why it may stay silent and how to mend it, on one
+    // line, as a failed exchange with it adds to its reason; empty otherwise.
+    QString silenceNote;
 };
 
 // The search's answers as quvctl lists them: every answer one line, in the order of

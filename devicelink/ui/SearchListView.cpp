@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStyle>
 
@@ -26,6 +27,10 @@ SearchListView::SearchListView(Discovery &discovery, QListWidget &list)
     // A mark as high as a line: the list keeps its line height.
     const int side = list.fontMetrics().height();
     list.setIconSize(QSize(side, side));
+    QPixmap blank(QSize(side, side) * list.devicePixelRatio());
+    blank.setDevicePixelRatio(list.devicePixelRatio());
+    blank.fill(Qt::transparent);
+    m_noMark = QIcon(blank);
 
     connect(&m_discovery, &Discovery::found, this, &SearchListView::found);
     connect(&m_discovery, &Discovery::doubled, this, [this](const QHostAddress &address) {
@@ -42,6 +47,7 @@ void SearchListView::clear()
     m_hint->clear();
     m_list.setToolTip(QString());
     m_list.clear();
+    m_marks = false;
 }
 
 void SearchListView::found(const SearchResponse &response)
@@ -66,8 +72,14 @@ void SearchListView::mark(int row)
         const SearchResponse &response = m_discovery.responses()[size_t(row)];
         tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + doubledAddressText(marks.unitsAtAddress, response.address);
     }
-    item->setIcon(icon);
     item->setToolTip(tip);
+    if (!icon.isNull() && !m_marks) {
+        // The first mark: the lines before it make room for one.
+        m_marks = true;
+        for (int i = 0; i < m_list.count(); ++i)
+            m_list.item(i)->setIcon(m_noMark);
+    }
+    item->setIcon(icon.isNull() && m_marks ? m_noMark : icon);
 }
 
 void SearchListView::finished()

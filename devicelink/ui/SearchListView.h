@@ -2,6 +2,7 @@
 
 #include "devicelink/Discovery.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -20,8 +21,10 @@ namespace devicelink {
 // always), with a tooltip naming the adapter the answer came in on and this computer's
 // address there, and a mark on a unit in another network and on an address that several
 // units answer under. When a search's wait closes without any answer, a note stands where
-// the list is (object name "searchHint") until the next search. Selecting a line routes
-// the exchanges with its unit through its adapter.
+// the list is (object name "searchHint") until the next search. Once a line of the list
+// has a mark, every line without one has an empty icon of the mark's size, so that all
+// texts start at the same place; a list without marks has no icons. Selecting a line
+// routes the exchanges with its unit through its adapter.
 class SearchListView : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +57,8 @@ private:
     Discovery &m_discovery;
     QListWidget &m_list;
     QPlainTextEdit *m_hint = nullptr;
+    QIcon m_noMark;       // transparent, as large as a mark
+    bool m_marks = false; // a line of this search has a mark
 };
 
 } // namespace devicelink

@@ -33,7 +33,8 @@ QString help()
         "Jede Datei wird erst ersetzt, wenn sie vollständig geschrieben ist, und danach gelesen\n"
         "und mit dem Empfangenen verglichen (SHA-256). Antworten unter einer Adresse mehrere\n"
         "Geräte, wird keines davon gesichert (\"mehrere Geräte unter dieser Adresse\").\n"
-        "\n"
+        "\n")
+        + foreignUnitHelp() + QStringLiteral("\n"
         "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
         "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Gerät\n"
         "                         (Vorgabe 2000)\n")
@@ -91,6 +92,7 @@ int backup(const CommandContext &context)
         }
         jobs.push_back(std::make_unique<DownloadJob>(devices[i]));
         DownloadJob *job = jobs.back().get();
+        job->setSilenceNote(silenceNoteFor(answers, devices[i].address));
         batchJobs.push_back(job);
         QObject::connect(job, &DeviceJob::finished, [&, i, job] {
             if (!job->result().ok) {

@@ -59,7 +59,7 @@ QString help()
         "  --no-progress          keinen Fortschrittsbalken zeigen\n"
         "\n"
         "Mit --all:\n")
-        + searchOptionsHelp() + QLatin1Char('\n')
+        + searchOptionsHelp() + QLatin1Char('\n') + foreignUnitHelp() + QLatin1Char('\n')
         + QStringLiteral("Mit ADRESSE... geht jedes Datagramm über den Adapter, den die Routing-Tabelle des Systems\n"
                          "für die Adresse bestimmt.\n\n")
         + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
@@ -155,8 +155,8 @@ int flash(const CommandContext &context)
         throw Failure(ExitFile, QStringLiteral("%1: %2").arg(fileName, loaded.errorText));
 
     std::vector<DeviceAddress> doubled;
+    std::vector<SearchAnswer> answers;
     if (all) {
-        std::vector<SearchAnswer> answers;
         devices = foundDevices(context, options, devicelink::Discovery::For::Update, &answers);
         doubled = takeDoubled(devices, answers, console);
     }
@@ -194,6 +194,7 @@ int flash(const CommandContext &context)
     for (size_t i = 0; i < devices.size(); ++i) {
         jobs.push_back(std::make_unique<FlashJob>(devices[i], firmware, retries));
         FlashJob *job = jobs.back().get();
+        job->setSilenceNote(silenceNoteFor(answers, devices[i].address));
         batchJobs.push_back(job);
         QObject::connect(job, &FlashJob::progress, [&, i, job](int acknowledged, int count) {
             if (board) {

@@ -44,7 +44,8 @@ QString help()
         "und der Rückgabewert ist 1. Nach einem Firmware-Update antwortet ein Gerät mit der neuen\n"
         "Version im zweiten Text: das gilt als anderes Gerät, bis --force es nennt. Eine Datei,\n"
         "die sich nicht lesen lässt oder zu kurz ist, lässt nur ihr Gerät scheitern.\n"
-        "\n"
+        "\n")
+        + foreignUnitHelp() + QStringLiteral("\n"
         "  --dry-run              suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je\n"
         "                         Gerät die Felder nennen, die sich ändern würden (wie \"quvctl\n"
         "                         diff\"); es wird nichts gesendet\n"
@@ -268,6 +269,7 @@ int restore(const CommandContext &context)
         if (dryRun) {
             auto download = std::make_unique<DownloadJob>(unit.device);
             DownloadJob *job = download.get();
+            job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
             QObject::connect(job, &DeviceJob::finished, [&, job] {
                 if (!job->result().ok) {
                     line(unit, job->result().text);
@@ -295,6 +297,7 @@ int restore(const CommandContext &context)
         }
         auto upload = std::make_unique<UploadJob>(unit.device, unit.image, unit.fields, changeIp, verify);
         UploadJob *job = upload.get();
+        job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
         QObject::connect(job, &DeviceJob::finished, [&, job] {
             QString text = job->result().text;
             if (job->result().ok)

@@ -16,8 +16,11 @@ void DeviceJob::start(devicelink::DeviceLink &link)
     m_clock.start();
     link.setReplyErrorHandler([this](const QString &text) { fail(text, ExitNetwork); });
     connect(&link, &devicelink::DeviceLink::gateClosed, this, [this] {
-        if (!m_finished)
-            fellSilent();
+        if (m_finished)
+            return;
+        m_fallingSilent = true;
+        fellSilent();
+        m_fallingSilent = false;
     });
     try {
         begin(link);
@@ -83,6 +86,8 @@ void DeviceJob::end(bool ok, const QString &text, ExitCode code)
         if (!senders.isEmpty())
             m_result.text += QStringLiteral("; Antworten kamen von %1").arg(senders.join(QStringLiteral(", ")));
     }
+    if (!ok && (m_fallingSilent || code == ExitNetwork) && !m_silenceNote.isEmpty())
+        m_result.text += QStringLiteral("; ") + m_silenceNote;
     m_result.code = code;
     m_result.elapsedMs = m_clock.elapsed();
     Q_EMIT finished();

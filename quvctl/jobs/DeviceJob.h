@@ -56,6 +56,10 @@ public:
     // that answers from another address than the one asked looks silent.
     using OtherSenders = std::function<QList<QHostAddress>()>;
     void setOtherSenders(OtherSenders otherSenders) { m_otherSenders = std::move(otherSenders); }
+    // What a failure for silence or for a refused send adds at the end ("; " and the
+    // note): for a unit in another network, why and how to mend it. Other failures keep
+    // their text.
+    void setSilenceNote(const QString &note) { m_silenceNote = note; }
 
 Q_SIGNALS:
     // The result is there; comes once.
@@ -93,6 +97,8 @@ private:
     Result m_result;
     bool m_finished = false;
     OtherSenders m_otherSenders;
+    QString m_silenceNote;
+    bool m_fallingSilent = false; // within fellSilent()
 };
 
 } // namespace quvctl

@@ -149,7 +149,7 @@ add_unit() {
 if [ "$units" = all ]; then
   foreign_faults=()
   if [ "$silent_foreign" = 1 ]; then
-    foreign_faults=(--drop QUV_DOWNLOAD_ACK --drop QUV_UPLOAD_READY)
+    foreign_faults=(--drop QUV_DOWNLOAD_ACK --drop QUV_UPLOAD_READY --drop UPD_UPLOAD_READY)
   fi
   add_unit saal 192.168.1.250/24 "Saal,V2.10"
   add_unit foyer 192.168.1.251/24 "Foyer,V2.10"

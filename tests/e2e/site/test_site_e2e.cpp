@@ -93,6 +93,17 @@ void shot(QWidget &window, const char *name)
         .save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
 }
 
+// Whether a line's icon shows a mark: an unmarked line's icon is empty (transparent).
+bool showsMark(const QListWidgetItem &item)
+{
+    const QImage image = item.icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
 void showToolTip(QListWidget &list, int row)
 {
     const QRect rect = list.visualItemRect(list.item(row));
@@ -134,13 +145,13 @@ TEST_F(Site, TerravaListsEveryUnitOnceWithItsAdapterAndMarks)
     const int foyer = rowStarting(list, kFoyer);
     ASSERT_GE(foyer, 0);
     EXPECT_EQ(list.item(foyer)->toolTip(), QStringLiteral("Adapter: lan, dieser Computer: 192.168.1.10"));
-    EXPECT_TRUE(list.item(foyer)->icon().isNull());
+    EXPECT_FALSE(showsMark(*list.item(foyer)));
     const int werk = rowStarting(list, kWerk);
     EXPECT_EQ(list.item(werk)->toolTip(), kWerkTip);
-    EXPECT_FALSE(list.item(werk)->icon().isNull());
+    EXPECT_TRUE(showsMark(*list.item(werk)));
     for (int row = rowStarting(list, kSaal); row >= 0; row = rowStarting(list, kSaal, row + 1)) {
         EXPECT_TRUE(list.item(row)->toolTip().endsWith(kDoubled)) << list.item(row)->toolTip().toStdString();
-        EXPECT_FALSE(list.item(row)->icon().isNull());
+        EXPECT_TRUE(showsMark(*list.item(row)));
     }
     list.setCurrentRow(werk);
     showToolTip(list, werk);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -151,6 +152,59 @@ TEST_F(SiteQuvctl, BackupDownloadsTheForeignUnitThroughTheCable)
     EXPECT_FALSE(saved.isEmpty()) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(saved, quvtest::readFile(unitState("werk", "192.168.50.209", "config.bin")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.050.209  gesichert in 192.168.50.209.quv"))) << r.out.toStdString();
+}
+
+// Werk answers the search only (site.sh --silent-foreign): each batch that searched first
+// knows it is in another network, and its failure says so and how to mend it.
+TEST_F(SiteQuvctl, ASilentUnitInAnotherNetworkIsExplainedWithTheMend)
+{
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
+    const QString mend = QStringLiteral(
+        "; Das Gerät ist in einem anderen Netz: dieser Computer hat keine Adresse in 192.168.50.0/24. "
+        "Abhilfe: dem Adapter „lan“ eine Adresse in diesem Netz geben, z. B. 192.168.50.10 / 255.255.255.0, "
+        "und erneut versuchen.");
+    const QString backupDir = dir.filePath(QStringLiteral("backup"));
+    const QString restoreDir = dir.filePath(QStringLiteral("restore"));
+    ASSERT_TRUE(QDir().mkpath(restoreDir));
+    ASSERT_TRUE(QFile::copy(unitState("werk", "192.168.50.209", "config.bin"),
+                            restoreDir + QStringLiteral("/192.168.50.209.quv")));
+    const QString firmware = quvflashtest::writeFile(dir, QStringLiteral("fw.fir"), quvflashtest::firmwareBytes(2 * 1024));
+    const QString timeout = QStringLiteral("700");
+    const struct {
+        const char *what;
+        QStringList args;
+        QString line; // how Werk's line starts (flash's ends with the time)
+    } cases[] = {
+        {"backup", {QStringLiteral("backup"), backupDir, QStringLiteral("--timeout"), timeout},
+         QStringLiteral("192.168.050.209  QUV_DOWNLOAD_ACK: keine Antwort innerhalb 700 ms") + mend},
+        {"restore",
+         {QStringLiteral("restore"), restoreDir, QStringLiteral("--without-manifest"), QStringLiteral("--timeout"), timeout},
+         QStringLiteral("192.168.50.209: QUV_UPLOAD_READY: keine Antwort innerhalb 700 ms") + mend},
+        {"flash --all", {QStringLiteral("flash"), firmware, QStringLiteral("--all"), QStringLiteral("--timeout"), timeout},
+         QStringLiteral("192.168.050.209  Update fehlgeschlagen: UPD_UPLOAD_READY: keine Antwort innerhalb 700 ms") + mend
+             + QStringLiteral("  (")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = quvctl(c.args, 60000);
+        EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+            return l == c.line || (c.line.endsWith(QLatin1Char('(')) && l.startsWith(c.line));
+        })) << r.out.toStdString();
+        // Only the unit in another network is explained so (flash's table names it again).
+        for (const QString &l : lines)
+            EXPECT_TRUE(!l.contains(mend) || l.startsWith(c.line.section(QLatin1Char(' '), 0, 0))) << l.toStdString();
+    }
+    // The manifest keeps the same reason.
+    QFile manifest(backupDir + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QJsonArray devices = QJsonDocument::fromJson(manifest.readAll())[QStringLiteral("devices")].toArray();
+    QString werkError;
+    for (const QJsonValue &d : devices)
+        if (d[QStringLiteral("address")].toString() == QLatin1String("192.168.50.209"))
+            werkError = d[QStringLiteral("error")].toString();
+    EXPECT_EQ(werkError.toStdString(), QString(QStringLiteral("QUV_DOWNLOAD_ACK: keine Antwort innerhalb 700 ms") + mend).toStdString());
 }
 
 TEST_F(SiteQuvctl, WithTheUnitsOffSearchSaysWhyNothingWasFound)

@@ -1,0 +1,109 @@
+// The device list as a window shows a search: once a line has a mark, every line's text
+// starts at the same place, marked or not; a list without marks has no icons.
+#include "devicelink/DeviceLink.h"
+#include "devicelink/Discovery.h"
+#include "devicelink/ui/SearchListView.h"
+#include "tests/support/FakePeer.h"
+
+#include <QListWidget>
+#include <QNetworkInterface>
+#include <QStyledItemDelegate>
+#include <gtest/gtest.h>
+
+using namespace devicelink;
+
+namespace {
+
+int loopbackIndex()
+{
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        if (i.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return i.index();
+    }
+    return 0;
+}
+
+// The delegate's own view of an item, to ask the style where it draws the text.
+struct ItemOption : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+};
+
+int textLeft(const QListWidget &list, int row)
+{
+    const QModelIndex index = list.model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.widget = &list;
+    option.rect = list.visualRect(index);
+    option.decorationSize = list.iconSize();
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    ItemOption delegate;
+    delegate.initStyleOption(&option, index);
+    return list.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &list).left();
+}
+
+} // namespace
+
+TEST(SearchList, MarkedAndUnmarkedLinesStartTheirTextAtTheSamePlace)
+{
+    const int lo = loopbackIndex();
+    ASSERT_GT(lo, 0);
+    quvtest::FakePeer peer;
+    std::vector<NetworkInterface> interfaces = {
+        NetworkInterface{QStringLiteral("lan"), lo, true, false, false, {{QHostAddress(QStringLiteral("127.0.0.1")), 24},
+                                                                         {QHostAddress(QStringLiteral("192.168.1.10")), 24}}}};
+    DeviceLink link{kConfigGateMs, LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost),
+                                               [&interfaces] { return interfaces; }}};
+    Discovery discovery{link, Discovery::For::Configuration};
+    QWidget window;
+    QListWidget list(&window);
+    list.setGeometry(10, 10, 400, 200);
+    SearchListView view(discovery, list);
+    link.open();
+    discovery.search();
+    const auto answer = [&](quint8 c, quint8 d, const QByteArray &text) {
+        link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, c, d, text, "V1"),
+                     QHostAddress(QStringLiteral("127.0.0.1")), lo);
+    };
+
+    struct Case {
+        const char *what;
+        quint8 c, d;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"in the adapter's network", 1, 251, "Foyer"},
+        {"in another network (marked)", 50, 209, "Werk"},
+        {"two units at one address (marked)", 1, 250, "Saal"},
+        {"", 1, 250, "Neu"},
+        {"in the adapter's network, after the marks", 1, 252, "Technik"},
+    };
+    window.show();
+    answer(cases[0].c, cases[0].d, cases[0].text);
+    EXPECT_TRUE(list.item(0)->icon().isNull()) << "no mark yet: no room made for one";
+    for (const Case &c : cases)
+        if (&c != &cases[0])
+            answer(c.c, c.d, c.text);
+    ASSERT_EQ(list.count(), int(std::size(cases)));
+    ASSERT_FALSE(list.item(0)->toolTip().contains(QStringLiteral("anderes Netz")));
+    ASSERT_TRUE(list.item(1)->toolTip().contains(QStringLiteral("anderes Netz")));
+
+    const int left = textLeft(list, 0);
+    EXPECT_GT(left, list.visualRect(list.model()->index(0, 0)).left() + list.iconSize().width() / 2)
+        << "the text starts beside the place of a mark";
+    for (int row = 0; row < list.count(); ++row) {
+        SCOPED_TRACE(cases[row].what);
+        EXPECT_EQ(textLeft(list, row), left);
+        // The text stays the line's own.
+        EXPECT_TRUE(list.item(row)->text().contains(QString::fromLatin1(cases[row].text)));
+    }
+
+    // The next search starts without marks again.
+    view.clear();
+    discovery.search();
+    answer(cases[0].c, cases[0].d, cases[0].text);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_TRUE(list.item(0)->icon().isNull());
+}
