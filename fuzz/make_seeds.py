@@ -96,6 +96,11 @@ write(Q, "failure", b"\x01" + op_select(2) + UPDATE + op_keyword(1, 2) + EXPIRY 
 write(Q, "no_firmware", b"\x05" + op_select(1) + UPDATE + op_keyword(0, 2) + op_keyword(0, 1) + bytes([5, 2, 2])
       + op_keyword(0, 2))
 write(Q, "big", b"\x04" + op_select(3) + UPDATE + op_keyword(3, 2) + op_keyword(3, 1) * 20)
+# Five ready replies in one update: the fifth fails it; with the gate opened again a ready
+# reply is passed over, also without firmware; the next update counts afresh.
+AWAIT = bytes([2, 1])
+write(Q, "give_up", b"\x02" + op_select(1) + UPDATE + op_keyword(0, 2) * 5 + AWAIT + op_keyword(0, 2)
+      + bytes([5, 2, 5]) + op_keyword(0, 2) + bytes([5, 2, 1]) + UPDATE + op_keyword(0, 2) * 4 + op_keyword(0, 1))
 
 # configuration images
 C = "fuzz_config_image"

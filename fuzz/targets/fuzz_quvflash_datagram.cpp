@@ -52,6 +52,10 @@ struct Firmware {
 constexpr Firmware kFirmware[] = {{-1, 0}, {1024, 1}, {3072, 3}, {1024 + 600, 2}, {255 * 1024, 255}, {-2, 0}};
 constexpr int kFirmwareCount = int(sizeof kFirmware / sizeof kFirmware[0]);
 
+// The ready replies one update takes: the first and three restarts. The next one fails the
+// update, and the session takes no further ready reply until the next update command.
+constexpr int kReadyRepliesTaken = 4;
+
 struct Told {
     int found = 0;
     int started = 0;
@@ -67,10 +71,13 @@ struct Told {
 
 // What the transfer must be doing, by the harness's own reading of the rules.
 struct Model {
-    int loaded = 0;       // index into kFirmware of the firmware loaded; 0 for none
+    int loaded = 0;         // index into kFirmware of the firmware loaded; 0 for none
     bool underWay = false;
-    int block = 0;        // the block the next acknowledgement confirms
+    int block = 0;          // the block the next acknowledgement confirms
     bool quiet = false;
+    int readyReplies = 0;   // ready replies taken since the last update command
+    bool gaveUp = false;    // one too many came since the last update command
+    bool readyCame = false; // a ready reply came since then, taken or not
 };
 
 // The firmware the index gives: its own index for a firmware file, 0 (none) for one that
@@ -157,8 +164,11 @@ void datagram(const QByteArray &bytes, const Peer &sender)
     const bool ack = replyCounts(awaiting, first, "UPD_UPLOAD_ACK", false, sender, h->selected);
     const bool ready = replyCounts(awaiting, first, "UPD_UPLOAD_READY", false, sender, h->selected);
     const bool loaded = m.loaded != 0;
-    // Without firmware a reply of the transfer has nothing to act on: its handling ends.
-    const bool mustRaise = (ack || ready) && !loaded;
+    // Once the update has given up, a ready reply is passed over. Otherwise, without
+    // firmware a reply of the transfer has nothing to act on: its handling ends.
+    const bool readyActs = ready && !m.gaveUp;
+    m.readyCame = m.readyCame || ready;
+    const bool mustRaise = (ack || readyActs) && !loaded;
 
     const size_t answersBefore = h->discovery->responses().size();
     const ReceiveStep<Told> step = receiveDatagram(link, bytes, sender.address, mustRaise, h->told);
@@ -170,18 +180,25 @@ void datagram(const QByteArray &bytes, const Peer &sender)
     FUZZ_CHECK(now.errors.size() == before.errors.size() + (raised ? 1 : 0)
                    && (!raised || now.errors.back() == QStringLiteral("Keine Firmware geladen")),
                "error handler told %lld texts", qlonglong(now.errors.size() - before.errors.size()));
-    FUZZ_CHECK(now.closed == before.closed && now.failed == before.failed, "a datagram closed the gate");
+    FUZZ_CHECK(now.closed == before.closed, "a datagram closed the gate");
 
     // Only a search response adds an answer.
     checkSearchAnswer(*h->discovery, answersBefore, before.found, now.found, search, first, sender, h->answers);
 
     // What the model says this datagram does.
-    int ackTold = 0, startTold = 0, successTold = 0;
+    int ackTold = 0, startTold = 0, successTold = 0, failTold = 0;
     const int ackBlock = m.block;
     bool expectStart = false;
     int expectBlock = 0;
     bool awaitingAfter = awaiting;
-    if (loaded && ready) {
+    if (loaded && readyActs && ++m.readyReplies > kReadyRepliesTaken) {
+        // One ready reply too many: the update fails, says why, and awaits no more replies.
+        m.gaveUp = true;
+        m.underWay = false;
+        m.quiet = true;
+        awaitingAfter = false;
+        failTold = 1;
+    } else if (loaded && readyActs) {
         // Also in the middle of a transfer: it starts again from block 1.
         m.underWay = true;
         m.block = 1;
@@ -210,6 +227,12 @@ void datagram(const QByteArray &bytes, const Peer &sender)
                now.acknowledgedBlock);
     FUZZ_CHECK(now.succeeded == before.succeeded + successTold, "success told %d times",
                now.succeeded - before.succeeded);
+    FUZZ_CHECK(now.failed == before.failed + failTold
+                   && (!failTold
+                       || h->session->failureReason().startsWith(
+                           QStringLiteral("das Gerät begann die Übertragung %1-mal von vorn").arg(m.readyReplies))),
+               "a datagram failed the update %d times (model %d), the %d. ready reply, reason '%s'",
+               now.failed - before.failed, failTold, m.readyReplies, qPrintable(h->session->failureReason()));
     FUZZ_CHECK(sent.size() == size_t(expectStart || expectBlock ? 1 : 0), "%zu datagrams sent, block %d, start %d",
                sent.size(), expectBlock, expectStart);
     if (expectStart)
@@ -261,8 +284,12 @@ void update()
     } catch (const quv::Error &) {
         raised = true;
     }
+    // The update counts its ready replies afresh, also where its request could not be sent.
     h->model.underWay = false;
     h->model.quiet = false;
+    h->model.readyReplies = 0;
+    h->model.gaveUp = false;
+    h->model.readyCame = false;
     const std::vector<SentDatagram> sent = takeSent();
     FUZZ_CHECK(h->link->gate().awaitingReply() && h->link->gate().isRunning(), "update did not open the gate");
     FUZZ_CHECK(raised == !h->selected.sendable && sent.size() == (raised ? 0u : 1u), "update raised %d, sent %zu",
@@ -368,8 +395,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Every input starts from the same state: no answers, the gate closed, no transfer
-    // under way and no quiet timeout (as after a search whose time has passed), nothing
-    // selected, the chosen firmware loaded. Only what the last input changed is reset.
+    // under way and no quiet timeout (as after a search whose time has passed), no ready
+    // reply taken since the last update command, nothing selected, the chosen firmware
+    // loaded. Only what the last input changed is reset. The ready replies are counted
+    // by the session until the next update command, across searches and expiries, and
+    // libFuzzer runs some inputs twice (to look for leaks): so a count left over would make
+    // an input's outcome depend on the inputs run before it. After any ready reply, an
+    // update to 127.0.0.1 (the closed port) clears it.
+    if (h->model.readyCame) {
+        h->selected = kSelections[1];
+        update();
+    }
     if (!h->discovery->responses().empty() || h->link->gate().awaitingReply() || h->link->gate().isRunning()
         || h->session->quietTimeout() || h->session->isUnderWay()) {
         search();
