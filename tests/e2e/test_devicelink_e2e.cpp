@@ -63,8 +63,9 @@ TEST_F(DeviceLinkE2E, EveryDeviceAnswersTheBroadcastSearch)
             EXPECT_EQ(r.address, r.sender);
             EXPECT_EQ(r.text1, state.value(QStringLiteral("name")).toString());
             EXPECT_EQ(r.text2, state.value(QStringLiteral("version")).toString());
-            if (r.sender == QHostAddress(QStringLiteral("192.168.50.209")))
+            if (r.sender == QHostAddress(QStringLiteral("192.168.50.209"))) {
                 EXPECT_EQ(r.line(), QStringLiteral("192.168.050.209Saal V2.10"));
+            }
         }
     }
 }

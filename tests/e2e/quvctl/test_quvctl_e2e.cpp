@@ -830,8 +830,9 @@ TEST_F(QuvctlE2E, RestoreSendsOnlyToTheUnitsTheBackupSaw)
         EXPECT_EQ(r.code, row.code) << r.out.toStdString() << r.err.toStdString();
         for (const QString &line : row.out)
             EXPECT_TRUE(r.out.split(QLatin1Char('\n')).contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
-        if (!row.err.isEmpty())
+        if (!row.err.isEmpty()) {
             EXPECT_TRUE(r.err.contains(row.err)) << r.err.toStdString();
+        }
     }
     // A dry run sends nothing.
     EXPECT_EQ(readFile(statePath(foyer, "config.bin")), foyerNow);
