@@ -7,7 +7,6 @@
 #include "tests/support/FakePeer.h"
 #include "tests/support/Pump.h"
 
-#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -32,17 +31,6 @@ QStringList names(const std::vector<Adapter> &adapters)
     for (const Adapter &a : adapters)
         out << a.name;
     return out;
-}
-
-// The index of this namespace's loopback interface: the stand-in for an adapter in the
-// tests that send.
-int loopbackIndex()
-{
-    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
-        if (i.flags().testFlag(QNetworkInterface::IsLoopBack))
-            return i.index();
-    }
-    return 0;
 }
 
 } // namespace
@@ -99,7 +87,7 @@ protected:
     DeviceLink link{kConfigGateMs, LinkSettings{0, peer.port(), QHostAddress(QHostAddress::LocalHost),
                                                [this] { return interfaces; }}};
     Discovery discovery{link, Discovery::For::Configuration};
-    int lo = loopbackIndex();
+    int lo = quvtest::loopbackIndex();
 
     void SetUp() override
     {

@@ -7,7 +7,6 @@
 
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkInterface>
 #include <cerrno>
 #include <QThread>
 #include <QTimer>
@@ -260,17 +259,6 @@ QHostAddress ip(const char *text)
     return QHostAddress(QString::fromLatin1(text));
 }
 
-// The index of this namespace's loopback interface, which the datagrams of these tests
-// come in on.
-int loopbackIndex()
-{
-    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
-        if (i.flags().testFlag(QNetworkInterface::IsLoopBack))
-            return i.index();
-    }
-    return 0;
-}
-
 } // namespace
 
 using namespace devicelink;
@@ -284,7 +272,7 @@ TEST(EndpointArrival, EachDatagramTellsTheInterfaceItCameInOn)
     endpoint.setHandler([&](const QByteArray &, const QHostAddress &, int index) { arrivedOn = index; });
     peer.sendTo("QUV_SEARCH_RESPONSE", endpoint.localPort());
     ASSERT_TRUE(quvtest::pumpUntil([&] { return arrivedOn != -1; }));
-    EXPECT_EQ(arrivedOn, loopbackIndex());
+    EXPECT_EQ(arrivedOn, quvtest::loopbackIndex());
 
     // A route decides the interface: one that does not exist fails the send.
     const QHostAddress device(QHostAddress::LocalHost);

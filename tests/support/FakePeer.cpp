@@ -3,9 +3,19 @@
 #include "tests/support/Pump.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <cstring>
 
 namespace quvtest {
+
+int loopbackIndex()
+{
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        if (i.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return i.index();
+    }
+    return 0;
+}
 
 FakePeer::FakePeer(const QHostAddress &address, quint16 port)
 {

@@ -6,22 +6,12 @@
 #include "tests/support/FakePeer.h"
 
 #include <QListWidget>
-#include <QNetworkInterface>
 #include <QStyledItemDelegate>
 #include <gtest/gtest.h>
 
 using namespace devicelink;
 
 namespace {
-
-int loopbackIndex()
-{
-    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
-        if (i.flags().testFlag(QNetworkInterface::IsLoopBack))
-            return i.index();
-    }
-    return 0;
-}
 
 // The delegate's own view of an item, to ask the style where it draws the text.
 struct ItemOption : QStyledItemDelegate {
@@ -48,7 +38,7 @@ int textLeft(const QListWidget &list, int row)
 
 TEST(SearchList, MarkedAndUnmarkedLinesStartTheirTextAtTheSamePlace)
 {
-    const int lo = loopbackIndex();
+    const int lo = quvtest::loopbackIndex();
     ASSERT_GT(lo, 0);
     quvtest::FakePeer peer;
     std::vector<NetworkInterface> interfaces = {

@@ -222,8 +222,9 @@ TEST_F(TerravaWindow, InfoAndQuitMenuItems)
     for (const char *name : lineNames) {
         const auto *line = quvtest::child<QLabel>(*form, name);
         shown << line->text();
-        if (measurable)
+        if (measurable) {
             EXPECT_LE(line->geometry().right(), info->width()) << name;
+        }
         EXPECT_FALSE(line->text().startsWith(QStringLiteral("Label"))) << name;
     }
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Quv4 - Konfig, Version 1."))) << shown[0].toStdString();
