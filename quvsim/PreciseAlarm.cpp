@@ -68,10 +68,10 @@ void PreciseAlarm::setAt(qint64 dueNs)
     if (m_fd >= 0) {
         // An absolute time; one already passed expires at once. A zero time would disarm.
         const qint64 at = std::max<qint64>(dueNs, 1);
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(at / 1000000000);
-        spec.it_value.tv_nsec = long(at % 1000000000);
-        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec due{};
+        due.it_value.tv_sec = time_t(at / 1000000000);
+        due.it_value.tv_nsec = long(at % 1000000000);
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &due, nullptr);
         return;
     }
 #endif
