@@ -31,10 +31,9 @@ std::unique_ptr<QIODevice> consoleDevice(FILE *stream);
 
 // For as long as it lives, a Windows console takes bytes written to it as UTF-8 (for what
 // writes bytes, such as Qt's own warnings); escapeCodes() switches its handling of escape
-// codes on. What it
-// changed is given back at the end, and also when the console ends the program (Ctrl+C,
-// Ctrl+Break, the window closed), so that the console is left as it was found. Elsewhere
-// it changes nothing. One at a time.
+// codes on. What it changed is given back at the end, and also when the console ends the
+// program (Ctrl+C, Ctrl+Break, the window closed), so that the console is left as it was
+// found. Elsewhere it changes nothing. One at a time.
 class ConsoleSetup {
 public:
     ConsoleSetup();

@@ -15,13 +15,12 @@ int main(int argc, char **argv)
     // A Windows console is given the texts as characters, not as bytes.
     const std::unique_ptr<QIODevice> outConsole = quvctl::consoleDevice(stdout);
     const std::unique_ptr<QIODevice> errConsole = quvctl::consoleDevice(stderr);
-    const auto stream = [](const std::unique_ptr<QIODevice> &console, FILE *file) {
-        return console ? std::make_unique<QTextStream>(console.get()) : std::make_unique<QTextStream>(file);
-    };
-    const std::unique_ptr<QTextStream> outStream = stream(outConsole, stdout);
-    const std::unique_ptr<QTextStream> errStream = stream(errConsole, stderr);
-    QTextStream &out = *outStream;
-    QTextStream &err = *errStream;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (outConsole)
+        out.setDevice(outConsole.get());
+    if (errConsole)
+        err.setDevice(errConsole.get());
     quvctl::Console console{out, err, quvctl::isTerminal(stderr), consoleSetup.escapeCodes(stderr)};
     const int code = quvctl::run(QCoreApplication::arguments().mid(1), console);
     out.flush();

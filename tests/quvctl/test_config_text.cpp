@@ -9,9 +9,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 

@@ -83,16 +83,19 @@ struct PipeStream {
 // virtual-terminal processing is off gets it switched on for the run and back off after.
 TEST(QuvctlConsole, EscapeCodesOnlyOnATerminalThatCarriesThemOut)
 {
-    quvctl::ConsoleSetup setup;
-    PipeStream pipe;
-    ASSERT_NE(pipe.stream, nullptr);
-    EXPECT_FALSE(setup.escapeCodes(pipe.stream)) << "a pipe";
+    {
+        // One setup at a time: this one ends before the console's own below.
+        quvctl::ConsoleSetup setup;
+        PipeStream pipe;
+        ASSERT_NE(pipe.stream, nullptr);
+        EXPECT_FALSE(setup.escapeCodes(pipe.stream)) << "a pipe";
 
-    QTemporaryDir dir;
-    FILE *file = std::fopen(QFile::encodeName(dir.filePath(QStringLiteral("err.txt"))).constData(), "w");
-    ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(setup.escapeCodes(file)) << "a file";
-    std::fclose(file);
+        QTemporaryDir dir;
+        FILE *file = std::fopen(QFile::encodeName(dir.filePath(QStringLiteral("err.txt"))).constData(), "w");
+        ASSERT_NE(file, nullptr);
+        EXPECT_FALSE(setup.escapeCodes(file)) << "a file";
+        std::fclose(file);
+    }
 
 #ifdef Q_OS_WIN
     SKIP_WITHOUT_A_CONSOLE();
@@ -119,6 +122,7 @@ TEST(QuvctlConsole, EscapeCodesOnlyOnATerminalThatCarriesThemOut)
     ASSERT_EQ(unlockpt(master), 0);
     FILE *terminal = std::fopen(ptsname(master), "w");
     ASSERT_NE(terminal, nullptr);
+    quvctl::ConsoleSetup setup;
     EXPECT_TRUE(setup.escapeCodes(terminal)) << "a terminal";
     std::fclose(terminal);
     close(master);

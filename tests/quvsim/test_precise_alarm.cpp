@@ -14,9 +14,13 @@ constexpr qint64 kHourNs = 3600LL * 1000 * 1000 * 1000;
 struct Counted {
     PreciseAlarm alarm;
     int rings = 0;
+    qint64 rangAtNs = 0; // the clock when it last rang
     Counted()
     {
-        QObject::connect(&alarm, &PreciseAlarm::rang, [this] { ++rings; });
+        QObject::connect(&alarm, &PreciseAlarm::rang, [this] {
+            ++rings;
+            rangAtNs = PreciseAlarm::nowNs();
+        });
     }
 };
 
@@ -47,8 +51,9 @@ TEST(PreciseAlarm, RingsOnceForTheLastTimeSetAndNeverWhenCancelled)
                 counted.alarm.setAt(t);
         }
         EXPECT_EQ(counted.alarm.isSet(), c.times.back() >= 0);
-        if (c.rings > 0)
+        if (c.rings > 0) {
             EXPECT_TRUE(quvtest::pumpUntil([&] { return counted.rings > 0; }, 3000));
+        }
         // Once rung it stays quiet until it is set again.
         quvtest::pumpFor(50);
         EXPECT_EQ(counted.rings, c.rings);
@@ -63,5 +68,5 @@ TEST(PreciseAlarm, RingsAgainWhenSetAgainAfterRinging)
     ASSERT_TRUE(quvtest::pumpUntil([&] { return counted.rings == 1; }, 3000));
     counted.alarm.setAt(PreciseAlarm::nowNs() + 2000000);
     EXPECT_TRUE(quvtest::pumpUntil([&] { return counted.rings == 2; }, 3000));
-    EXPECT_GE(PreciseAlarm::nowNs(), counted.alarm.dueNs()) << "rang before its time";
+    EXPECT_GE(counted.rangAtNs, counted.alarm.dueNs()) << "rang before its time";
 }

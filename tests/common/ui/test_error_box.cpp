@@ -48,12 +48,15 @@ TEST(Handler, RaisedErrorsBecomeOneErrorBoxEach)
         const char *what;
         std::function<void()> run;
         std::optional<QString> text;
+        QString box; // what the box says: the text with its full stop
     } cases[] = {
         {"quv::Error", [] { throw quv::Error(QStringLiteral("Socket-Fehler # 10013")); },
-         QStringLiteral("Socket-Fehler # 10013")},
-        {"bad_alloc", [] { throw std::bad_alloc(); }, QStringLiteral("Zu wenig Arbeitsspeicher")},
-        {"std::exception", [] { throw std::runtime_error("kaputt"); }, QStringLiteral("kaputt")},
-        {"nothing raised", [] {}, std::nullopt},
+         QStringLiteral("Socket-Fehler # 10013"), QStringLiteral("Socket-Fehler # 10013.")},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, QStringLiteral("Zu wenig Arbeitsspeicher"),
+         QStringLiteral("Zu wenig Arbeitsspeicher.")},
+        {"std::exception", [] { throw std::runtime_error("kaputt"); }, QStringLiteral("kaputt"),
+         QStringLiteral("kaputt.")},
+        {"nothing raised", [] {}, std::nullopt, QString()},
     };
     quv::setApplicationTitle(QStringLiteral("Quv4 - Test"));
     for (const auto &c : cases) {
@@ -66,7 +69,7 @@ TEST(Handler, RaisedErrorsBecomeOneErrorBoxEach)
         for (const auto &box : dialogs.boxes) {
             EXPECT_EQ(box.kind, quvtest::FakeDialogs::Box::Error) << c.what;
             EXPECT_EQ(box.caption, QStringLiteral("Quv4 - Test")) << c.what;
-            EXPECT_EQ(box.text, quv::errorBoxText(*c.text)) << c.what;
+            EXPECT_EQ(box.text, c.box) << c.what;
         }
     }
     quv::setApplicationTitle(QString());

@@ -3,6 +3,7 @@
 #include "tests/support/Wine.h"
 
 #include "terrava/ui/InfoDialog.h"
+#include "terrava/core/ConfigFields.h"
 #include "devicelink/Endpoint.h"
 #include "common/Error.h"
 #include "terrava/ui/Glyphs.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <functional>
 
 using quvtest::pumpUntil;
@@ -206,25 +208,60 @@ TEST_F(TerravaWindow, SecondWindowOnTheSamePortFailsWithGermanText)
     }
 }
 
+namespace {
+const char *const kInfoLines[] = {"infoLine1", "infoLine2", "infoLine3", "infoLine4"};
+} // namespace
+
+TEST_F(TerravaWindow, InfoLinesFitTheDialog)
+{
+    if (quvtest::underWine())
+        GTEST_SKIP() << "Wine: the offscreen platform finds none of Windows' fonts there and measures every glyph as "
+                        "a wide box; the Info dialog under Wine's Windows platform is seen on a screenshot";
+    form->show();
+    quvtest::child<QAction>(*form, "infoAction")->trigger();
+    const auto *info = quvtest::child<QDialog>(*form, "infoDialog");
+    for (const char *name : kInfoLines)
+        EXPECT_LE(quvtest::child<QLabel>(*form, name)->geometry().right(), info->width()) << name;
+}
+
+// The tab order of the fields as the window was drawn: each channel's boxes and numbers
+// column by column, the master level, the group addresses row by row, the network block.
+TEST_F(TerravaWindow, TabGoesThroughTheFieldsInTheWindowsOrder)
+{
+    QSet<QString> fieldNames;
+    for (const terrava::ConfigField &f : terrava::configFields())
+        fieldNames.insert(f.name);
+    QStringList order;
+    QWidget *w = quvtest::child<QWidget>(*form, "Ch1Auto");
+    for (int steps = 0; steps < 1000 && order.size() < fieldNames.size(); ++steps, w = w->nextInFocusChain()) {
+        if (fieldNames.contains(w->objectName()) && !order.contains(w->objectName()))
+            order << w->objectName();
+    }
+    ASSERT_EQ(order.size(), fieldNames.size());
+    const QStringList start{QStringLiteral("Ch1Auto"), QStringLiteral("Ch1Prio"), QStringLiteral("Ch1Vol"),
+                            QStringLiteral("Ch1Lev"), QStringLiteral("Ch2Auto")};
+    EXPECT_EQ(order.mid(0, 5), start);
+    EXPECT_EQ(order.indexOf(QStringLiteral("ChMLev")), 16);
+    EXPECT_EQ(order.indexOf(QStringLiteral("Ch1Sw1")), 17);
+    EXPECT_EQ(order.indexOf(QStringLiteral("Ch2Sw1")), 22);
+    EXPECT_EQ(order.indexOf(QStringLiteral("Ch1Dim1")), 37);
+    const QStringList end{QStringLiteral("Ch4Byt"), QStringLiteral("Release"), QStringLiteral("DHCP"),
+                          QStringLiteral("IP_Address"), QStringLiteral("Subnet"), QStringLiteral("Gateway"),
+                          QStringLiteral("KNXAddr"), QStringLiteral("DeviceName")};
+    EXPECT_EQ(order.mid(order.size() - 8), end);
+}
+
 TEST_F(TerravaWindow, InfoAndQuitMenuItems)
 {
     form->show();
     quvtest::child<QAction>(*form, "infoAction")->trigger();
     EXPECT_EQ(dialogs.modalRuns, 1);
     EXPECT_EQ(dialogs.lastModalTitle, QStringLiteral("Info"));
-    // What a support call asks first, each line whole inside the dialog.
-    const auto *info = quvtest::child<QDialog>(*form, "infoDialog");
-    const char *const lineNames[] = {"infoLine1", "infoLine2", "infoLine3", "infoLine4"};
-    // Under Wine the offscreen platform measures every glyph as a wide box (see the
-    // caption test above), so the fit is checked on Linux only.
-    const bool measurable = !quvtest::underWine();
+    // What a support call asks first (the lines fit the dialog: the test above).
     QStringList shown;
-    for (const char *name : lineNames) {
+    for (const char *name : kInfoLines) {
         const auto *line = quvtest::child<QLabel>(*form, name);
         shown << line->text();
-        if (measurable) {
-            EXPECT_LE(line->geometry().right(), info->width()) << name;
-        }
         EXPECT_FALSE(line->text().startsWith(QStringLiteral("Label"))) << name;
     }
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Quv4 - Konfig, Version 1."))) << shown[0].toStdString();
