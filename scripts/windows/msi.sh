@@ -13,6 +13,8 @@ out="$(mkdir -p "$2" && cd "$2" && pwd)"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 vendor="$(sed -n 's/^set(QUV_VENDOR "\(.*\)")/\1/p' "$repo/cmake/QuvConventions.cmake")"
 product="$(sed -n 's/^set(QUV_PRODUCT_NAME "\(.*\)")/\1/p' "$repo/cmake/QuvConventions.cmake")"
+[ -n "$vendor" ] && [ -n "$product" ] \
+  || { echo "msi.sh: QUV_VENDOR or QUV_PRODUCT_NAME not found in cmake/QuvConventions.cmake" >&2; exit 1; }
 # The zip's name gives the version: quv4-tools-VERSION-win64.
 name="$(basename "$zip" .zip)"
 msi="$out/$name.msi"

@@ -13,12 +13,12 @@ struct Received {
     quint16 senderPort = 0;
 };
 
-// A stand-in device on a loopback address and a free port. It records what reaches it
-// and sends what the test tells it to.
 // The index of this namespace's loopback interface, which a fake peer's datagrams come in
 // on: the tests' stand-in for an adapter.
 int loopbackIndex();
 
+// A stand-in device on a loopback address and a free port. It records what reaches it
+// and sends what the test tells it to.
 class FakePeer {
 public:
     explicit FakePeer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);

@@ -55,7 +55,12 @@ QString FileSystemFault::make(const QString &fileName, const QByteArray &old) co
 
 void FileSystemFault::clear() const
 {
-    QFile::remove(fillerPath(*this));
+    if (qstrcmp(folder, kFull) == 0) {
+        QFile::remove(fillerPath(*this));
+    } else {
+        const QString unbind = QStringLiteral("umount '%1' 2>/dev/null").arg(folderPath(*this));
+        [[maybe_unused]] const int ignored = std::system(qPrintable(unbind));
+    }
 }
 
 const std::vector<FileSystemFault> &fileSystemFaults()

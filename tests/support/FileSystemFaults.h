@@ -16,7 +16,8 @@ struct FileSystemFault {
     // Creates the folder, writes `old` to `fileName` in it, then makes the fault. Gives the
     // file's path, or an empty text when the fault could not be made (the test fails then).
     QString make(const QString &fileName, const QByteArray &old) const;
-    // Undoes what can be undone (the filler of a full file system).
+    // Undoes the fault: removes the filler of the full file system, unbinds the read-only
+    // folder.
     void clear() const;
 };
 

@@ -16,11 +16,12 @@ int main()
     const DWORD ms = DWORD(std::wcstoul(argv[2], nullptr, 10));
     const HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD written = 0;
     if (file == INVALID_HANDLE_VALUE) {
         char text[32];
-        const int length = wsprintfA(text, "error %lu\n", GetLastError());
+        const int length = wsprintfA(text, "error %lu\n", error);
         WriteFile(out, text, DWORD(length), &written, nullptr);
         return 1;
     }
