@@ -89,9 +89,11 @@ void Discovery::reply(const Reply &reply)
     if (!reply.is(m_response))
         return;
     m_responses.push_back(SearchResponse::read(reply.buffer, reply.sender, reply.interfaceIndex));
-    const SearchResponse &response = m_responses.back();
+    SearchResponse &response = m_responses.back();
     // The first answer under an address routes it; a window routes the line selected.
     const Adapter *adapter = adapterWithIndex(response.interfaceIndex);
+    if (adapter)
+        response.adapter = adapter->name;
     if (adapter && !m_link.endpoint().routeTo(response.address))
         m_link.endpoint().setRoute(response.address, routeOf(*adapter));
 
@@ -110,7 +112,31 @@ void Discovery::gateClosed()
     if (!m_searching)
         return;
     m_searching = false;
+    lookUpHardwareAddresses();
     Q_EMIT finished();
+}
+
+void Discovery::lookUpHardwareAddresses()
+{
+    if (m_responses.empty())
+        return;
+    // A unit that answered has resolved this computer's address, and the system took the
+    // unit's hardware address from that request: it stands in the table by now. A unit
+    // behind a router has none there (the router's address is what the table holds).
+    const NeighbourSource &source = m_link.endpoint().settings().neighbours;
+    const std::vector<Neighbour> table = source ? source() : systemNeighbours();
+    // One hardware address for several addresses (a proxy answering for them, units
+    // played by one computer) names none of them.
+    QHash<QString, QSet<quint32>> addresses;
+    for (const Neighbour &n : table)
+        addresses[n.hardwareAddress].insert(n.ip.toIPv4Address());
+    for (SearchResponse &response : m_responses) {
+        const QString hardware = hardwareAddressOf(table, response.sender, response.interfaceIndex);
+        // The table holds one hardware address per address: where several units answer
+        // under one, it names none of them for sure.
+        const bool sure = addresses.value(hardware).size() == 1 && unitsAt(response.address) == 1;
+        response.hardwareAddress = sure ? hardware : QString();
+    }
 }
 
 AnswerMarks Discovery::marks(size_t row) const

@@ -73,12 +73,15 @@ Q_SIGNALS:
     // Another answer raised the count of units under the address to two or more: every
     // row stating it is to be marked anew.
     void doubled(const QHostAddress &address);
-    // The search's wait is over: the gate closed after the last datagram.
+    // The search's wait is over: the gate closed after the last datagram. Each answer's
+    // hardware address is looked up in the neighbour table before (see
+    // LinkSettings::neighbours).
     void finished();
 
 private:
     void reply(const Reply &reply);
     void gateClosed();
+    void lookUpHardwareAddresses();
     std::vector<Adapter> adaptersToAsk() const;
     const Adapter *adapterWithIndex(int index) const;
 

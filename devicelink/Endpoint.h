@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicelink/Adapters.h"
+#include "devicelink/NeighbourTable.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -39,6 +40,9 @@ struct LinkSettings {
     // is shared by every endpoint made with these settings, so that the routes a search
     // set hold for the exchanges another endpoint makes after it.
     std::shared_ptr<RouteTable> routes = {};
+    // Where a search looks up its units' hardware addresses. Unset: this computer's
+    // neighbour table.
+    NeighbourSource neighbours = {};
 };
 
 // The window's UDP endpoint: bound to 0.0.0.0 exclusively, broadcast permitted.

@@ -65,6 +65,11 @@ QString answerToolTip(const AnswerMarks &marks)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString hardwareAddressText(const QString &hardwareAddress)
+{
+    return QStringLiteral("Hardware-Adresse: %1").arg(hardwareAddress);
+}
+
 QStringList emptySearchLines(const std::vector<Adapter> &asked, const std::vector<SkippedAdapter> &skipped)
 {
     QStringList lines{QStringLiteral("Kein Gerät hat geantwortet.")};

@@ -24,6 +24,8 @@ QString foreignNetworkText(const QString &network);
 
 // A list line's tooltip: the adapter and this computer's address on it, then the marks.
 QString answerToolTip(const AnswerMarks &marks);
+// The tooltip's line of a unit's hardware address: "Hardware-Adresse: 02:00:00:00:01:fa".
+QString hardwareAddressText(const QString &hardwareAddress);
 
 // The lines shown where the list is when a search's wait closed without any answer:
 // "Kein Gerät hat geantwortet.", the adapters asked with their addresses (and those that

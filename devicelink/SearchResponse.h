@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devicelink/UnitIdentity.h"
+
 #include <QHostAddress>
 #include <QString>
 
@@ -7,13 +9,10 @@ namespace devicelink {
 
 class ReceiveBuffer;
 
-// One answer to a search: who sent it, the address the device states (bytes 20 to 23),
-// and its two texts (from 24 and from 69, each to its zero byte).
-struct SearchResponse {
-    QHostAddress sender;
-    QHostAddress address;
-    QString text1;
-    QString text2;
+// One answer to a search: the unit's identity (who sent it, the address the device states
+// (bytes 20 to 23), its two texts (from 24 and from 69, each to its zero byte); the
+// discovery adds the adapter and the hardware address) and the interface it came in on.
+struct SearchResponse : UnitIdentity {
     int interfaceIndex = 0; // the interface it came in on; 0 when not known
 
     // Reads a search response from the received bytes (the keyword is checked by the caller).

@@ -34,6 +34,12 @@ QByteArray manifestJson(const std::vector<ManifestEntry> &entries)
                       {QStringLiteral("text1"), e.text1},
                       {QStringLiteral("text2"), e.text2},
                       {QStringLiteral("result"), e.ok ? QStringLiteral("ok") : QStringLiteral("failed")}};
+        if (!e.hardwareAddress.isEmpty())
+            o.insert(QStringLiteral("hardwareAddress"), e.hardwareAddress);
+        if (!e.sender.isNull())
+            o.insert(QStringLiteral("sender"), e.sender.toString());
+        if (!e.adapter.isEmpty())
+            o.insert(QStringLiteral("adapter"), e.adapter);
         if (e.ok) {
             o.insert(QStringLiteral("file"), e.file);
             o.insert(QStringLiteral("size"), e.size);
@@ -70,6 +76,9 @@ std::vector<ManifestEntry> readManifest(const QString &fileName)
             throw refuse(QStringLiteral("Eintrag ohne gültige Adresse"));
         e.text1 = o.value(QStringLiteral("text1")).toString();
         e.text2 = o.value(QStringLiteral("text2")).toString();
+        e.hardwareAddress = devicelink::normalHardwareAddress(o.value(QStringLiteral("hardwareAddress")).toString());
+        e.sender = QHostAddress(o.value(QStringLiteral("sender")).toString());
+        e.adapter = o.value(QStringLiteral("adapter")).toString();
         e.ok = o.value(QStringLiteral("result")).toString() == QStringLiteral("ok");
         e.file = o.value(QStringLiteral("file")).toString();
         e.size = o.value(QStringLiteral("size")).toInteger(-1);
@@ -79,11 +88,6 @@ std::vector<ManifestEntry> readManifest(const QString &fileName)
         entries.push_back(e);
     }
     return entries;
-}
-
-bool sameUnit(const ManifestEntry &a, const ManifestEntry &b)
-{
-    return a.address == b.address && a.text1 == b.text1 && a.text2 == b.text2;
 }
 
 } // namespace quvctl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devicelink/UnitIdentity.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHostAddress>
@@ -8,12 +10,10 @@
 
 namespace quvctl {
 
-// A backup folder's manifest.json: every unit of the run that made it, with the texts of
-// its search answer and its file, or why it was not saved.
-struct ManifestEntry {
-    QHostAddress address; // the address the unit stated
-    QString text1;
-    QString text2;
+// A backup folder's manifest.json: every unit of the run that made it, with the identity
+// its search answer showed (address, sender, adapter, texts, hardware address) and its
+// file, or why it was not saved.
+struct ManifestEntry : devicelink::UnitIdentity {
     bool ok = false;
     QString file;   // ok: the file's name in the folder
     qint64 size = 0;
@@ -30,10 +30,8 @@ QString sha256Hex(const QByteArray &bytes);
 
 QByteArray manifestJson(const std::vector<ManifestEntry> &entries);
 // The entries of a manifest; a file Failure naming it for a file that is not one, or an
-// entry without an address.
+// entry without an address. A manifest written before hardware addresses were kept reads
+// with none (the identity rules then go by address and name).
 std::vector<ManifestEntry> readManifest(const QString &fileName);
-
-// Two entries name one unit: the same stated address and the same two texts.
-bool sameUnit(const ManifestEntry &a, const ManifestEntry &b);
 
 } // namespace quvctl

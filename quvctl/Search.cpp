@@ -18,16 +18,11 @@ std::vector<SearchAnswer> listAnswers(const devicelink::Discovery &discovery)
         const devicelink::SearchResponse &response = responses[row];
         const devicelink::AnswerMarks marks = discovery.marks(row);
         SearchAnswer answer;
+        static_cast<devicelink::UnitIdentity &>(answer) = response;
         answer.entry = response.line();
-        answer.address = response.address;
         answer.addressText = quv::dottedQuadText(response.address);
-        answer.text1 = response.text1;
-        answer.text2 = response.text2;
-        answer.sender = response.sender;
-        if (marks.adapter) {
-            answer.adapter = marks.adapter->name;
+        if (marks.adapter)
             answer.adapterAddress = marks.adapter->address();
-        }
         answer.foreignNetwork = marks.foreignNetwork;
         if (!marks.foreignNetwork.isEmpty())
             answer.marks << devicelink::foreignNetworkText(marks.foreignNetwork);

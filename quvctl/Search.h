@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicelink/Adapters.h"
+#include "devicelink/UnitIdentity.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -13,16 +14,12 @@ class Discovery;
 
 namespace quvctl {
 
-// One search response as the device list reads it, with where it came from.
-struct SearchAnswer {
+// One search response as the device list reads it: the unit's identity (its stated
+// address, sender, adapter, texts and hardware address), with the list's marks.
+struct SearchAnswer : devicelink::UnitIdentity {
     QString entry;       // the device-list line
-    QHostAddress address; // the address the device states
-    QString addressText;  // the same in the list's form: the line's first 15 characters
-    QString text1;
-    QString text2;
-    QHostAddress sender;
-    QString adapter;             // the adapter the answer came in on; empty when not known
-    QHostAddress adapterAddress; // this computer's address on that adapter
+    QString addressText; // the stated address in the list's form: the line's first 15 characters
+    QHostAddress adapterAddress; // this computer's address on the adapter
     QString foreignNetwork;      // "192.168.50.0/24" when no network of the adapter holds the unit
     QStringList marks;           // the device list's marks, in its words
     int unitsAtAddress = 1;

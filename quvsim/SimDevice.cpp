@@ -203,6 +203,8 @@ Handled SimDevice::handleControl(QByteArrayView datagram)
         m_incomingFirmware.clear();
         m_firmwarePrepared = false;
         ++m_firmwareUpdates;
+        if (!m_identity.versionAfterUpdate.isEmpty())
+            m_identity.version = m_identity.versionAfterUpdate;
         Handled h = accepted(kUpdStart, QStringLiteral("firmware of %1 blocks kept").arg(m_blockCount));
         h.changed = true;
         return h;

@@ -31,6 +31,7 @@ struct DeviceIdentity {
     QByteArray name = "4_fold_Quv";  // first text of the search response, name in the image
     QByteArray version = "V1.00";    // second text of the search response
     int blockTimeMs = 0;             // time taken to store a firmware block before its acknowledgement
+    QByteArray versionAfterUpdate;   // the second text after a complete firmware update; empty: unchanged
 };
 
 // The image that the configuration window's start-up values encode to, with the given

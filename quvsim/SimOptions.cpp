@@ -115,6 +115,11 @@ QString helpText()
         "                                  value for all). Other datagrams and devices are\n"
         "                                  served meanwhile. Repeat for more devices.\n"
         "\n"
+        "Firmware:\n"
+        "  --version-after-update VERSION  after a complete firmware update (UPD_START taken) the\n"
+        "                                  device answers the search with VERSION as its second\n"
+        "                                  text, as a unit running its new firmware does.\n"
+        "\n"
         "Output:\n"
         "  --log FILE                      one JSON object per line and datagram: time, device,\n"
         "                                  port, direction, peer, keyword, length, outcome,\n"
@@ -169,8 +174,10 @@ ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QSt
     const QCommandLineOption oversize(QStringLiteral("oversize"), QString(), QStringLiteral("sel"));
     const QCommandLineOption neverAnswer(QStringLiteral("never-answer"));
     const QCommandLineOption blockTime(QStringLiteral("block-time"), QString(), QStringLiteral("ms"));
+    const QCommandLineOption versionAfterUpdate(QStringLiteral("version-after-update"), QString(), QStringLiteral("version"));
     quv::OptionParser parser({help, device, devices, first, port, directPort, noWildcard, spread, log, stateDir, ready,
-                              print, drop, duplicate, delay, answerFrom, truncate, oversize, neverAnswer, blockTime});
+                              print, drop, duplicate, delay, answerFrom, truncate, oversize, neverAnswer, blockTime,
+                              versionAfterUpdate});
 
     auto error_ = [&](const QString &text) {
         fail(error, text);
@@ -270,6 +277,13 @@ ParseOutcome parseOptions(const QStringList &arguments, SimOptions &options, QSt
         }
         if (!found)
             return error_(QStringLiteral("--block-time %1: no device has the address %2").arg(text, only->toString()));
+    }
+    for (const QString &text : parser.values(versionAfterUpdate)) {
+        const QByteArray version = quv::toCp1252(text);
+        if (version.isEmpty() || version.size() > kResponseText2Max)
+            return error_(QStringLiteral("--version-after-update %1: 1 to %2 characters").arg(text).arg(kResponseText2Max));
+        for (DeviceIdentity &d : options.devices)
+            d.versionAfterUpdate = version;
     }
     options.wildcard = !parser.isSet(noWildcard);
     options.logPath = parser.value(log);

@@ -63,6 +63,9 @@ void SearchListView::mark(int row)
         return;
     const AnswerMarks marks = m_discovery.marks(size_t(row));
     QString tip = answerToolTip(marks);
+    const QString hardware = m_discovery.responses()[size_t(row)].hardwareAddress;
+    if (!hardware.isEmpty())
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + hardwareAddressText(hardware);
     QStyle *style = m_list.style();
     QIcon icon;
     if (!marks.foreignNetwork.isEmpty())
@@ -84,6 +87,9 @@ void SearchListView::mark(int row)
 
 void SearchListView::finished()
 {
+    // The hardware addresses are known now.
+    for (int row = 0; row < m_list.count(); ++row)
+        mark(row);
     const QString skipped = skippedAdaptersText(m_discovery.skipped());
     if (!m_discovery.responses().empty()) {
         m_list.setToolTip(skipped);

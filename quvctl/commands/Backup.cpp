@@ -78,10 +78,8 @@ int backup(const CommandContext &context)
         entry.address = devices[i].address;
         const auto answer = std::find_if(answers.begin(), answers.end(),
                                          [&](const SearchAnswer &a) { return a.address == devices[i].address; });
-        if (answer != answers.end()) {
-            entry.text1 = answer->text1;
-            entry.text2 = answer->text2;
-        }
+        if (answer != answers.end())
+            static_cast<devicelink::UnitIdentity &>(entry) = *answer;
         // Where several units answer, a download reaches one of them, and which one is
         // chance: such a file could later go back to the other.
         if (answer != answers.end() && answer->unitsAtAddress > 1) {

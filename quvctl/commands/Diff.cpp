@@ -36,10 +36,12 @@ QString help()
         "Fenster nicht behält (die Multicast-Adresse), nennt sie eine weitere Zeile mit Offset.\n"
         "Wie bei diff: Rückgabewert 0, wenn beide gleich sind, 1, wenn sie sich unterscheiden.\n"
         "\n"
-        "Zwei Verzeichnisse von \"quvctl backup\" werden Gerät für Gerät verglichen, zugeordnet nach\n"
-        "Adresse und beiden Texten der Suchantwort im Manifest: je Gerät eine Zeile \"gleich\",\n"
-        "\"geändert\" (darunter die Feldzeilen) oder \"nur in VERZEICHNIS\". Rückgabewert 0, wenn\n"
-        "alle gleich sind, sonst 1.\n"
+        "Zwei Verzeichnisse von \"quvctl backup\" werden Gerät für Gerät verglichen, zugeordnet wie\n"
+        "bei \"quvctl restore\": nach der Hardware-Adresse, wo beide Manifeste sie kennen, sonst nach\n"
+        "Adresse und Name. Je Gerät eine Zeile \"gleich\", \"geändert\" (darunter die Feldzeilen)\n"
+        "oder \"nur in VERZEICHNIS\"; ein neuer Name oder eine neue Firmware steht dahinter, z. B.\n"
+        "  192.168.1.250 'Saal': gleich; Firmware V1.00 → V2.00\n"
+        "Rückgabewert 0, wenn alle Konfigurationen gleich sind, sonst 1.\n"
         "\n"
         "  --timeout MS           Wartezeit ohne Datagramm je Gerät (Vorgabe 2000)\n"
         "\n")
@@ -59,8 +61,29 @@ QString unitName(const ManifestEntry &e)
     return QStringLiteral("%1 '%2'").arg(e.address.toString(), e.text1);
 }
 
-// Two backup folders, unit by unit: each unit saved in both is compared, each saved in
-// one only is named.
+// The unit of the other backup that the identity rules take for this one, among those not
+// yet paired: first one with the same hardware address, then one that the rules without it
+// (address and name) take for it; none when no unit fits.
+std::optional<size_t> partnerOf(const ManifestEntry &unit, const std::vector<ManifestEntry> &others,
+                                const std::vector<bool> &paired)
+{
+    std::optional<size_t> byName;
+    for (size_t i = 0; i < others.size(); ++i) {
+        if (paired[i])
+            continue;
+        const devicelink::IdentityCheck check = devicelink::checkIdentity(unit, others[i]);
+        if (!check.same())
+            continue;
+        if (check.byHardware)
+            return i;
+        if (!byName)
+            byName = i;
+    }
+    return byName;
+}
+
+// Two backup folders, unit by unit, paired by the identity rules: each unit saved in both
+// is compared (with its rename and firmware change), each saved in one only is named.
 int diffBackups(const CommandContext &context, const QStringList &dirs)
 {
     std::array<std::vector<ManifestEntry>, 2> saved;
@@ -71,28 +94,47 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
                 saved[i].push_back(e);
     }
     const auto image = [&](int side, const ManifestEntry &e) { return readConfigFile(QDir(dirs[side]).filePath(e.file)); };
+    // The pairs by hardware address first: a unit known by its hardware is never taken by
+    // another one's name.
+    std::vector<std::optional<size_t>> partner(saved[0].size());
+    std::vector<bool> paired(saved[1].size(), false);
+    for (const bool hardwareOnly : {true, false}) {
+        for (size_t i = 0; i < saved[0].size(); ++i) {
+            if (partner[i])
+                continue;
+            const std::optional<size_t> j = partnerOf(saved[0][i], saved[1], paired);
+            if (!j || (hardwareOnly && !devicelink::checkIdentity(saved[0][i], saved[1][*j]).byHardware))
+                continue;
+            partner[i] = j;
+            paired[*j] = true;
+        }
+    }
     bool equal = true;
     QTextStream &out = context.console.out;
-    for (const ManifestEntry &a : saved[0]) {
-        const auto b = std::find_if(saved[1].begin(), saved[1].end(), [&](const ManifestEntry &e) { return sameUnit(a, e); });
-        if (b == saved[1].end()) {
+    for (size_t i = 0; i < saved[0].size(); ++i) {
+        const ManifestEntry &a = saved[0][i];
+        if (!partner[i]) {
             out << QStringLiteral("%1: nur in %2\n").arg(unitName(a), dirs[0]);
             equal = false;
             continue;
         }
-        const QStringList lines = configurationDifferences(image(0, a), image(1, *b));
+        const ManifestEntry &b = saved[1][*partner[i]];
+        QString notes;
+        for (const QString &n : devicelink::checkIdentity(a, b).notes)
+            notes += QStringLiteral("; ") + n;
+        const QStringList lines = configurationDifferences(image(0, a), image(1, b));
         if (lines.isEmpty()) {
-            out << QStringLiteral("%1: gleich\n").arg(unitName(a));
+            out << QStringLiteral("%1: gleich%2\n").arg(unitName(a), notes);
             continue;
         }
         equal = false;
-        out << QStringLiteral("%1: geändert\n").arg(unitName(a));
+        out << QStringLiteral("%1: geändert%2\n").arg(unitName(a), notes);
         for (const QString &line : lines)
             out << QStringLiteral("  ") << line << QLatin1Char('\n');
     }
-    for (const ManifestEntry &b : saved[1]) {
-        if (std::none_of(saved[0].begin(), saved[0].end(), [&](const ManifestEntry &e) { return sameUnit(b, e); })) {
-            out << QStringLiteral("%1: nur in %2\n").arg(unitName(b), dirs[1]);
+    for (size_t j = 0; j < saved[1].size(); ++j) {
+        if (!paired[j]) {
+            out << QStringLiteral("%1: nur in %2\n").arg(unitName(saved[1][j]), dirs[1]);
             equal = false;
         }
     }

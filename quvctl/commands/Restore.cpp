@@ -37,18 +37,28 @@ QString help()
         "Datei *.quv wird mit ihrem Namen als übergangen gemeldet.\n"
         "\n"
         "Vor dem Senden wird gesucht wie mit \"quvctl search\" und das Gerät, das unter jeder\n"
-        "Adresse antwortet, mit dem Eintrag verglichen (beide Texte der Suchantwort). Ein Gerät,\n"
-        "das fehlt, als anderes Gerät antwortet oder seine Adresse mit einem anderen teilt, erhält\n"
-        "nichts, z. B.\n"
-        "  192.168.1.250: antwortet als 'Technik C', gesichert war 'Saal A'; nichts gesendet\n"
-        "und der Rückgabewert ist 1. Nach einem Firmware-Update antwortet ein Gerät mit der neuen\n"
-        "Version im zweiten Text: das gilt als anderes Gerät, bis --force es nennt. Eine Datei,\n"
-        "die sich nicht lesen lässt oder zu kurz ist, lässt nur ihr Gerät scheitern.\n"
+        "Adresse antwortet, mit dem Eintrag verglichen:\n"
+        "  - gleiche Hardware-Adresse wie in der Sicherung: dasselbe Gerät, wie auch immer es\n"
+        "    jetzt heißt; ein neuer Name und eine neue Firmware werden genannt und halten nichts\n"
+        "    auf, z. B. \"192.168.1.250: umbenannt: 'Saal' → 'Bühne'\", \"192.168.1.250: Firmware\n"
+        "    V1.00 → V2.00\";\n"
+        "  - eine andere Hardware-Adresse: ein anderes Gerät (z. B. ein Austauschgerät), es erhält\n"
+        "    nichts, bis --force ADRESSE es nennt;\n"
+        "  - Hardware-Adresse auf einer Seite nicht bekannt (eine ältere Sicherung, ein Gerät hinter\n"
+        "    einem Router): Adresse und Name (erster Text) entscheiden, eine neue Firmware wird\n"
+        "    genannt.\n"
+        "Ein Gerät, das fehlt, als anderes Gerät antwortet oder seine Adresse mit einem anderen\n"
+        "teilt, erhält nichts, z. B.\n"
+        "  192.168.1.250: anderes Gerät: Hardware-Adresse 02:00:00:00:01:02 ('Saal'), gesichert war\n"
+        "  02:00:00:00:01:01 ('Saal'); nichts gesendet; mit --force 192.168.1.250 trotzdem senden\n"
+        "und der Rückgabewert ist 1. Eine Datei, die sich nicht lesen lässt oder zu kurz ist, lässt\n"
+        "nur ihr Gerät scheitern.\n"
         "\n")
         + foreignUnitHelp() + QStringLiteral("\n"
         "  --dry-run              suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je\n"
         "                         Gerät die Felder nennen, die sich ändern würden (wie \"quvctl\n"
-        "                         diff\"); es wird nichts gesendet\n"
+        "                         diff\"), auch für ein abgewiesenes Gerät (als \"abgewiesen\"\n"
+        "                         markiert); es wird nichts gesendet\n"
         "  --force ADRESSE        das Gerät unter ADRESSE erhält seine Datei, auch wenn die Prüfung\n"
         "                         scheitert (mehrmals möglich)\n"
         "  --without-manifest     ohne manifest.json: jede Datei ADRESSE.quv an das Gerät dieser\n"
@@ -171,8 +181,16 @@ std::vector<Unit> unitsFromFileNames(const QDir &dir, Console &console)
     return units;
 }
 
-// Why the unit answering at the unit's address may not get the file, or empty.
-QString checkAnswer(const Unit &unit, const std::vector<SearchAnswer> &answers, Console &console)
+// What the search says about the unit at a unit's address: why it may not get the file
+// (empty when it may), whether that is a question of who it is (which --force overrides
+// and a dry run still shows the changes for), and what changed on it.
+struct AnswerCheck {
+    QString refusal;
+    bool anotherUnit = false;
+    QStringList notes;
+};
+
+AnswerCheck checkAnswer(const Unit &unit, const std::vector<SearchAnswer> &answers, Console &console)
 {
     std::vector<const SearchAnswer *> at;
     int units = 0;
@@ -183,24 +201,27 @@ QString checkAnswer(const Unit &unit, const std::vector<SearchAnswer> &answers, 
         }
     }
     units = std::max(units, int(at.size()));
-    const QString saved = unit.entry ? unit.entry->text1 : QString();
-    if (at.empty())
-        return unit.entry ? QStringLiteral("antwortet nicht, gesichert war '%1'").arg(saved)
-                          : QStringLiteral("antwortet nicht");
+    AnswerCheck check;
+    if (at.empty()) {
+        check.refusal = unit.entry ? QStringLiteral("antwortet nicht, gesichert war '%1'").arg(unit.entry->text1)
+                                   : QStringLiteral("antwortet nicht");
+        return check;
+    }
     if (units > 1) {
         console.err << devicelink::doubledAddressWarning(units, unit.device.address) << '\n';
         console.err.flush();
-        return QStringLiteral("mehrere Geräte unter dieser Adresse");
+        check.refusal = QStringLiteral("mehrere Geräte unter dieser Adresse");
+        return check;
     }
-    const SearchAnswer &answer = *at.front();
-    if (unit.entry && (answer.text1 != unit.entry->text1 || answer.text2 != unit.entry->text2)) {
-        // Both texts where the second differs, the first alone where only it does.
-        const bool both = answer.text2 != unit.entry->text2;
-        const QString now = both ? answer.text1 + QLatin1Char(' ') + answer.text2 : answer.text1;
-        const QString then = both ? unit.entry->text1 + QLatin1Char(' ') + unit.entry->text2 : unit.entry->text1;
-        return QStringLiteral("antwortet als '%1', gesichert war '%2'").arg(now, then);
+    if (!unit.entry)
+        return check;
+    const devicelink::IdentityCheck identity = devicelink::checkIdentity(*unit.entry, *at.front());
+    check.notes = identity.notes;
+    if (!identity.same()) {
+        check.anotherUnit = true;
+        check.refusal = identity.reason;
     }
-    return QString();
+    return check;
 }
 
 int restore(const CommandContext &context)
@@ -257,36 +278,49 @@ int restore(const CommandContext &context)
             ++failed;
             continue;
         }
-        const QString refused = checkAnswer(unit, answers, console);
-        if (!refused.isEmpty()) {
+        const AnswerCheck check = checkAnswer(unit, answers, console);
+        for (const QString &change : check.notes)
+            line(unit, change);
+        // Refused: nothing is sent; a dry run still shows what the file would change on the
+        // unit that answers, when it is only a question of who it is.
+        bool refused = false;
+        if (!check.refusal.isEmpty()) {
             if (std::find(forced.begin(), forced.end(), unit.device.address) == forced.end()) {
-                line(unit, refused + QStringLiteral("; nichts gesendet"));
+                QString text = check.refusal + QStringLiteral("; nichts gesendet");
+                if (check.anotherUnit)
+                    text += QStringLiteral("; mit --force %1 trotzdem senden").arg(plain(unit.device.address));
+                line(unit, text);
                 ++failed;
-                continue;
+                if (!dryRun || !check.anotherUnit)
+                    continue;
+                refused = true;
+            } else {
+                note(console, QStringLiteral("%1: %2; mit --force trotzdem").arg(plain(unit.device.address), check.refusal));
             }
-            note(console, QStringLiteral("%1: %2; mit --force trotzdem").arg(plain(unit.device.address), refused));
         }
         if (dryRun) {
             auto download = std::make_unique<DownloadJob>(unit.device);
             DownloadJob *job = download.get();
             job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
-            QObject::connect(job, &DeviceJob::finished, [&, job] {
+            QObject::connect(job, &DeviceJob::finished, [&, job, refused] {
+                // A refused unit is counted as failed already.
                 if (!job->result().ok) {
                     line(unit, job->result().text);
-                    ++failed;
+                    failed += refused ? 0 : 1;
                     return;
                 }
                 if (job->replyLength() < terrava::ConfigExchange::kFullReplyLength) {
                     line(unit, QStringLiteral("unvollständige Antwort, %1 Bytes").arg(job->replyLength()));
-                    ++failed;
+                    failed += refused ? 0 : 1;
                     return;
                 }
+                const QString mark = refused ? QStringLiteral(" (abgewiesen, nichts gesendet)") : QString();
                 const QStringList changes = configurationDifferences(job->image(), unit.image);
                 if (changes.isEmpty()) {
-                    line(unit, QStringLiteral("%1: keine Änderung").arg(unit.file));
+                    line(unit, QStringLiteral("%1: keine Änderung%2").arg(unit.file, mark));
                     return;
                 }
-                line(unit, QStringLiteral("%1 würde ändern:").arg(unit.file));
+                line(unit, QStringLiteral("%1 würde ändern%2:").arg(unit.file, mark));
                 for (const QString &change : changes)
                     console.out << QStringLiteral("  ") << change << QLatin1Char('\n');
                 console.out.flush();

@@ -23,9 +23,11 @@ QString help()
         "Punkt-Verbindungen wie ein VPN), so dass auch ein Gerät mit einer Werksadresse in einem\n"
         "anderen Netz die Suche hört. Jede Antwort \"QUV_SEARCH_RESPONSE\" ist eine Zeile, durch\n"
         "Tabulatoren getrennt: die Adresse, die das Gerät nennt, seine beiden Texte, der Adapter, über\n"
-        "den die Antwort kam, mit der Adresse dieses Computers darauf, und die Markierungen wie im\n"
-        "Fenster (\"-\" für keine), z. B. \"anderes Netz: dieser Computer hat keine Adresse in\n"
-        "192.168.50.0/24\" für ein Gerät, das nur über diesen Adapter erreicht wird.\n"
+        "den die Antwort kam, mit der Adresse dieses Computers darauf, die Hardware-Adresse des\n"
+        "Geräts aus der Nachbartabelle (ARP) dieses Computers (\"-\", wenn sie dort nicht steht, etwa\n"
+        "bei einem Gerät hinter einem Router) und die Markierungen wie im Fenster (\"-\" für keine),\n"
+        "z. B. \"anderes Netz: dieser Computer hat keine Adresse in 192.168.50.0/24\" für ein Gerät,\n"
+        "das nur über diesen Adapter erreicht wird.\n"
         "Die Suche endet, wenn MS Millisekunden lang kein Datagramm kam. Antwortet ein Gerät zweimal,\n"
         "steht es zweimal in der Liste.\n"
         "\n"
@@ -38,8 +40,9 @@ QString help()
         + searchOptionsHelp()
         + QStringLiteral(
             "  --json                 die Antworten als JSON-Liste, je Antwort auch \"adapter\",\n"
-            "                         \"adapterAddress\", \"foreignNetwork\" (nur bei einem Gerät in einem\n"
-            "                         anderen Netz), \"unitsAtAddress\" und \"marks\"\n"
+            "                         \"adapterAddress\", \"hardwareAddress\" (null, wenn nicht bekannt),\n"
+            "                         \"foreignNetwork\" (nur bei einem Gerät in einem anderen Netz),\n"
+            "                         \"unitsAtAddress\" und \"marks\"\n"
             "\n")
         + testOptionsHelp()
         + QStringLiteral("  --broadcast A.B.C.D    Ziel statt 255.255.255.255, einmal gesendet, wie die Routing-\n"
@@ -76,6 +79,8 @@ int search(const CommandContext &context)
                           {QStringLiteral("text2"), a.text2},
                           {QStringLiteral("entry"), a.entry},
                           {QStringLiteral("sender"), a.sender.toString()},
+                          {QStringLiteral("hardwareAddress"),
+                           a.hardwareAddress.isEmpty() ? QJsonValue() : QJsonValue(a.hardwareAddress)},
                           {QStringLiteral("unitsAtAddress"), a.unitsAtAddress},
                           {QStringLiteral("marks"), QJsonArray::fromStringList(a.marks)}};
             if (!a.adapter.isEmpty()) {
@@ -91,6 +96,7 @@ int search(const CommandContext &context)
         for (const SearchAnswer &a : answers) {
             console.out << a.addressText << QLatin1Char('\t') << a.text1 << QLatin1Char('\t') << a.text2
                         << QLatin1Char('\t') << orDash(adapterText(a)) << QLatin1Char('\t')
+                        << orDash(a.hardwareAddress) << QLatin1Char('\t')
                         << orDash(a.marks.join(QStringLiteral("; "))) << QLatin1Char('\n');
         }
     }

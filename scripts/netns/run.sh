@@ -123,6 +123,14 @@ ip route add default dev quvtool
   echo "route add default dev quvdev"
 } | nsenter -t "$holder" -n ip -batch -
 
+# One simulator plays every device behind one hardware address. The tool side's neighbour
+# table holds it for each device address from the start, as it would once each had been
+# reached, so that every run of a tool sees the same table: one hardware address for
+# many addresses, which names none of them.
+devmac="$(nsenter -t "$holder" -n ip -o link show quvdev | sed -n 's|.*link/ether \([0-9a-f:]*\).*|\1|p')"
+[ -n "$devmac" ] && for a in $addresses; do echo "neigh replace $a lladdr $devmac dev quvtool nud permanent"; done \
+  | ip -force -batch - 2>/dev/null || true
+
 rm -f "$work/ready"
 mkdir -p "$work/state"
 nsenter -t "$holder" -n "$quvsim" "${simargs[@]}" --log "$work/quvsim.log" --state-dir "$work/state" \

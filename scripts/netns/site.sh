@@ -2,7 +2,8 @@
 # Runs a command on a private copy of an installer's laptop on site, against simulated
 # Quv4 units (quvsim), each unit in a network namespace of its own.
 #
-#   site.sh [--quvsim PATH] [--timeout SEC] [--units all|none] [--silent-foreign] -- COMMAND...
+#   site.sh [--quvsim PATH] [--timeout SEC] [--units all|apart|none] [--silent-foreign]
+#           [--version-after-update VERSION] -- COMMAND...
 #
 # Inside a user namespace (no real root needed) it builds:
 #   laptop   COMMAND runs here. "wlan" 10.0.0.5/24 holds the default route (via 10.0.0.1);
@@ -15,13 +16,22 @@
 #                                     namespace holds only that address, with an on-link
 #                                     default route so that it can answer),
 #              192.168.1.250 "Neu"    a second unit at an address already taken.
+#            Each unit has a hardware address of its own: Saal 02:00:00:00:01:50, Foyer
+#            02:00:00:00:01:51, Werk 02:00:00:00:50:09, Neu 02:00:00:00:01:5e. A unit
+#            announces a new one (gratuitous ARP), as a unit does when it is switched on.
+#            --units apart: Saal, Foyer and Werk only, each at an address of its own.
 #            --units none: the cable leads to the switch alone (the units are off).
 #            --silent-foreign: the unit in the other network answers the search only.
+#            --version-after-update VERSION: each unit answers with VERSION as its second
+#            text once a firmware update is complete (quvsim's option).
 # Nothing in any of these namespaces can reach another network.
 #
 # COMMAND finds in its environment:
 #   QUV_SITE_LOGS   a folder with each unit's quvsim log, named after the unit (saal.log, ...)
 #   QUV_SITE_STATE  a folder with each unit's quvsim state folder (saal/, ...)
+#   QUV_SITE_REPLACE a script: "$QUV_SITE_REPLACE NAME MAC" gives the unit NAME (saal, ...)
+#                   the hardware address MAC, as when the unit is swapped for another one
+#                   set up with the same name and address
 #
 # Exit status: COMMAND's; 77 when namespaces or veth pairs cannot be made here (CTest
 # reports a skip); 124 when COMMAND ran out of time; 70 when a unit did not come up.
@@ -37,21 +47,24 @@ quvsim="${QUVSIM:-$repo/build/quvsim/quvsim}"
 timeout_s=300
 units="all"
 silent_foreign=0
+version_after_update=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --quvsim) quvsim="$2"; shift 2 ;;
     --timeout) timeout_s="$2"; shift 2 ;;
     --units) units="$2"; shift 2 ;;
     --silent-foreign) silent_foreign=1; shift ;;
+    --version-after-update) version_after_update="$2"; shift 2 ;;
     --) shift; break ;;
     *) echo "site.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 if [ $# -eq 0 ]; then
-  echo "usage: site.sh [--quvsim PATH] [--timeout SEC] [--units all|none] [--silent-foreign] -- COMMAND..." >&2
+  echo "usage: site.sh [--quvsim PATH] [--timeout SEC] [--units all|apart|none] [--silent-foreign]" \
+    "[--version-after-update VERSION] -- COMMAND..." >&2
   exit 2
 fi
-case "$units" in all|none) ;; *) echo "site.sh: --units all or none" >&2; exit 2 ;; esac
+case "$units" in all|apart|none) ;; *) echo "site.sh: --units all, apart or none" >&2; exit 2 ;; esac
 # shellcheck source=processes.sh
 . "$here/processes.sh"
 require_simulator "$quvsim"
@@ -61,6 +74,7 @@ if [ "${QUV_SITE_STAGE:-}" != "inner" ]; then
   require_namespaces
   opts=(--quvsim "$quvsim" --timeout "$timeout_s" --units "$units")
   [ "$silent_foreign" = 1 ] && opts+=(--silent-foreign)
+  [ -n "$version_after_update" ] && opts+=(--version-after-update "$version_after_update")
   exec env QUV_SITE_STAGE=inner unshare -rn bash "$me" "${opts[@]}" -- "$@"
 fi
 unset QUV_SITE_STAGE
@@ -120,9 +134,21 @@ in_ns "$switch" ip link set br0 up
 
 mkdir -p "$work/logs" "$work/state"
 
-# One unit: NAME ADDRESS/PREFIX TEXT [quvsim options...]
+sim_opts=()
+[ -n "$version_after_update" ] && sim_opts+=(--version-after-update "$version_after_update")
+
+# The script a test swaps a unit's hardware address with; each unit adds its line.
+replace="$work/replace-unit"
+{
+  echo '#!/usr/bin/env bash'
+  echo '# replace-unit NAME MAC: the unit NAME gets the hardware address MAC.'
+  echo 'set -eu'
+  echo 'case "$1" in'
+} >"$replace"
+
+# One unit: NAME ADDRESS/PREFIX TEXT MAC [quvsim options...]
 add_unit() {
-  local name="$1" cidr="$2" text="$3"; shift 3
+  local name="$1" cidr="$2" text="$3" mac="$4"; shift 4
   local address="${cidr%/*}" unit pid
   namespace; unit="$last_holder"
   ip link add "sw-$name" type veth peer name "eth-$name"
@@ -131,12 +157,16 @@ add_unit() {
   in_ns "$switch" ip link set "sw-$name" master br0
   in_ns "$switch" ip link set "sw-$name" up
   in_ns "$unit" ip link set lo up
+  # A new hardware address is announced at once (gratuitous ARP), as a unit switched on does.
+  in_ns "$unit" sh -c 'echo 1 >/proc/sys/net/ipv4/conf/all/arp_notify'
+  in_ns "$unit" ip link set "eth-$name" address "$mac"
+  echo "  $name) nsenter -t $unit -n ip link set eth-$name address \"\$2\" ;;" >>"$replace"
   in_ns "$unit" ip addr add "$cidr" dev "eth-$name"
   in_ns "$unit" ip link set "eth-$name" up
   in_ns "$unit" ip route add default dev "eth-$name"
   mkdir -p "$work/state/$name"
   # nsenter itself, not a function around it: it becomes quvsim, whose PID is then $!.
-  nsenter -t "$unit" -n "$quvsim" --device "$address,$text" "$@" --log "$work/logs/$name.log" \
+  nsenter -t "$unit" -n "$quvsim" --device "$address,$text" "${sim_opts[@]}" "$@" --log "$work/logs/$name.log" \
     --state-dir "$work/state/$name" --ready-file "$work/$name.ready" 2>"$work/$name.err" &
   pid=$!
   pids+=("$pid")
@@ -146,19 +176,25 @@ add_unit() {
   exit 70
 }
 
-if [ "$units" = all ]; then
+if [ "$units" != none ]; then
   foreign_faults=()
   if [ "$silent_foreign" = 1 ]; then
     foreign_faults=(--drop QUV_DOWNLOAD_ACK --drop QUV_UPLOAD_READY --drop UPD_UPLOAD_READY)
   fi
-  add_unit saal 192.168.1.250/24 "Saal,V2.10"
-  add_unit foyer 192.168.1.251/24 "Foyer,V2.10"
-  add_unit werk 192.168.50.209/24 "Werk,V2.10" "${foreign_faults[@]}"
-  add_unit neu 192.168.1.250/24 "Neu,V2.10"
+  add_unit saal 192.168.1.250/24 "Saal,V2.10" 02:00:00:00:01:50
+  add_unit foyer 192.168.1.251/24 "Foyer,V2.10" 02:00:00:00:01:51
+  add_unit werk 192.168.50.209/24 "Werk,V2.10" 02:00:00:00:50:09 "${foreign_faults[@]}"
+  [ "$units" = all ] && add_unit neu 192.168.1.250/24 "Neu,V2.10" 02:00:00:00:01:5e
 fi
+{
+  echo '  *) echo "replace-unit: no unit $1" >&2; exit 2 ;;'
+  echo 'esac'
+} >>"$replace"
+chmod +x "$replace"
 
 export QUV_SITE_LOGS="$work/logs"
 export QUV_SITE_STATE="$work/state"
+export QUV_SITE_REPLACE="$replace"
 
 run_command "$timeout_s" "$@"
 rc="$command_status"

@@ -133,3 +133,47 @@ TEST_F(DiscoveryTest, TheHandlerOfAnObjectGoneLeavesTheLink)
     link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 250, "Saal", "V2.1"), kFirst);
     EXPECT_EQ(others, 3);
 }
+
+// Once the search's wait is over, each answer has its unit's hardware address from the
+// neighbour table, where the table can tell it.
+TEST(DiscoveryHardware, EachAnswerGetsItsSendersHardwareAddressWhereItNamesOneUnit)
+{
+    quvtest::FakePeer peer;
+    const auto at = [](const char *ip) { return QHostAddress(QString::fromLatin1(ip)); };
+    LinkSettings settings{0, peer.port(), QHostAddress(QHostAddress::LocalHost)};
+    int lookups = 0;
+    settings.neighbours = [&] {
+        ++lookups;
+        return std::vector<Neighbour>{
+            {at("127.0.0.11"), 0, QStringLiteral("02:00:00:00:00:11")},
+            {at("127.0.0.12"), 0, QStringLiteral("02:00:00:00:00:12")},
+            {at("127.0.0.14"), 0, QStringLiteral("02:00:00:00:00:14")}, // two units answer from here
+            {at("127.0.0.15"), 0, QStringLiteral("02:00:00:00:00:99")}, // one hardware address,
+            {at("127.0.0.16"), 0, QStringLiteral("02:00:00:00:00:99")}, // two senders
+            {at("127.0.0.17"), 0, QStringLiteral("02:00:00:00:00:98")}, // one hardware address for
+            {at("10.0.0.1"), 0, QStringLiteral("02:00:00:00:00:98")},   // a unit and another address
+        };
+    };
+    DeviceLink link{kConfigGateMs, settings};
+    Discovery discovery{link, Discovery::For::Configuration};
+    QStringList atFinish;
+    QObject::connect(&discovery, &Discovery::finished, [&] {
+        for (const SearchResponse &r : discovery.responses())
+            atFinish << r.hardwareAddress;
+    });
+    link.open();
+    discovery.search();
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 250, "Saal", "V1"), at("127.0.0.11"));
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 251, "Foyer", "V1"), at("127.0.0.12"));
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 50, 9, "Werk", "V1"), at("127.0.0.13"));
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 252, "A", "V1"), at("127.0.0.14"));
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 252, "B", "V1"), at("127.0.0.14"));
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 253, "C", "V1"), at("127.0.0.15"));
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 254, "D", "V1"), at("127.0.0.16"));
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 192, 168, 1, 249, "E", "V1"), at("127.0.0.17"));
+    EXPECT_EQ(lookups, 0) << "the table is read once, when the wait is over";
+    Q_EMIT link.gate().expired();
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(atFinish, QStringList({QStringLiteral("02:00:00:00:00:11"), QStringLiteral("02:00:00:00:00:12"), QString(),
+                                     QString(), QString(), QString(), QString(), QString()}));
+}

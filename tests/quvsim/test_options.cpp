@@ -155,3 +155,20 @@ TEST(SimOptionsParse, BlockTimeForAllAndForOneDevice)
         EXPECT_TRUE(error.contains(QStringLiteral("--block-time"))) << error.toStdString();
     }
 }
+
+TEST(SimOptionsParse, VersionAfterUpdateForEveryDevice)
+{
+    SimOptions o;
+    ASSERT_EQ(parse({QStringLiteral("--devices"), QStringLiteral("2"), QStringLiteral("--version-after-update"),
+                     QStringLiteral("V3.00")},
+                    o),
+              ParseOutcome::Run);
+    ASSERT_EQ(o.devices.size(), 2u);
+    EXPECT_EQ(o.devices[0].versionAfterUpdate, QByteArray("V3.00"));
+    EXPECT_EQ(o.devices[1].versionAfterUpdate, QByteArray("V3.00"));
+    EXPECT_EQ(o.devices[1].version, QByteArray("V1.00")) << "until an update";
+    QString error;
+    EXPECT_EQ(parse({QStringLiteral("--version-after-update"), QString()}, o, &error), ParseOutcome::Error);
+    EXPECT_EQ(parse({QStringLiteral("--version-after-update"), QString(200, QLatin1Char('V'))}, o, &error),
+              ParseOutcome::Error);
+}

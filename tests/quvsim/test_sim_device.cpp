@@ -215,6 +215,24 @@ TEST_F(SimDeviceFirmware, PrepareStartsOverAndBlocksNeedIt)
     EXPECT_EQ(device.firmware(), pattern(1024, 1)) << "the kept firmware stays";
 }
 
+// A unit answers with its new version once an update is complete, not before, and not
+// after a start that was refused.
+TEST(SimDeviceFirmwareVersion, TheSecondTextChangesOnlyWithACompleteUpdate)
+{
+    DeviceIdentity id = identity("192.168.1.250", "Saal", "V1.00");
+    id.versionAfterUpdate = "V2.00";
+    SimDevice device(id);
+    const auto version = [&] { return ReceiveBuffer(only(device.handleControl(kUpdSearchRequest))).textAt(69); };
+    device.handleControl(kUpdPrepare);
+    device.handleControl(packet(kUpdUpload, 1, 2, 1024, pattern(1024, 1)));
+    EXPECT_FALSE(device.handleControl(kUpdStart).accepted) << "one block of two";
+    EXPECT_EQ(version(), QStringLiteral("V1.00"));
+    device.handleControl(packet(kUpdUpload, 2, 2, 1024, pattern(1024, 2)));
+    EXPECT_TRUE(device.handleControl(kUpdStart).accepted);
+    EXPECT_EQ(version(), QStringLiteral("V2.00"));
+    EXPECT_EQ(ReceiveBuffer(only(device.handleControl(kQuvSearchRequest))).textAt(69), QStringLiteral("V2.00"));
+}
+
 // A device that takes time to store each block holds back the acknowledgement of a block
 // by that time (the simulator sends it by a timer), and nothing else.
 TEST(SimDeviceFirmwareTime, OnlyTheBlockAcknowledgementWaitsForTheBlockTime)

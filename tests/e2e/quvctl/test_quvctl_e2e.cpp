@@ -15,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -182,8 +181,10 @@ TEST_F(QuvctlE2E, SearchOnOneAndOnTwoInterfaces)
         GTEST_SKIP() << "under Wine: quvctl.exe does not see a network interface that comes up after Wine's server "
                         "has started (here the second network of this case); Windows lists interfaces as they are";
     }
-    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\tquvtool (192.168.1.10)\t-\n"
-                                    "192.168.001.251\tFoyer\tV2.10\tquvtool (192.168.1.10)\t-\n"));
+    // One simulator plays both units on one interface: a hardware address shared by two
+    // senders names neither of them.
+    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\tquvtool (192.168.1.10)\t-\t-\n"
+                                    "192.168.001.251\tFoyer\tV2.10\tquvtool (192.168.1.10)\t-\t-\n"));
     SecondLink link;
     ASSERT_TRUE(link.up(dir.path()));
 
@@ -205,8 +206,9 @@ TEST_F(QuvctlE2E, SearchOnOneAndOnTwoInterfaces)
     // --interface limits the search, by name or by this computer's address; --all-interfaces
     // is the default.
     r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("10.77.0.10")} + quick);
-    EXPECT_EQ(r.out, QStringLiteral("010.077.000.250\tBuehne\tV3.00\tquvtool2 (10.77.0.10)\t2 Geräte antworten unter 10.77.0.250\n"
-                                    "010.077.000.250\tBuehne\tV3.00\tquvtool2 (10.77.0.10)\t2 Geräte antworten unter 10.77.0.250\n"));
+    // Two answers under one address: the neighbour table's one entry for it names neither.
+    EXPECT_EQ(r.out, QStringLiteral("010.077.000.250\tBuehne\tV3.00\tquvtool2 (10.77.0.10)\t-\t2 Geräte antworten unter 10.77.0.250\n"
+                                    "010.077.000.250\tBuehne\tV3.00\tquvtool2 (10.77.0.10)\t-\t2 Geräte antworten unter 10.77.0.250\n"));
     r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("quvtool")} + quick);
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 2) << r.out.toStdString();
     r = quvctl(QStringList{QStringLiteral("search"), QStringLiteral("--all-interfaces")} + quick);
@@ -562,8 +564,11 @@ TEST_F(QuvctlE2E, BackupAndRestoreTheSite)
     const QByteArray changedBytes = readFile(statePath(changed, "config.bin"));
     r = quvctl(restore);
     EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.1.201: antwortet als 'Umgebaut', gesichert war '4_fold_Quv'; "
-                                              "nichts gesendet\n")))
+    // One simulator plays every unit here, so they share one hardware address, which then
+    // names none of them: the name decides.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.1.201: antwortet als 'Umgebaut', gesichert war '4_fold_Quv' "
+                                              "(Hardware-Adresse nicht bekannt); nichts gesendet; mit --force "
+                                              "192.168.1.201 trotzdem senden\n")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("4 von 5 Geräten wiederhergestellt\n"))) << r.out.toStdString();
     EXPECT_EQ(readFile(statePath(changed, "config.bin")), changedBytes);
@@ -727,20 +732,31 @@ TEST_F(QuvctlE2E, RestoreSendsOnlyToTheUnitsTheBackupSaw)
          },
          {},
          1,
-         {QStringLiteral("192.168.1.250: antwortet als 'Saal', gesichert war 'Foyer'; nichts gesendet"),
-          QStringLiteral("192.168.1.251: antwortet als 'Foyer', gesichert war 'Saal'; nichts gesendet"), sent},
+         // The units share one hardware address here (one simulator): the names decide. The
+         // dry run shows what each file would change on the unit that answers.
+         {QStringLiteral("192.168.1.250: antwortet als 'Saal', gesichert war 'Foyer' (Hardware-Adresse nicht bekannt); "
+                         "nichts gesendet; mit --force 192.168.1.250 trotzdem senden"),
+          QStringLiteral("192.168.1.251: antwortet als 'Foyer', gesichert war 'Saal' (Hardware-Adresse nicht bekannt); "
+                         "nichts gesendet; mit --force 192.168.1.251 trotzdem senden"),
+          QStringLiteral("192.168.1.250: 192.168.1.251.quv würde ändern (abgewiesen, nichts gesendet):"),
+          QStringLiteral("  Gerätename: Saal → Foyer"), sent},
          QString()},
-        {"unit replaced, and --force for another",
+        {"new firmware is a note; a renamed unit with --force",
          [](const QString &dir) {
              editManifest(dir, [](QJsonObject &e) {
-                 if (e.value(QStringLiteral("address")).toString() != QLatin1String("192.168.1.251"))
+                 const QString a = e.value(QStringLiteral("address")).toString();
+                 if (a == QLatin1String("192.168.1.250"))
                      e.insert(QStringLiteral("text2"), QStringLiteral("V0.90"));
+                 else if (a == QLatin1String("192.168.1.252"))
+                     e.insert(QStringLiteral("text1"), QStringLiteral("Technik alt"));
              });
          },
          {QStringLiteral("--force"), QStringLiteral("192.168.001.252")},
-         1,
-         {QStringLiteral("192.168.1.250: antwortet als 'Saal V1.00', gesichert war 'Saal V0.90'; nichts gesendet"), sent},
-         QStringLiteral("192.168.1.252: antwortet als 'Technik V1.00', gesichert war 'Technik V0.90'; mit --force trotzdem")},
+         0,
+         {QStringLiteral("192.168.1.250: Firmware V0.90 → V1.00"), QStringLiteral("192.168.1.250: 192.168.1.250.quv: keine Änderung"),
+          sent},
+         QStringLiteral("192.168.1.252: antwortet als 'Technik', gesichert war 'Technik alt' (Hardware-Adresse nicht bekannt); "
+                        "mit --force trotzdem")},
         {"unit missing",
          [](const QString &dir) {
              editManifest(dir, [](QJsonObject &e) {

@@ -36,8 +36,11 @@ namespace {
 const QString kSaal = QStringLiteral("192.168.001.250");
 const QString kFoyer = QStringLiteral("192.168.001.251");
 const QString kWerk = QStringLiteral("192.168.050.209");
+// Each unit has a hardware address of its own on the site; under two units at one address
+// the neighbour table's one entry names neither.
 const QString kWerkTip = QStringLiteral("Adapter: lan, dieser Computer: 192.168.1.10\n"
-                                        "anderes Netz: dieser Computer hat keine Adresse in 192.168.50.0/24");
+                                        "anderes Netz: dieser Computer hat keine Adresse in 192.168.50.0/24\n"
+                                        "Hardware-Adresse: 02:00:00:00:50:09");
 const QString kDoubled = QStringLiteral("2 Geräte antworten unter 192.168.1.250");
 
 // The datagrams a unit's quvsim logged, by direction.
@@ -144,7 +147,8 @@ TEST_F(Site, TerravaListsEveryUnitOnceWithItsAdapterAndMarks)
 
     const int foyer = rowStarting(list, kFoyer);
     ASSERT_GE(foyer, 0);
-    EXPECT_EQ(list.item(foyer)->toolTip(), QStringLiteral("Adapter: lan, dieser Computer: 192.168.1.10"));
+    EXPECT_EQ(list.item(foyer)->toolTip(),
+              QStringLiteral("Adapter: lan, dieser Computer: 192.168.1.10\nHardware-Adresse: 02:00:00:00:01:51"));
     EXPECT_FALSE(showsMark(*list.item(foyer)));
     const int werk = rowStarting(list, kWerk);
     EXPECT_EQ(list.item(werk)->toolTip(), kWerkTip);

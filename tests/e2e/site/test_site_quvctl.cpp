@@ -79,10 +79,10 @@ TEST_F(SiteQuvctl, SearchWithoutOptionsListsEveryUnitOnceWithItsAdapter)
     const QString lan = QStringLiteral("lan (192.168.1.10)");
     const QString doubled = QStringLiteral("2 Geräte antworten unter 192.168.1.250");
     EXPECT_EQ(sortedLines(r.out),
-              QStringList({QStringLiteral("192.168.001.250\tNeu\tV2.10\t%1\t%2").arg(lan, doubled),
-                           QStringLiteral("192.168.001.250\tSaal\tV2.10\t%1\t%2").arg(lan, doubled),
-                           QStringLiteral("192.168.001.251\tFoyer\tV2.10\t%1\t-").arg(lan),
-                           QStringLiteral("192.168.050.209\tWerk\tV2.10\t%1\t%2").arg(lan, kWerkMark)}))
+              QStringList({QStringLiteral("192.168.001.250\tNeu\tV2.10\t%1\t-\t%2").arg(lan, doubled),
+                           QStringLiteral("192.168.001.250\tSaal\tV2.10\t%1\t-\t%2").arg(lan, doubled),
+                           QStringLiteral("192.168.001.251\tFoyer\tV2.10\t%1\t02:00:00:00:01:51\t-").arg(lan),
+                           QStringLiteral("192.168.050.209\tWerk\tV2.10\t%1\t02:00:00:00:50:09\t%2").arg(lan, kWerkMark)}))
         << "the Wi-Fi's default route must not keep the cable's units from being asked";
     EXPECT_EQ(r.err, kDoubledWarning + QLatin1Char('\n')) << r.err.toStdString();
 
@@ -93,6 +93,15 @@ TEST_F(SiteQuvctl, SearchWithoutOptionsListsEveryUnitOnceWithItsAdapter)
     for (const QJsonValue &v : list) {
         EXPECT_EQ(v[QStringLiteral("adapter")].toString(), QStringLiteral("lan"));
         EXPECT_EQ(v[QStringLiteral("adapterAddress")].toString(), QStringLiteral("192.168.1.10"));
+        // The doubled address's units have none: the neighbour table holds one entry for both.
+        const QString name = v[QStringLiteral("text1")].toString();
+        const QJsonValue hardware = v[QStringLiteral("hardwareAddress")];
+        if (name == QLatin1String("Foyer"))
+            EXPECT_EQ(hardware.toString(), QStringLiteral("02:00:00:00:01:51"));
+        else if (name == QLatin1String("Werk"))
+            EXPECT_EQ(hardware.toString(), QStringLiteral("02:00:00:00:50:09"));
+        else
+            EXPECT_TRUE(hardware.isNull()) << name.toStdString();
         if (v[QStringLiteral("address")].toString() == QLatin1String("192.168.50.209")) {
             EXPECT_EQ(v[QStringLiteral("foreignNetwork")].toString(), QStringLiteral("192.168.50.0/24"));
             EXPECT_EQ(v[QStringLiteral("marks")].toArray(), QJsonArray{kWerkMark});
