@@ -13,10 +13,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -230,4 +232,194 @@ TEST_F(SiteQuvctl, WithTheUnitsOffSearchSaysWhyNothingWasFound)
                            QStringLiteral("– Das Netzwerk ist als „Öffentlich“ eingestellt."),
                            QStringLiteral("– Kein Adapter ist im Netz der Geräte."),
                            QStringLiteral("– Die Geräte haben keinen Strom oder kein Kabel.")}));
+}
+
+namespace {
+
+const QString kSaalReplaced = QStringLiteral("02:00:00:00:01:99");
+
+// The units in a backup's manifest, by address.
+QJsonObject manifestEntry(const QString &backupDir, const char *address)
+{
+    const QJsonArray devices =
+        QJsonDocument::fromJson(quvtest::readFile(backupDir + QStringLiteral("/manifest.json")))[QStringLiteral("devices")].toArray();
+    for (const QJsonValue &d : devices)
+        if (d[QStringLiteral("address")].toString() == QLatin1String(address))
+            return d.toObject();
+    return {};
+}
+
+// A copy of a backup folder whose manifest the change edited.
+QString editedCopy(const QString &from, const QString &to, const std::function<void(QJsonObject &entry)> &change)
+{
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+    QJsonObject manifest = QJsonDocument::fromJson(quvtest::readFile(to + QStringLiteral("/manifest.json"))).object();
+    QJsonArray devices = manifest[QStringLiteral("devices")].toArray();
+    for (QJsonValueRef d : devices) {
+        QJsonObject o = d.toObject();
+        change(o);
+        d = o;
+    }
+    manifest[QStringLiteral("devices")] = devices;
+    QFile file(to + QStringLiteral("/manifest.json"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(manifest).toJson());
+    return to;
+}
+
+QStringList outLines(const Outcome &r)
+{
+    return r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// site.sh --units apart --version-after-update V3.00: the routine of an installer on site.
+// A firmware update changes every unit's second text and leaves it the same unit; a unit
+// swapped for another one with the same name and address gets nothing.
+TEST_F(SiteQuvctl, TheSiteRoutineAfterAnUpdateAndAfterAReplacement)
+{
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
+    const QString timeout = QStringLiteral("800");
+    const QString before = dir.filePath(QStringLiteral("vorher"));
+    Outcome r = quvctl({QStringLiteral("backup"), before, QStringLiteral("--timeout"), timeout});
+    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(manifestEntry(before, "192.168.1.250")[QStringLiteral("hardwareAddress")].toString(),
+              QStringLiteral("02:00:00:00:01:50"));
+    EXPECT_EQ(manifestEntry(before, "192.168.50.209")[QStringLiteral("hardwareAddress")].toString(),
+              QStringLiteral("02:00:00:00:50:09"));
+
+    const QString firmware = quvflashtest::writeFile(dir, QStringLiteral("fw.fir"), quvflashtest::firmwareBytes(2 * 1024));
+    r = quvctl({QStringLiteral("flash"), firmware, QStringLiteral("--all"), QStringLiteral("--timeout"), timeout}, 60000);
+    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    r = quvctl({QStringLiteral("search"), QStringLiteral("--timeout"), timeout});
+    EXPECT_EQ(r.out.count(QStringLiteral("\tV3.00\t")), 3) << r.out.toStdString();
+
+    // Every unit is itself: restored without --force, its new firmware named.
+    r = quvctl({QStringLiteral("restore"), before, QStringLiteral("--verify"), QStringLiteral("--timeout"), timeout});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    for (const char *address : {"192.168.1.250", "192.168.1.251", "192.168.50.209"}) {
+        SCOPED_TRACE(address);
+        EXPECT_TRUE(outLines(r).contains(QStringLiteral("%1: Firmware V2.10 → V3.00").arg(QLatin1String(address))))
+            << r.out.toStdString();
+        EXPECT_TRUE(outLines(r).contains(QStringLiteral("%1: Konfiguration aus %1.quv gesendet, Prüfung bestanden")
+                                             .arg(QLatin1String(address))))
+            << r.out.toStdString();
+    }
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("3 von 3 Geräten wiederhergestellt\n"))) << r.out.toStdString();
+
+    // The backups before and after the update pair every unit.
+    const QString after = dir.filePath(QStringLiteral("nachher"));
+    ASSERT_EQ(quvctl({QStringLiteral("backup"), after, QStringLiteral("--timeout"), timeout}).code, 0);
+    r = quvctl({QStringLiteral("diff"), before, after});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    // In the order the units answered the first backup's search.
+    EXPECT_EQ(sortedLines(r.out), QStringList({QStringLiteral("192.168.1.250 'Saal': gleich; Firmware V2.10 → V3.00"),
+                                               QStringLiteral("192.168.1.251 'Foyer': gleich; Firmware V2.10 → V3.00"),
+                                               QStringLiteral("192.168.50.209 'Werk': gleich; Firmware V2.10 → V3.00")}))
+        << r.out.toStdString();
+
+    // Saal is swapped for another unit set up with the same name and address.
+    ASSERT_EQ(QProcess::execute(qEnvironmentVariable("QUV_SITE_REPLACE"), {QStringLiteral("saal"), kSaalReplaced}), 0);
+    const QString refusal = QStringLiteral(
+        "192.168.1.250: anderes Gerät: Hardware-Adresse 02:00:00:00:01:99 ('Saal'), gesichert war 02:00:00:00:01:50 "
+        "('Saal'); nichts gesendet; mit --force 192.168.1.250 trotzdem senden");
+    r = quvctl({QStringLiteral("restore"), before, QStringLiteral("--dry-run"), QStringLiteral("--timeout"), timeout});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(outLines(r).contains(refusal)) << r.out.toStdString();
+    EXPECT_TRUE(outLines(r).contains(QStringLiteral("192.168.1.250: 192.168.1.250.quv: keine Änderung (abgewiesen, nichts gesendet)")))
+        << r.out.toStdString();
+    // The dry run loads the configuration of the unit that answers; the restore sends it nothing.
+    const qsizetype saalBefore = received("saal").size();
+    r = quvctl({QStringLiteral("restore"), before, QStringLiteral("--timeout"), timeout});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(outLines(r).contains(refusal)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("2 von 3 Geräten wiederhergestellt\n"))) << r.out.toStdString();
+    const QStringList saalGot = received("saal").mid(saalBefore);
+    EXPECT_EQ(saalGot, QStringList{QStringLiteral("QUV_SEARCH_REQUEST")});
+    // The backup made after the swap has the new unit; diff does not take it for the old one.
+    const QString swapped = dir.filePath(QStringLiteral("getauscht"));
+    ASSERT_EQ(quvctl({QStringLiteral("backup"), swapped, QStringLiteral("--timeout"), timeout}).code, 0);
+    r = quvctl({QStringLiteral("diff"), after, swapped});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(outLines(r).contains(QStringLiteral("192.168.1.250 'Saal': nur in %1").arg(after))) << r.out.toStdString();
+    EXPECT_TRUE(outLines(r).contains(QStringLiteral("192.168.1.250 'Saal': nur in %1").arg(swapped))) << r.out.toStdString();
+    r = quvctl({QStringLiteral("restore"), before, QStringLiteral("--force"), QStringLiteral("192.168.1.250"),
+                QStringLiteral("--timeout"), timeout});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+}
+
+// The identity rows against the units' hardware addresses, each a backup whose manifest
+// tells another story than the units do now.
+TEST_F(SiteQuvctl, RestoreKnowsAUnitByItsHardwareAddress)
+{
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
+    const QString timeout = QStringLiteral("800");
+    const QString backup = dir.filePath(QStringLiteral("sicherung"));
+    ASSERT_EQ(quvctl({QStringLiteral("backup"), backup, QStringLiteral("--timeout"), timeout}).code, 0);
+    const QString foyerMac = manifestEntry(backup, "192.168.1.251")[QStringLiteral("hardwareAddress")].toString();
+    ASSERT_FALSE(foyerMac.isEmpty());
+    const QString foyerText2 = manifestEntry(backup, "192.168.1.251")[QStringLiteral("text2")].toString();
+    const auto foyer = [](QJsonObject &e) { return e[QStringLiteral("address")].toString() == QLatin1String("192.168.1.251"); };
+    const struct Row {
+        const char *name;
+        std::function<void(QJsonObject &)> change;
+        bool dryRun;
+        int code;
+        QStringList lines;
+    } rows[] = {
+        {"same hardware address, both texts new: restored without --force",
+         [&](QJsonObject &e) {
+             if (foyer(e)) {
+                 e[QStringLiteral("text1")] = QStringLiteral("Foyer alt");
+                 e[QStringLiteral("text2")] = QStringLiteral("V0.90");
+             }
+         },
+         false, 0,
+         {QStringLiteral("192.168.1.251: umbenannt: 'Foyer alt' → 'Foyer'"),
+          QStringLiteral("192.168.1.251: Firmware V0.90 → %1").arg(foyerText2),
+          QStringLiteral("192.168.1.251: Konfiguration aus 192.168.1.251.quv gesendet")}},
+        {"another hardware address with the old texts: refused with the exact --force",
+         [&](QJsonObject &e) {
+             if (foyer(e))
+                 e[QStringLiteral("hardwareAddress")] = QStringLiteral("02:00:00:00:01:77");
+         },
+         true, 1,
+         {QStringLiteral("192.168.1.251: anderes Gerät: Hardware-Adresse %1 ('Foyer'), gesichert war 02:00:00:00:01:77 "
+                         "('Foyer'); nichts gesendet; mit --force 192.168.1.251 trotzdem senden")
+              .arg(foyerMac),
+          QStringLiteral("192.168.1.251: 192.168.1.251.quv: keine Änderung (abgewiesen, nichts gesendet)")}},
+        {"an old manifest without hardware addresses: a new version is a note",
+         [&](QJsonObject &e) {
+             e.remove(QStringLiteral("hardwareAddress"));
+             if (foyer(e))
+                 e[QStringLiteral("text2")] = QStringLiteral("V0.90");
+         },
+         true, 0,
+         {QStringLiteral("192.168.1.251: Firmware V0.90 → %1").arg(foyerText2),
+          QStringLiteral("192.168.1.251: 192.168.1.251.quv: keine Änderung")}},
+        {"an old manifest without hardware addresses: the name decides",
+         [&](QJsonObject &e) {
+             e.remove(QStringLiteral("hardwareAddress"));
+             if (foyer(e))
+                 e[QStringLiteral("text1")] = QStringLiteral("Foyer alt");
+         },
+         true, 1,
+         {QStringLiteral("192.168.1.251: antwortet als 'Foyer', gesichert war 'Foyer alt' (Hardware-Adresse in der "
+                         "Sicherung nicht bekannt); nichts gesendet; mit --force 192.168.1.251 trotzdem senden")}},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString copy = editedCopy(backup, dir.filePath(QStringLiteral("fall%1").arg(n++)), row.change);
+        QStringList args{QStringLiteral("restore"), copy, QStringLiteral("--timeout"), timeout};
+        if (row.dryRun)
+            args << QStringLiteral("--dry-run");
+        const Outcome r = quvctl(args);
+        EXPECT_EQ(r.code, row.code) << r.out.toStdString() << r.err.toStdString();
+        for (const QString &line : row.lines)
+            EXPECT_TRUE(outLines(r).contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
+    }
 }
