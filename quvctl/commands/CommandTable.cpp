@@ -1,5 +1,7 @@
 #include "quvctl/commands/CommandTable.h"
 
+#include "quvctl/SiteRoutineText.h"
+
 namespace quvctl {
 
 namespace {
@@ -27,7 +29,7 @@ QString overview()
         "\n"
         "\"quvctl BEFEHL --help\" beschreibt einen Befehl und seine Optionen.\n"
         "\n")
-        + addressHelp() + QLatin1Char('\n') + exitCodesHelp();
+        + QString::fromUtf8(kSiteRoutineUtf8) + QLatin1Char('\n') + addressHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
 const std::vector<Command> &commands()

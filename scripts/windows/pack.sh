@@ -141,6 +141,9 @@ Vor Ort:
 - Zeichen "!" (mehrere Geräte unter einer Adresse): nur eines davon wird erreicht; vorher
   wird gefragt. Neue Geräte haben alle dieselbe Werksadresse: einzeln anschließen, jedem seine
   Adresse geben, dann das nächste anschließen.
+- Der Tooltip einer Zeile nennt auch die Hardware-Adresse des Geräts, wo Windows sie kennt.
+
+$(cat "$repo/quvctl/SiteRoutine.txt")
 
 Mitgeliefert: Qt ${qt_upstream} (LGPL 3, gebaut aus Debians Quellpaket qt6-base ${qt_debian})
 und die Laufzeitbibliotheken von MinGW-w64; ihre Lizenzen liegen im Ordner Lizenzen, und
