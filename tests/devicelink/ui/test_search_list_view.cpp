@@ -97,3 +97,34 @@ TEST(SearchList, MarkedAndUnmarkedLinesStartTheirTextAtTheSamePlace)
     ASSERT_EQ(list.count(), 1);
     EXPECT_TRUE(list.item(0)->icon().isNull());
 }
+
+// A line's tooltip names the unit's hardware address once the search's wait is over and
+// the neighbour table knows it; a unit the table does not know keeps its tooltip.
+TEST(SearchList, TheTooltipNamesTheHardwareAddressOnceTheWaitIsOver)
+{
+    const int lo = quvtest::loopbackIndex();
+    ASSERT_GT(lo, 0);
+    quvtest::FakePeer peer;
+    const QHostAddress known(QStringLiteral("127.0.0.1"));
+    const QHostAddress unknown(QStringLiteral("127.0.0.2"));
+    LinkSettings settings{0, peer.port(), QHostAddress(QHostAddress::LocalHost), [lo] {
+                              return std::vector<NetworkInterface>{
+                                  {QStringLiteral("lan"), lo, true, false, false, {{QHostAddress(QStringLiteral("127.0.0.1")), 8}}}};
+                          }};
+    settings.neighbours = [&] { return std::vector<Neighbour>{{known, lo, QStringLiteral("02:00:00:00:01:50")}}; };
+    DeviceLink link{kConfigGateMs, settings};
+    Discovery discovery{link, Discovery::For::Configuration};
+    QWidget window;
+    QListWidget list(&window);
+    SearchListView view(discovery, list);
+    link.open();
+    discovery.search();
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 127, 0, 0, 1, "Saal", "V1"), known, lo);
+    link.receive(quvtest::searchResponse("QUV_SEARCH_RESPONSE", 127, 0, 0, 2, "Foyer", "V1"), unknown, lo);
+    const QString adapter = QStringLiteral("Adapter: lan, dieser Computer: 127.0.0.1");
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(0)->toolTip(), adapter);
+    Q_EMIT link.gate().expired();
+    EXPECT_EQ(list.item(0)->toolTip(), adapter + QStringLiteral("\nHardware-Adresse: 02:00:00:00:01:50"));
+    EXPECT_EQ(list.item(1)->toolTip(), adapter);
+}
