@@ -23,8 +23,13 @@ DeviceAddress parseDeviceAddress(const QString &text)
         throw Failure(ExitUsage, QStringLiteral("'%1' ist keine IPv4-Adresse (vier Dezimalgruppen von 0 bis 255, "
                                                 "z. B. 192.168.1.250)")
                                      .arg(text));
-    const quint32 v = address->toIPv4Address();
-    return DeviceAddress::fromOctets({quint8(v >> 24), quint8(v >> 16), quint8(v >> 8), quint8(v)});
+    return DeviceAddress::fromAddress(*address);
+}
+
+DeviceAddress DeviceAddress::fromAddress(const QHostAddress &address)
+{
+    const quint32 v = address.toIPv4Address();
+    return fromOctets({quint8(v >> 24), quint8(v >> 16), quint8(v >> 8), quint8(v)});
 }
 
 } // namespace quvctl

@@ -15,6 +15,8 @@ struct DeviceAddress {
     QString text; // three digits per group
 
     static DeviceAddress fromOctets(const terrava::IpOctets &octets);
+    // An IPv4 address as a unit states it (a search answer, a manifest).
+    static DeviceAddress fromAddress(const QHostAddress &address);
 };
 
 // Reads a dotted quad with decimal groups from 0 to 255, leading zeros allowed and never

@@ -33,7 +33,7 @@ std::vector<DeviceAddress> foundDevices(const CommandContext &context, const Lin
     SiteSearchResult search = searchSite(context, options, program);
     std::vector<DeviceAddress> devices;
     for (const SearchAnswer &a : search.answers)
-        devices.push_back(parseDeviceAddress(a.address.toString()));
+        devices.push_back(DeviceAddress::fromAddress(a.address));
     devices = withoutRepeats(devices);
     if (devices.empty())
         throw Failure(ExitDevice, emptySearchText(search));

@@ -146,7 +146,7 @@ std::vector<Unit> unitsFromManifest(const QDir &dir, Console &console)
             throw Failure(ExitFile, QStringLiteral("%1: Eintrag %2 nennt keine Datei dieses Verzeichnisses")
                                         .arg(dir.filePath(QLatin1String(kManifestName)), plain(e.address)));
         Unit unit;
-        unit.device = parseDeviceAddress(plain(e.address));
+        unit.device = DeviceAddress::fromAddress(e.address);
         unit.file = e.file;
         unit.entry = e;
         units.push_back(unit);
