@@ -41,11 +41,12 @@ TEST(QuvctlSearch, EveryAnswerIsALineInArrivalOrderWithTheStatedAddress)
     EXPECT_EQ(device.received[0], QByteArray("QUV_SEARCH_REQUEST"));
     // Two answers under one address through one way in are two units: both lines are
     // marked and the address is warned of once. Without an adapter (a test's broadcast
-    // address) the adapter column says "-".
+    // address) the adapter column says "-", and so does the hardware address's (the
+    // neighbour table has none on loopback).
     const QString doubled = QStringLiteral("2 Geräte antworten unter 192.168.1.250");
-    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\t-\t%1\n"
-                                    "010.000.000.007\t\tV2.10\t-\t-\n"
-                                    "192.168.001.250\tSaal\tV1.00\t-\t%1\n").arg(doubled));
+    EXPECT_EQ(r.out, QStringLiteral("192.168.001.250\tSaal\tV1.00\t-\t-\t%1\n"
+                                    "010.000.000.007\t\tV2.10\t-\t-\t-\n"
+                                    "192.168.001.250\tSaal\tV1.00\t-\t-\t%1\n").arg(doubled));
     EXPECT_EQ(r.err, QStringLiteral("Achtung: 2 Geräte antworten unter 192.168.1.250.\n"));
 
     const Result json = runCli(searchArgs(device, 300) << QStringLiteral("--json"));
@@ -80,7 +81,7 @@ TEST(QuvctlSearch, AnswersAreListedUntilTheGateHasBeenQuietForOneInterval)
         later.start(600); // within the interval
     };
     const Result r = runCli(searchArgs(device, 1000));
-    EXPECT_EQ(r.out, QStringLiteral("010.000.000.001\terstes\t\t-\t-\n010.000.000.002\tzweites\t\t-\t-\n"));
+    EXPECT_EQ(r.out, QStringLiteral("010.000.000.001\terstes\t\t-\t-\t-\n010.000.000.002\tzweites\t\t-\t-\t-\n"));
 }
 
 TEST(QuvctlSearch, NoAnswerIsADeviceFailure)
