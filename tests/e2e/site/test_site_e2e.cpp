@@ -91,7 +91,7 @@ void shot(QWidget &window, const char *name)
         return;
     quvtest::pumpFor(300);
     QScreen *screen = window.screen();
-    const QRect frame = window.frameGeometry().adjusted(-4, -4, 260, 120);
+    const QRect frame = window.frameGeometry().adjusted(-4, -4, 320, 120);
     screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
         .save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
 }
