@@ -128,10 +128,15 @@ void Discovery::lookUpHardwareAddresses()
     // One hardware address for several addresses (a proxy answering for them, units
     // played by one computer) names none of them.
     QHash<QString, QSet<quint32>> addresses;
-    for (const Neighbour &n : table)
+    // The entries by address: a search of thousands of units looks each up once.
+    QHash<quint32, std::vector<Neighbour>> byAddress;
+    for (const Neighbour &n : table) {
         addresses[n.hardwareAddress].insert(n.ip.toIPv4Address());
+        byAddress[n.ip.toIPv4Address()].push_back(n);
+    }
     for (SearchResponse &response : m_responses) {
-        const QString hardware = hardwareAddressOf(table, response.sender, response.interfaceIndex);
+        const QString hardware =
+            hardwareAddressOf(byAddress.value(response.sender.toIPv4Address()), response.sender, response.interfaceIndex);
         // The table holds one hardware address per address: where several units answer
         // under one, it names none of them for sure.
         const bool sure = addresses.value(hardware).size() == 1 && unitsAt(response.address) == 1;
