@@ -2,6 +2,7 @@
 
 #include <QPalette>
 #include <QTimer>
+#include <utility>
 
 namespace quvflash {
 
@@ -36,11 +37,31 @@ namespace quvflash {
 
 void PercentGauge::setPositionLazily(int position)
 {
-    if (updatesEnabled()) {
-        setUpdatesEnabled(false);
-        QTimer::singleShot(kRedrawMs, this, [this] { setUpdatesEnabled(true); });
+    if (m_holding) {
+        m_held = position;
+        return;
     }
+    // Drawn when the hold ends, from the event loop, not within the caller's step.
+    setUpdatesEnabled(false);
     setValue(position);
+    m_holding = true;
+    QTimer::singleShot(kRedrawMs, this, [this] {
+        m_holding = false;
+        showHeldPosition();
+        setUpdatesEnabled(true);
+    });
+}
+
+void PercentGauge::setPosition(int position)
+{
+    m_held.reset();
+    setValue(position);
+}
+
+void PercentGauge::showHeldPosition()
+{
+    if (const std::optional<int> position = std::exchange(m_held, std::nullopt))
+        setValue(*position);
 }
 
 } // namespace quvflash

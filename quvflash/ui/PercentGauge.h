@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProgressBar>
+#include <optional>
 
 namespace quvflash {
 
@@ -15,10 +16,21 @@ public:
     explicit PercentGauge(QWidget *parent = nullptr);
     QString text() const override;
 
-    // Sets the position at once but draws at most every kRedrawMs: QProgressBar redraws
-    // on every pixel it grows, which would cost more than the block it reports.
+    // Takes a position at most every kRedrawMs: the first at once, a later one within that
+    // time when it ends (the newest of those that came meanwhile), and draws when it ends.
+    // QProgressBar redraws on every pixel it grows and tells every change to
+    // accessibility, which at a block per few microseconds would cost more than the block
+    // it reports.
     void setPositionLazily(int position);
+    // Takes the position at once; one still held back is dropped.
+    void setPosition(int position);
+    // Takes a held-back position at once: the end of a transfer shows where it ended.
+    void showHeldPosition();
     static constexpr int kRedrawMs = 40;
+
+private:
+    bool m_holding = false;
+    std::optional<int> m_held;
 };
 
 } // namespace quvflash

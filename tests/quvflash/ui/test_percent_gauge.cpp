@@ -1,5 +1,7 @@
 #include "quvflash/ui/PercentGauge.h"
 
+#include "tests/support/Pump.h"
+
 #include <gtest/gtest.h>
 
 TEST(PercentGauge, ShowsWholePercentRoundedDown)
@@ -14,4 +16,31 @@ TEST(PercentGauge, ShowsWholePercentRoundedDown)
         gauge.setValue(c.value);
         EXPECT_EQ(gauge.text(), QLatin1String(c.text)) << c.value << "/" << c.maximum;
     }
+}
+
+// Positions that come while a drawn one is held back wait for the hold's end, and only
+// the newest of them is taken; the end of a transfer takes it at once, and a position
+// set directly drops it.
+TEST(PercentGauge, HoldsPositionsBackAndTakesTheNewest)
+{
+    quvflash::PercentGauge gauge;
+    gauge.setRange(0, 255);
+    gauge.setPositionLazily(1);
+    EXPECT_EQ(gauge.value(), 1); // the first at once
+    gauge.setPositionLazily(2);
+    gauge.setPositionLazily(3);
+    EXPECT_EQ(gauge.value(), 1);
+    EXPECT_TRUE(quvtest::pumpUntil([&] { return gauge.value() == 3; }, 1000));
+    EXPECT_TRUE(gauge.updatesEnabled());
+
+    gauge.setPositionLazily(4);
+    gauge.setPositionLazily(5);
+    gauge.showHeldPosition();
+    EXPECT_EQ(gauge.value(), 5);
+
+    gauge.setPositionLazily(6);
+    gauge.setPosition(0); // a new transfer: the held position must not come back
+    quvtest::pumpFor(3 * quvflash::PercentGauge::kRedrawMs);
+    EXPECT_EQ(gauge.value(), 0);
+    EXPECT_TRUE(gauge.updatesEnabled());
 }

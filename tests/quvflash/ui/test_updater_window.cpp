@@ -315,7 +315,9 @@ TEST_F(UpdaterWindowTest, ThreeBlocksMoveTheGaugeInWholePercent)
         ASSERT_EQ(block.size(), 1041);
         EXPECT_EQ(block[11], char(n));
         EXPECT_EQ(block[12], 3);
-        EXPECT_EQ(gauge(), QLatin1String(expected[n - 1])) << "before acknowledgement " << n;
+        // The gauge takes an acknowledgement within its redraw hold, never one ahead.
+        EXPECT_TRUE(quvtest::pumpUntil([&] { return gauge() == QLatin1String(expected[n - 1]); }, 1000))
+            << "before acknowledgement " << n << ": " << gauge().toStdString();
         EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
         send(peer, kAck);
         block = next();
