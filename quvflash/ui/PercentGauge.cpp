@@ -37,18 +37,13 @@ namespace quvflash {
 
 void PercentGauge::setPositionLazily(int position)
 {
-    if (m_holding) {
-        m_held = position;
+    m_held = position;
+    if (m_holding)
         return;
-    }
-    // Drawn when the hold ends, from the event loop, not within the caller's step.
-    setUpdatesEnabled(false);
-    setValue(position);
     m_holding = true;
     QTimer::singleShot(kRedrawMs, this, [this] {
         m_holding = false;
         showHeldPosition();
-        setUpdatesEnabled(true);
     });
 }
 

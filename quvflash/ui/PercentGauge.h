@@ -16,11 +16,10 @@ public:
     explicit PercentGauge(QWidget *parent = nullptr);
     QString text() const override;
 
-    // Takes a position at most every kRedrawMs: the first at once, a later one within that
-    // time when it ends (the newest of those that came meanwhile), and draws when it ends.
-    // QProgressBar redraws on every pixel it grows and tells every change to
-    // accessibility, which at a block per few microseconds would cost more than the block
-    // it reports.
+    // Takes the newest of the positions given within kRedrawMs when that time ends, so
+    // that the bar changes, and draws, at most every kRedrawMs: QProgressBar redraws on
+    // every pixel it grows and tells every change to accessibility, which at a block per
+    // few microseconds would cost more than the block it reports.
     void setPositionLazily(int position);
     // Takes the position at once; one still held back is dropped.
     void setPosition(int position);

@@ -2,6 +2,8 @@
 
 #include "tests/support/Pump.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 TEST(PercentGauge, ShowsWholePercentRoundedDown)
@@ -18,20 +20,21 @@ TEST(PercentGauge, ShowsWholePercentRoundedDown)
     }
 }
 
-// Positions that come while a drawn one is held back wait for the hold's end, and only
-// the newest of them is taken; the end of a transfer takes it at once, and a position
-// set directly drops it.
+// Positions wait for the end of the hold that the first of them starts, and only the
+// newest is taken; the end of a transfer takes it at once, and a position set directly
+// drops it.
 TEST(PercentGauge, HoldsPositionsBackAndTakesTheNewest)
 {
     quvflash::PercentGauge gauge;
     gauge.setRange(0, 255);
-    gauge.setPositionLazily(1);
-    EXPECT_EQ(gauge.value(), 1); // the first at once
-    gauge.setPositionLazily(2);
-    gauge.setPositionLazily(3);
-    EXPECT_EQ(gauge.value(), 1);
+    gauge.setPosition(0);
+    QList<int> shown;
+    QObject::connect(&gauge, &QProgressBar::valueChanged, &gauge, [&](int value) { shown << value; });
+    for (int block = 1; block <= 3; ++block)
+        gauge.setPositionLazily(block);
+    EXPECT_EQ(gauge.value(), 0);
     EXPECT_TRUE(quvtest::pumpUntil([&] { return gauge.value() == 3; }, 1000));
-    EXPECT_TRUE(gauge.updatesEnabled());
+    EXPECT_EQ(shown, QList<int>{3});
 
     gauge.setPositionLazily(4);
     gauge.setPositionLazily(5);
@@ -42,5 +45,5 @@ TEST(PercentGauge, HoldsPositionsBackAndTakesTheNewest)
     gauge.setPosition(0); // a new transfer: the held position must not come back
     quvtest::pumpFor(3 * quvflash::PercentGauge::kRedrawMs);
     EXPECT_EQ(gauge.value(), 0);
-    EXPECT_TRUE(gauge.updatesEnabled());
+    EXPECT_EQ(shown, (QList<int>{3, 5, 0}));
 }

@@ -392,7 +392,7 @@ TEST_F(UpdaterWindowTest, RepliesFollowTheSelectedLineOnly)
     const QByteArray block = next(other);
     ASSERT_EQ(block.size(), 1041);
     EXPECT_EQ(block[11], 2);
-    EXPECT_EQ(gauge(), QStringLiteral("33%"));
+    EXPECT_TRUE(quvtest::pumpUntil([&] { return gauge() == QStringLiteral("33%"); }, 1000)) << gauge().toStdString();
     EXPECT_TRUE(peer.quietFor(0));
 }
 
