@@ -9,7 +9,10 @@ namespace quvflash {
 int floorPercent(int value, int minimum, int maximum);
 
 // A bar gauge whose text is the whole percentage rounded down, whatever the Qt version
-// does with its own text: it must never show 100 % before the last block.
+// does with its own text: it must never show 100 % before the last block. It draws
+// itself, a black bar on white in a thin frame with the text over it, the same with
+// every style: the platform styles draw their own colours and shapes, at several
+// times the cost of a few rectangles.
 class PercentGauge : public QProgressBar {
     Q_OBJECT
 public:
@@ -26,6 +29,9 @@ public:
     // Takes a held-back position at once: the end of a transfer shows where it ended.
     void showHeldPosition();
     static constexpr int kRedrawMs = 40;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_holding = false;
