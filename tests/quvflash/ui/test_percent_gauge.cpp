@@ -2,6 +2,8 @@
 
 #include "tests/support/Pump.h"
 
+#include <QColor>
+#include <QImage>
 #include <QList>
 
 #include <gtest/gtest.h>
@@ -46,4 +48,24 @@ TEST(PercentGauge, HoldsPositionsBackAndTakesTheNewest)
     quvtest::pumpFor(3 * quvflash::PercentGauge::kRedrawMs);
     EXPECT_EQ(gauge.value(), 0);
     EXPECT_EQ(shown, (QList<int>{3, 5, 0}));
+}
+
+// The bar is black on white in a frame, under any style and system colours: the filled
+// part is as wide as the position's share of the inside.
+TEST(PercentGauge, DrawsABlackBarOnWhite)
+{
+    quvflash::PercentGauge gauge;
+    gauge.resize(442, 16);
+    gauge.setRange(0, 4);
+    gauge.setPosition(1); // a quarter of the 440 pixels inside: 110
+    QImage image(gauge.size(), QImage::Format_RGB32);
+    image.fill(Qt::red);
+    gauge.render(&image);
+    const int middle = 8;
+    EXPECT_EQ(image.pixelColor(0, middle), QColor(Qt::darkGray)); // the frame
+    EXPECT_EQ(image.pixelColor(5, middle), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(110, middle), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(112, middle), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(430, middle), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(441, middle), QColor(Qt::darkGray));
 }
