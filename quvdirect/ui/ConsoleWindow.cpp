@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QTimer>
@@ -103,6 +104,8 @@ void ConsoleWindow::createControls()
     m_targetAddress->setText(QStringLiteral("192.168.001.250"));
     m_openButton = placeButton(this, QStringLiteral("openButton"), "Open", 224, 8);
     connect(m_openButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { openTarget(); }));
+    m_currentTarget = placeLabel(this, QStringLiteral("currentTarget"), 312, 14);
+    showTarget();
 
     // Sliders first, so that the tab order starts on them; the values are set up before
     // the handlers are connected, so setting up sends nothing.
@@ -249,7 +252,15 @@ void ConsoleWindow::reportSweepFailure(const QString &text)
 
 void ConsoleWindow::openTarget()
 {
+    // The sender takes the new target before it opens the socket: the label follows it
+    // also when the socket cannot be opened.
+    const auto shown = qScopeGuard([this] { showTarget(); });
     m_sender.setTargetHost(m_targetAddress->text());
+}
+
+void ConsoleWindow::showTarget()
+{
+    showSized(m_currentTarget, QStringLiteral("Ziel: ") + m_sender.targetHost());
 }
 
 } // namespace quvdirect

@@ -28,7 +28,12 @@ namespace quvdirect {
 // the count follow only sends that succeeded. The sweep policy says where the swept
 // sliders go; the window moves them, and each move sends as a move by hand does.
 //
-// Controls carry object names: "targetAddress", "openButton", "levelSlider1" to
+// Beside "Open" the label "Ziel: …" names the target the commands go to at this moment:
+// the initial one until "Open", then the text "Open" applied, whatever the field shows
+// meanwhile.
+//
+// Controls carry object names: "targetAddress", "openButton", "currentTarget" (the
+// target label), "levelSlider1" to
 // "levelSlider5", "startButton", "stopButton", "commandCount", "lastCommand" and the
 // timer "sweepTimer". A command button is named "ch", its channel digit and its column:
 // Louder, Softer, StopDimming, SwitchOn, SwitchOff, AutoOn, AutoOff, PrioMaster, PrioSub
@@ -57,6 +62,7 @@ private:
     void fitOuterSize();
 
     void openTarget();
+    void showTarget();
     void startSweep();
     void stopSweep();
     void levelChanged(int channel);
@@ -76,6 +82,7 @@ private:
 
     QLineEdit *m_targetAddress = nullptr;
     QPushButton *m_openButton = nullptr;
+    QLabel *m_currentTarget = nullptr;
     std::array<QSlider *, DirectCommand::kLastChannel> m_levelSliders{}; // channel 1 first
     QPushButton *m_startButton = nullptr;
     QPushButton *m_stopButton = nullptr;

@@ -156,7 +156,7 @@ void UpdaterWindow::transferStarted(int blockCount)
     // A new maximum would reset a position above it; it drops to the maximum instead.
     const int position = m_gauge->value();
     m_gauge->setMaximum(blockCount);
-    m_gauge->setValue(std::min(position, blockCount));
+    m_gauge->setPosition(std::min(position, blockCount));
 }
 
 void UpdaterWindow::blockAcknowledged(int block)
@@ -166,11 +166,13 @@ void UpdaterWindow::blockAcknowledged(int block)
 
 void UpdaterWindow::succeeded()
 {
+    m_gauge->showHeldPosition();
     m_dialogs.information(this, quv::applicationTitle(), UpdateSession::succeededText());
 }
 
 void UpdaterWindow::failed()
 {
+    m_gauge->showHeldPosition();
     QString silence = std::exchange(m_silenceText, QString());
     if (silence.isEmpty())
         silence = m_session.failureReason();

@@ -129,3 +129,46 @@ TEST(UdpBind, WindowsRefusalsAreNamedFromQtsError)
         EXPECT_EQ(quv::windowsBindErrorText(c.error, c.number, QStringLiteral("Qt's text")), c.expected);
     }
 }
+
+// A send the system refuses raises its text, and the refused datagram leaves nothing
+// behind: one too long for UDP, one to a broadcast address from a socket without
+// broadcast permission (EACCES, the system's number and text), then a plain one that the
+// peer gets whole, from both kinds of socket the programs open.
+TEST(UdpSend, RefusalsAreNamedAndTheNextSendArrivesWhole)
+{
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QHostAddress local(QHostAddress::LocalHost);
+
+    QUdpSocket bound;
+    quv::bindUdpSocket(bound, local, 0);
+    QUdpSocket unbound;
+    quv::openUnboundUdpSocket(unbound);
+    for (QUdpSocket *socket : {&bound, &unbound}) {
+        ASSERT_TRUE(quv::setBroadcastPermission(*socket, false));
+        const struct {
+            QByteArray payload;
+            QHostAddress to;
+            QString text; // its start
+        } refusals[] = {
+            {QByteArray(70000, 'x'), local, QStringLiteral("Package-Größe zu hoch")},
+#ifndef Q_OS_WIN
+            {QByteArrayLiteral("b"), QHostAddress(QStringLiteral("127.255.255.255")),
+             QStringLiteral("Socket-Fehler # %1\n").arg(EACCES)},
+#endif
+        };
+        for (const auto &r : refusals) {
+            try {
+                quv::sendDatagram(*socket, r.payload, r.to, peer.localPort());
+                ADD_FAILURE() << "sent " << r.payload.size() << " bytes";
+            } catch (const quv::Error &e) {
+                EXPECT_TRUE(e.text().startsWith(r.text)) << e.text().toStdString();
+            }
+        }
+        const QByteArray block(1041, 'b');
+        quv::sendDatagram(*socket, block, local, peer.localPort());
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return peer.hasPendingDatagrams(); }, 3000));
+        EXPECT_EQ(peer.receiveDatagram(2048).data(), block);
+        EXPECT_FALSE(peer.hasPendingDatagrams());
+    }
+}

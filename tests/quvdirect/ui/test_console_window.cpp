@@ -185,6 +185,7 @@ TEST(ConsoleWindowStart, WindowAndControlsAsDesignedAndNothingSent)
     // Commands go to the factory address until "Open"; setting up sent nothing, since
     // a send would have opened the socket.
     EXPECT_EQ(form.commandSender().targetHost(), QStringLiteral("192.168.50.209"));
+    EXPECT_EQ(labelText(form, "currentTarget"), QStringLiteral("Ziel: 192.168.50.209"));
     EXPECT_EQ(form.commandSender().port(), 5047);
     EXPECT_FALSE(form.commandSender().hasSocket());
 
@@ -260,6 +261,31 @@ TEST_F(ConsoleWindowTest, OpenSendsNothingAndMalformedTargetFailsAtTheNextSend)
     EXPECT_EQ(form.commandCount(), 2u);
     EXPECT_EQ(lastShown(), QStringLiteral("CH1:SwitchCh:Off"));
     EXPECT_TRUE(peer.quietFor(100));
+}
+
+// The label beside "Open" names where the commands go: typing into the field changes
+// nothing until "Open", and every "Open" shows its text, one that cannot be sent to too.
+TEST_F(ConsoleWindowTest, TargetLabelFollowsEveryOpen)
+{
+    const QLabel *target = child<QLabel>(form, "currentTarget");
+    EXPECT_EQ(target->text(), QStringLiteral("Ziel: 127.0.0.1"));
+    const QRect open = child<QPushButton>(form, "openButton")->geometry();
+    EXPECT_GT(target->x(), open.right());
+    EXPECT_LT(target->y(), open.bottom());
+    EXPECT_GE(target->width(), target->sizeHint().width()); // the whole text in view
+
+    child<QLineEdit>(form, "targetAddress")->setText(QStringLiteral("192.168.001.250"));
+    click(form, "ch1SwitchOn");
+    EXPECT_EQ(receive(1), QList<QByteArray>{"CH1:SwitchCh:On"}); // still to the peer
+    EXPECT_EQ(target->text(), QStringLiteral("Ziel: 127.0.0.1"));
+
+    for (const char *host : {"127.000.000.001", "192.168.1", "LOCALHOST"}) {
+        retarget(host);
+        EXPECT_EQ(target->text(), QStringLiteral("Ziel: ") + QString::fromLatin1(host)) << host;
+        EXPECT_GE(target->width(), target->sizeHint().width()) << host;
+    }
+    EXPECT_EQ(form.commandCount(), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(ConsoleWindowTest, FailedSendLeavesLabelsAndCount)

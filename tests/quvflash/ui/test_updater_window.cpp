@@ -315,7 +315,9 @@ TEST_F(UpdaterWindowTest, ThreeBlocksMoveTheGaugeInWholePercent)
         ASSERT_EQ(block.size(), 1041);
         EXPECT_EQ(block[11], char(n));
         EXPECT_EQ(block[12], 3);
-        EXPECT_EQ(gauge(), QLatin1String(expected[n - 1])) << "before acknowledgement " << n;
+        // The gauge takes an acknowledgement within its redraw hold, never one ahead.
+        EXPECT_TRUE(quvtest::pumpUntil([&] { return gauge() == QLatin1String(expected[n - 1]); }, 1000))
+            << "before acknowledgement " << n << ": " << gauge().toStdString();
         EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
         send(peer, kAck);
         block = next();
@@ -390,7 +392,7 @@ TEST_F(UpdaterWindowTest, RepliesFollowTheSelectedLineOnly)
     const QByteArray block = next(other);
     ASSERT_EQ(block.size(), 1041);
     EXPECT_EQ(block[11], 2);
-    EXPECT_EQ(gauge(), QStringLiteral("33%"));
+    EXPECT_TRUE(quvtest::pumpUntil([&] { return gauge() == QStringLiteral("33%"); }, 1000)) << gauge().toStdString();
     EXPECT_TRUE(peer.quietFor(0));
 }
 
