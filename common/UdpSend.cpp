@@ -66,44 +66,38 @@ void checkSent(QUdpSocket &socket, const QByteArray &payload, qint64 sent, int n
 
 void sendDatagram(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port)
 {
+#ifndef Q_OS_WIN
     bool isV4 = false;
     const quint32 v4 = to.toIPv4Address(&isV4);
     const qintptr fd = socket.socketDescriptor();
-    if (!isV4 || fd < 0) {
-        clearLastSocketError();
-        const qint64 sent = socket.writeDatagram(payload, to, port);
-        checkSent(socket, payload, sent, lastSocketErrorNumber());
+    if (isV4 && fd >= 0) {
+        // The system's own send on the socket's descriptor, the one Qt's would make, without
+        // the header and the addresses that Qt builds for every datagram: a firmware
+        // transfer sends one every few microseconds. (On Windows Qt's own send stays: this
+        // path was measured and tested on Linux only.)
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        target.sin_addr.s_addr = htonl(v4);
+        ssize_t sent = -1;
+        do {
+            sent = ::sendto(int(fd), payload.constData(), size_t(payload.size()), MSG_NOSIGNAL,
+                            reinterpret_cast<const sockaddr *>(&target), sizeof target);
+        } while (sent < 0 && errno == EINTR);
+        if (sent < 0 && errno == EMSGSIZE)
+            throw Error(QStringLiteral("Package-Größe zu hoch"));
+        if (sent < 0) {
+            const int number = lastSocketErrorNumber();
+            throw Error(socketErrorText(number, qt_error_string(number)));
+        }
+        if (qint64(sent) < payload.size())
+            throw Error(QStringLiteral("Es wurden nicht alle Bytes gesendet."));
         return;
     }
-    // The system's own send on the socket's descriptor, the one Qt's would make, without
-    // the header and the addresses that Qt builds for every datagram: a firmware
-    // transfer sends one every few microseconds.
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(v4);
-#ifdef Q_OS_WIN
-    const int sent = ::sendto(SOCKET(fd), payload.constData(), int(payload.size()), 0,
-                              reinterpret_cast<const sockaddr *>(&target), sizeof target);
-    const bool failed = sent == SOCKET_ERROR;
-    const bool tooLarge = failed && WSAGetLastError() == WSAEMSGSIZE;
-#else
-    ssize_t sent = -1;
-    do {
-        sent = ::sendto(int(fd), payload.constData(), size_t(payload.size()), MSG_NOSIGNAL,
-                        reinterpret_cast<const sockaddr *>(&target), sizeof target);
-    } while (sent < 0 && errno == EINTR);
-    const bool failed = sent < 0;
-    const bool tooLarge = failed && errno == EMSGSIZE;
 #endif
-    if (tooLarge)
-        throw Error(QStringLiteral("Package-Größe zu hoch"));
-    if (failed) {
-        const int number = lastSocketErrorNumber();
-        throw Error(socketErrorText(number, qt_error_string(number)));
-    }
-    if (qint64(sent) < payload.size())
-        throw Error(QStringLiteral("Es wurden nicht alle Bytes gesendet."));
+    clearLastSocketError();
+    const qint64 sent = socket.writeDatagram(payload, to, port);
+    checkSent(socket, payload, sent, lastSocketErrorNumber());
 }
 
 void sendDatagramVia(QUdpSocket &socket, const QByteArray &payload, const QHostAddress &to, quint16 port,
