@@ -5,6 +5,7 @@
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "devicelink/SearchNotes.h"
+#include "devicelink/SilenceTexts.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -127,12 +128,23 @@ bool SearchListView::confirmExchange(quv::Dialogs &dialogs, QWidget *parent) con
     return dialogs.question(parent, quv::applicationTitle(), doubledAddressQuestion(marks.unitsAtAddress, address));
 }
 
-QString SearchListView::silenceText() const
+QString SearchListView::silenceText(QByteArrayView awaited, int intervalMs) const
 {
     const int row = selectedRow();
     if (row < 0)
         return QString();
-    return silentForeignUnitText(m_discovery.responses()[size_t(row)].address, m_discovery.marks(size_t(row)));
+    const QHostAddress unit = m_discovery.responses()[size_t(row)].address;
+    const QString foreign = silentForeignUnitText(unit, m_discovery.marks(size_t(row)));
+    return foreign.isEmpty() ? silentUnitText(unit, awaited, intervalMs) : foreign;
+}
+
+QString SearchListView::mendText() const
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return QString();
+    const QString foreign = foreignUnitMendText(m_discovery.responses()[size_t(row)].address, m_discovery.marks(size_t(row)));
+    return foreign.isEmpty() ? silentUnitMendText() : foreign;
 }
 
 } // namespace devicelink
@@ -144,7 +156,10 @@ void SearchListView::send(const std::function<void()> &firstSend) const
     try {
         firstSend();
     } catch (const quv::Error &e) {
-        const QString why = silenceText();
+        const int row = selectedRow();
+        const QString why = row < 0 ? QString()
+                                    : silentForeignUnitText(m_discovery.responses()[size_t(row)].address,
+                                                            m_discovery.marks(size_t(row)));
         if (why.isEmpty())
             throw;
         throw quv::Error(e.text() + QStringLiteral("\n\n") + why);

@@ -38,9 +38,13 @@ public:
     bool confirmExchange(quv::Dialogs &dialogs, QWidget *parent) const;
     // What the selected line's answer tells (no adapter and no marks while none is selected).
     AnswerMarks selectedMarks() const;
-    // Why an exchange with the selected unit may stay silent and how to mend it: set for a
-    // unit in another network, empty otherwise.
-    QString silenceText() const;
+    // The message when an exchange with the selected unit got no answer at all (awaited is
+    // the keyword of the first reply it waits for): for a unit in another network why it may
+    // stay silent and how to mend it, for any other what was not answered and what to
+    // check; empty while no line is selected.
+    QString silenceText(QByteArrayView awaited, int intervalMs) const;
+    // Only what to do about such a silence, for a message that has said what failed.
+    QString mendText() const;
     // Runs the first send of an exchange with the selected unit. When the system refuses
     // it and the unit is in another network, the error raised says why and how to mend it.
     void send(const std::function<void()> &firstSend) const;
