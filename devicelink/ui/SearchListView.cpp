@@ -8,10 +8,13 @@
 #include "devicelink/SilenceTexts.h"
 
 #include <QApplication>
+#include <QTextDocument>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <algorithm>
+#include <cmath>
 
 namespace devicelink {
 
@@ -91,9 +94,29 @@ void SearchListView::finished()
         return;
     }
     m_hint->setPlainText(emptySearchLines(m_discovery.asked(), m_discovery.skipped()).join(QLatin1Char('\n')));
-    m_hint->setGeometry(m_list.geometry());
+    placeHint();
     m_hint->show();
     m_hint->raise();
+}
+
+// The note stands where the list is, as wide, and reaches down as far as its text needs,
+// over what stands below the list (nothing there can be used while no unit is listed),
+// within the window.
+void SearchListView::placeHint()
+{
+    QRect place = m_list.geometry();
+    const int frame = m_hint->frameWidth();
+    QTextDocument measure;
+    measure.setDefaultFont(m_hint->font());
+    measure.setDocumentMargin(m_hint->document()->documentMargin());
+    measure.setPlainText(m_hint->toPlainText());
+    measure.setTextWidth(place.width() - 2 * frame);
+    // One line to spare: the note's own layout may break a line where this one does not.
+    const int needed = int(std::ceil(measure.size().height())) + 2 * frame + m_hint->fontMetrics().lineSpacing();
+    const QWidget *window = m_hint->parentWidget();
+    const int room = window ? window->height() - place.top() : place.height();
+    place.setHeight(std::max(place.height(), std::min(needed, room)));
+    m_hint->setGeometry(place);
 }
 
 int SearchListView::selectedRow() const

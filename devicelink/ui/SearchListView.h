@@ -21,7 +21,8 @@ namespace devicelink {
 // always), with a tooltip naming the adapter the answer came in on and this computer's
 // address there, and a mark on a unit in another network and on an address that several
 // units answer under. When a search's wait closes without any answer, a note stands where
-// the list is (object name "searchHint") until the next search. Once a line of the list
+// the list is (object name "searchHint"), reaching down over what is below the list as far
+// as its text needs, until the next search. Once a line of the list
 // has a mark, every line without one has an empty icon of the mark's size, so that all
 // texts start at the same place; a list without marks has no icons. Selecting a line
 // routes the exchanges with its unit through its adapter.
@@ -55,6 +56,7 @@ private:
     void found(const SearchResponse &response);
     void mark(int row);
     void finished();
+    void placeHint();
     void selectionChanged();
     int selectedRow() const;
 

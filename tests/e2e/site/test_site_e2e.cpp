@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -278,6 +279,9 @@ TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
         EXPECT_TRUE(text.value(1).contains(QStringLiteral("lan (192.168.1.10)")));
         EXPECT_TRUE(hint->toPlainText().contains(QStringLiteral("für private Netzwerke zulassen")));
         EXPECT_TRUE(dialogs.boxes.empty()) << "no modal box";
+        // Every cause shows without scrolling, and the note stays within the window.
+        EXPECT_EQ(hint->verticalScrollBar()->maximum(), 0);
+        EXPECT_LE(hint->geometry().bottom(), hint->parentWidget()->height());
         shot(form, "site-terrava-empty");
         // Until the next search.
         child<QPushButton>(form, "searchButton")->click();
@@ -289,6 +293,10 @@ TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
     auto *updaterHint = child<QPlainTextEdit>(window, "searchHint");
     ASSERT_TRUE(pumpUntil([&] { return updaterHint->isVisibleTo(&window); }, 10000));
     EXPECT_TRUE(updaterHint->toPlainText().startsWith(QStringLiteral("Kein Gerät hat geantwortet.")));
+    window.show();
+    EXPECT_TRUE(pumpUntil([&] { return updaterHint->isVisible() && updaterHint->verticalScrollBar()->maximum() == 0; }, 2000))
+        << updaterHint->verticalScrollBar()->maximum();
+    shot(window, "site-quvflash-empty");
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
