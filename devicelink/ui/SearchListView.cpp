@@ -166,7 +166,8 @@ QString SearchListView::mendText() const
     const int row = selectedRow();
     if (row < 0)
         return QString();
-    const QString foreign = foreignUnitMendText(m_discovery.responses()[size_t(row)].address, m_discovery.marks(size_t(row)));
+    const QString foreign =
+        foreignUnitMendText(m_discovery.responses()[size_t(row)].address, m_discovery.marks(size_t(row)));
     return foreign.isEmpty() ? silentUnitMendText() : foreign;
 }
 

@@ -44,7 +44,8 @@ QString help()
         "\n"
         "  --timeout MS           Wartezeit ohne Datagramm je Gerät, auch für die Suche\n"
         "                         (Vorgabe 2000)\n")
-        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
+        + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
 // A side of diff names a device when it has only digits and dots; anything else is a file.
@@ -156,7 +157,8 @@ int diff(const CommandContext &context)
 
 Command diffCommand()
 {
-    return {QStringLiteral("diff"), help(), linkOptionList() + QList<QCommandLineOption>{forceOption()} + searchOptionList(), diff};
+    return {QStringLiteral("diff"), help(),
+            linkOptionList() + QList<QCommandLineOption>{forceOption()} + searchOptionList(), diff};
 }
 
 } // namespace quvctl

@@ -207,7 +207,8 @@ int flash(const CommandContext &context)
     for (size_t i = 0; i < devices.size(); ++i) {
         jobs.push_back(std::make_unique<FlashJob>(devices[i], firmware, retries));
         FlashJob *job = jobs.back().get();
-        job->setSilenceNote(named ? named->silenceNote(devices[i].address) : silenceNoteFor(answers, devices[i].address));
+        job->setSilenceNote(named ? named->silenceNote(devices[i].address)
+                                  : silenceNoteFor(answers, devices[i].address));
         batchJobs.push_back(job);
         QObject::connect(job, &FlashJob::progress, [&, i, job](int acknowledged, int count) {
             if (board) {

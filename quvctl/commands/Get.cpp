@@ -22,7 +22,8 @@ QString help()
         "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
         "  --timeout MS           Wartezeit ohne Datagramm, nach der das Gerät als stumm gilt,\n"
         "                         auch für die Suche (Vorgabe 2000)\n")
-        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
+        + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
 int get(const CommandContext &context)
@@ -59,7 +60,8 @@ int get(const CommandContext &context)
 
 Command getCommand()
 {
-    return {QStringLiteral("get"), help(), linkOptionList() + QList<QCommandLineOption>{outputOption(), forceOption()} + searchOptionList(), get};
+    return {QStringLiteral("get"), help(),
+            linkOptionList() + QList<QCommandLineOption>{outputOption(), forceOption()} + searchOptionList(), get};
 }
 
 } // namespace quvctl

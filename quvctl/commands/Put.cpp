@@ -28,7 +28,8 @@ QString help()
         "                         eine andere IP-Adresse als ADRESSE setzt\n"
         "  --timeout MS           Wartezeit ohne Datagramm je Schritt, auch für die Suche\n"
         "                         (Vorgabe 2000)\n")
-        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
+        + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
 int put(const CommandContext &context)

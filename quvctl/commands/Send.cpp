@@ -24,7 +24,8 @@ QString help()
         "  CHN:Automatik:On  CHN:Automatik:Off    Auto Ein, Auto Aus\n"
         "  CHN:Prio:On       CHN:Prio:Off         Prio Master, Prio Sub\n"
         "\n")
-        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp() + QLatin1Char('\n')
+        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
+        + QLatin1Char('\n')
         + QStringLiteral("Für Tests (nur über Loopback oder in einem eigenen Netz-Namensraum benutzen):\n"
                          "  --device-port P        UDP-Port der Geräte (Vorgabe 5047)\n\n")
         + exitCodesHelp();
@@ -49,7 +50,8 @@ int send(const CommandContext &context)
     // The search on the configuration program's port, as the window's list finds the unit.
     LinkOptions searchOptions;
     searchOptions.settings.routes = std::make_shared<devicelink::RouteTable>();
-    const NamedUnits units = NamedUnits::find(context, searchOptions, devicelink::Discovery::For::Configuration, {device});
+    const NamedUnits units =
+        NamedUnits::find(context, searchOptions, devicelink::Discovery::For::Configuration, {device});
     if (!args.has(QStringLiteral("force")))
         units.refuseDoubled({device});
 
@@ -78,7 +80,8 @@ int send(const CommandContext &context)
 
 Command sendCommand()
 {
-    return {QStringLiteral("send"), help(), QList<QCommandLineOption>{valueOption({QStringLiteral("device-port")}), forceOption()} + searchOptionList(),
+    return {QStringLiteral("send"), help(),
+            QList<QCommandLineOption>{valueOption({QStringLiteral("device-port")}), forceOption()} + searchOptionList(),
             send};
 }
 
