@@ -40,6 +40,12 @@ QString doubledAddressWarning(int units, const QHostAddress &address)
     return QStringLiteral("Achtung: %1.").arg(doubledAddressText(units, address));
 }
 
+QString doubledAddressRefusal(int units, const QHostAddress &address)
+{
+    return doubledAddressText(units, address)
+        + QStringLiteral(": ein Gerät abtrennen und ihm eine eigene Adresse geben, dann erneut");
+}
+
 QString doubledAddressReason()
 {
     return QStringLiteral("mehrere Geräte unter dieser Adresse");

@@ -15,6 +15,9 @@ namespace devicelink {
 QString doubledAddressText(int units, const QHostAddress &address);
 // "Achtung: 2 Geräte antworten unter 192.168.1.250.": the command line's warning.
 QString doubledAddressWarning(int units, const QHostAddress &address);
+// "2 Geräte antworten unter 192.168.1.250: ein Gerät abtrennen und ihm eine eigene Adresse
+// geben, dann erneut": why a command refuses such an address and what to do.
+QString doubledAddressRefusal(int units, const QHostAddress &address);
 // Why a batch of the command line leaves such an address alone.
 QString doubledAddressReason();
 // The question before an exchange with such an address (Ja/Nein).

@@ -13,7 +13,8 @@ struct LinkOptions {
     int intervalMs = devicelink::kConfigGateMs; // the reply gate's inactivity interval
 };
 
-// "KEYWORD [detail]: keine Antwort innerhalb N ms".
+// The awaited reply that did not come, in words: "keine Antwort auf die Download-Anfrage
+// innerhalb 2000 ms" (see devicelink/SilenceTexts.h).
 QString noAnswerText(QByteArrayView keyword, const QString &detail, int intervalMs);
 
 } // namespace quvctl

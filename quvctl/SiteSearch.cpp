@@ -1,6 +1,7 @@
 #include "quvctl/SiteSearch.h"
 
 #include "devicelink/SearchNotes.h"
+#include "devicelink/SilenceTexts.h"
 #include "quvctl/SearchLink.h"
 #include "quvctl/jobs/JobBatch.h"
 
@@ -46,7 +47,7 @@ QString silenceNoteFor(const std::vector<SearchAnswer> &answers, const QHostAddr
 {
     for (const SearchAnswer &a : answers)
         if (a.address == address)
-            return a.silenceNote;
+            return a.silenceNote.isEmpty() ? devicelink::silentUnitMendText() : a.silenceNote;
     return QString();
 }
 

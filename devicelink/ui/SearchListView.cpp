@@ -5,12 +5,16 @@
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "devicelink/SearchNotes.h"
+#include "devicelink/SilenceTexts.h"
 
 #include <QApplication>
+#include <QTextDocument>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <algorithm>
+#include <cmath>
 
 namespace devicelink {
 
@@ -96,9 +100,29 @@ void SearchListView::finished()
         return;
     }
     m_hint->setPlainText(emptySearchLines(m_discovery.asked(), m_discovery.skipped()).join(QLatin1Char('\n')));
-    m_hint->setGeometry(m_list.geometry());
+    placeHint();
     m_hint->show();
     m_hint->raise();
+}
+
+// The note stands where the list is, as wide, and reaches down as far as its text needs,
+// over what stands below the list (nothing there can be used while no unit is listed),
+// within the window.
+void SearchListView::placeHint()
+{
+    QRect place = m_list.geometry();
+    const int frame = m_hint->frameWidth();
+    QTextDocument measure;
+    measure.setDefaultFont(m_hint->font());
+    measure.setDocumentMargin(m_hint->document()->documentMargin());
+    measure.setPlainText(m_hint->toPlainText());
+    measure.setTextWidth(place.width() - 2 * frame);
+    // One line to spare: the note's own layout may break a line where this one does not.
+    const int needed = int(std::ceil(measure.size().height())) + 2 * frame + m_hint->fontMetrics().lineSpacing();
+    const QWidget *window = m_hint->parentWidget();
+    const int room = window ? window->height() - place.top() : place.height();
+    place.setHeight(std::max(place.height(), std::min(needed, room)));
+    m_hint->setGeometry(place);
 }
 
 int SearchListView::selectedRow() const
@@ -133,12 +157,24 @@ bool SearchListView::confirmExchange(quv::Dialogs &dialogs, QWidget *parent) con
     return dialogs.question(parent, quv::applicationTitle(), doubledAddressQuestion(marks.unitsAtAddress, address));
 }
 
-QString SearchListView::silenceText() const
+QString SearchListView::silenceText(QByteArrayView awaited, int intervalMs) const
 {
     const int row = selectedRow();
     if (row < 0)
         return QString();
-    return silentForeignUnitText(m_discovery.responses()[size_t(row)].address, m_discovery.marks(size_t(row)));
+    const QHostAddress unit = m_discovery.responses()[size_t(row)].address;
+    const QString foreign = silentForeignUnitText(unit, m_discovery.marks(size_t(row)));
+    return foreign.isEmpty() ? silentUnitText(unit, awaited, intervalMs) : foreign;
+}
+
+QString SearchListView::mendText() const
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return QString();
+    const QString foreign =
+        foreignUnitMendText(m_discovery.responses()[size_t(row)].address, m_discovery.marks(size_t(row)));
+    return foreign.isEmpty() ? silentUnitMendText() : foreign;
 }
 
 } // namespace devicelink
@@ -150,7 +186,10 @@ void SearchListView::send(const std::function<void()> &firstSend) const
     try {
         firstSend();
     } catch (const quv::Error &e) {
-        const QString why = silenceText();
+        const int row = selectedRow();
+        const QString why = row < 0 ? QString()
+                                    : silentForeignUnitText(m_discovery.responses()[size_t(row)].address,
+                                                            m_discovery.marks(size_t(row)));
         if (why.isEmpty())
             throw;
         throw quv::Error(e.text() + QStringLiteral("\n\n") + why);

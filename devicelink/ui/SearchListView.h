@@ -21,7 +21,8 @@ namespace devicelink {
 // always), with a tooltip naming the adapter the answer came in on and this computer's
 // address there, and a mark on a unit in another network and on an address that several
 // units answer under. When a search's wait closes without any answer, a note stands where
-// the list is (object name "searchHint") until the next search. Once a line of the list
+// the list is (object name "searchHint"), reaching down over what is below the list as far
+// as its text needs, until the next search. Once a line of the list
 // has a mark, every line without one has an empty icon of the mark's size, so that all
 // texts start at the same place; a list without marks has no icons. Selecting a line
 // routes the exchanges with its unit through its adapter.
@@ -38,9 +39,13 @@ public:
     bool confirmExchange(quv::Dialogs &dialogs, QWidget *parent) const;
     // What the selected line's answer tells (no adapter and no marks while none is selected).
     AnswerMarks selectedMarks() const;
-    // Why an exchange with the selected unit may stay silent and how to mend it: set for a
-    // unit in another network, empty otherwise.
-    QString silenceText() const;
+    // The message when an exchange with the selected unit got no answer at all (awaited is
+    // the keyword of the first reply it waits for): for a unit in another network why it may
+    // stay silent and how to mend it, for any other what was not answered and what to
+    // check; empty while no line is selected.
+    QString silenceText(QByteArrayView awaited, int intervalMs) const;
+    // Only what to do about such a silence, for a message that has said what failed.
+    QString mendText() const;
     // Runs the first send of an exchange with the selected unit. When the system refuses
     // it and the unit is in another network, the error raised says why and how to mend it.
     void send(const std::function<void()> &firstSend) const;
@@ -51,6 +56,7 @@ private:
     void found(const SearchResponse &response);
     void mark(int row);
     void finished();
+    void placeHint();
     void selectionChanged();
     int selectedRow() const;
 

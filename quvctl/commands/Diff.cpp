@@ -3,6 +3,7 @@
 #include "quvctl/BackupManifest.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
+#include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/jobs/DownloadJob.h"
 #include "quvctl/jobs/JobBatch.h"
@@ -23,7 +24,7 @@ namespace {
 QString help()
 {
     return QStringLiteral(
-        "Aufruf: quvctl diff A B [--timeout MS]\n"
+        "Aufruf: quvctl diff A B [--force] [--timeout MS]\n"
         "       quvctl diff VERZEICHNIS1 VERZEICHNIS2\n"
         "\n"
         "Vergleicht zwei Konfigurationen. A und B sind je eine Konfigurationsdatei oder die Adresse\n"
@@ -43,9 +44,10 @@ QString help()
         "  192.168.1.250 'Saal': gleich; Firmware V1.00 → V2.00\n"
         "Rückgabewert 0, wenn alle Konfigurationen gleich sind, sonst 1.\n"
         "\n"
-        "  --timeout MS           Wartezeit ohne Datagramm je Gerät (Vorgabe 2000)\n"
-        "\n")
-        + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        "  --timeout MS           Wartezeit ohne Datagramm je Gerät, auch für die Suche\n"
+        "                         (Vorgabe 2000)\n")
+        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
+        + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
 // A side of diff names a device when it has only digits and dots; anything else is a file.
@@ -160,6 +162,13 @@ int diff(const CommandContext &context)
             images[i] = readConfigFile(sides[i]);
 
     if (devices[0] || devices[1]) {
+        std::vector<DeviceAddress> named;
+        for (const std::optional<DeviceAddress> &device : devices)
+            if (device)
+                named.push_back(*device);
+        const NamedUnits units = NamedUnits::find(context, options, devicelink::Discovery::For::Configuration, named);
+        if (!args.has(QStringLiteral("force")))
+            units.refuseDoubled(named);
         JobBatch batch(options, 1);
         batch.open();
         // One device after the other: the first that fails ends the command.
@@ -167,6 +176,7 @@ int diff(const CommandContext &context)
             if (!devices[i])
                 continue;
             DownloadJob download(*devices[i]);
+            download.setSilenceNote(units.silenceNote(devices[i]->address));
             batch.run({&download});
             const DeviceJob::Result &result = download.result();
             if (!result.ok)
@@ -189,7 +199,8 @@ int diff(const CommandContext &context)
 
 Command diffCommand()
 {
-    return {QStringLiteral("diff"), help(), linkOptionList(), diff};
+    return {QStringLiteral("diff"), help(),
+            linkOptionList() + QList<QCommandLineOption>{forceOption()} + searchOptionList(), diff};
 }
 
 } // namespace quvctl

@@ -1,6 +1,7 @@
 // quvctl flash: a firmware file, checked as the updater checks it, to one device after
 // the other or to many at once, each device failing alone.
 #include "devicelink/SearchNotes.h"
+#include "quvctl/NamedUnits.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/commands/FlashProgress.h"
@@ -20,7 +21,7 @@ QString help()
 {
     return QStringLiteral(
         "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--parallel N] [--retries N] [--timeout MS]\n"
-        "                                              [--no-progress]\n"
+        "                                              [--force] [--no-progress]\n"
         "        quvctl flash FIRMWARE.fir --all [--interface NAME]... [--parallel N]\n"
         "                                        [--retries N] [--timeout MS]\n"
         "\n"
@@ -60,8 +61,10 @@ QString help()
         "\n"
         "Mit --all:\n")
         + searchOptionsHelp() + QLatin1Char('\n') + foreignUnitHelp() + QLatin1Char('\n')
-        + QStringLiteral("Mit ADRESSE... geht jedes Datagramm über den Adapter, den die Routing-Tabelle des Systems\n"
-                         "für die Adresse bestimmt.\n\n")
+        + QStringLiteral("Mit ADRESSE...:\n") + forceHelp() + QLatin1Char('\n') + namedUnitsHelp()
+        + QStringLiteral("Eine Adresse, unter der mehrere Geräte antworten, steht als fehlgeschlagen in der Tabelle;\n"
+                         "die übrigen Geräte werden aktualisiert. Ein Gerät, das nicht auf die Suche antwortet,\n"
+                         "wird über den Adapter erreicht, den die Routing-Tabelle des Systems bestimmt.\n\n")
         + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
@@ -106,7 +109,7 @@ void flashTable(Console &console, const std::vector<std::unique_ptr<FlashJob>> &
 // The addresses several units answer under, each warned of once and taken out of the
 // devices to flash: an update would reach only one of them, and which is not known.
 std::vector<DeviceAddress> takeDoubled(std::vector<DeviceAddress> &devices, const std::vector<SearchAnswer> &answers,
-                                       Console &console)
+                                       Console &console, bool named)
 {
     std::vector<DeviceAddress> doubled;
     for (const SearchAnswer &a : answers) {
@@ -116,7 +119,10 @@ std::vector<DeviceAddress> takeDoubled(std::vector<DeviceAddress> &devices, cons
                                      [&](const DeviceAddress &d) { return d.address == a.address; });
         if (it == devices.end())
             continue;
-        console.err << devicelink::doubledAddressWarning(a.unitsAtAddress, a.address) << QLatin1Char('\n');
+        // An address given by name is refused with what to do; the search's own finding is warned of.
+        console.err << (named ? devicelink::doubledAddressRefusal(a.unitsAtAddress, a.address)
+                              : devicelink::doubledAddressWarning(a.unitsAtAddress, a.address))
+                    << QLatin1Char('\n');
         doubled.push_back(*it);
         devices.erase(it);
     }
@@ -134,6 +140,8 @@ int flash(const CommandContext &context)
         if (args.has(QLatin1String(searchOnly)) && !all)
             throw Failure(ExitUsage, QStringLiteral("--%1 nur mit --all; %2").arg(QLatin1String(searchOnly), usage));
     }
+    if (all && args.has(QStringLiteral("force")))
+        throw Failure(ExitUsage, QStringLiteral("--force nur mit ADRESSE...; %1").arg(usage));
     const QString fileName = args.positionals()[0];
     std::vector<DeviceAddress> devices;
     for (qsizetype i = 1; i < args.positionals().size(); ++i)
@@ -156,9 +164,14 @@ int flash(const CommandContext &context)
 
     std::vector<DeviceAddress> doubled;
     std::vector<SearchAnswer> answers;
+    std::optional<NamedUnits> named;
     if (all) {
         devices = foundDevices(context, options, devicelink::Discovery::For::Update, &answers);
-        doubled = takeDoubled(devices, answers, console);
+        doubled = takeDoubled(devices, answers, console, false);
+    } else {
+        named = NamedUnits::find(context, options, devicelink::Discovery::For::Update, devices);
+        if (!args.has(QStringLiteral("force")))
+            doubled = takeDoubled(devices, named->answers(), console, true);
     }
     // Many at once: one link per address, so a device named twice is updated once.
     if (parallel > 1)
@@ -194,7 +207,8 @@ int flash(const CommandContext &context)
     for (size_t i = 0; i < devices.size(); ++i) {
         jobs.push_back(std::make_unique<FlashJob>(devices[i], firmware, retries));
         FlashJob *job = jobs.back().get();
-        job->setSilenceNote(silenceNoteFor(answers, devices[i].address));
+        job->setSilenceNote(named ? named->silenceNote(devices[i].address)
+                                  : silenceNoteFor(answers, devices[i].address));
         batchJobs.push_back(job);
         QObject::connect(job, &FlashJob::progress, [&, i, job](int acknowledged, int count) {
             if (board) {
@@ -247,7 +261,7 @@ Command flashCommand()
                 + QList<QCommandLineOption>{flagOption({QStringLiteral("no-progress")}),
                                             valueOption({QStringLiteral("parallel")}),
                                             valueOption({QStringLiteral("retries")}),
-                                            flagOption({QStringLiteral("all")})}
+                                            flagOption({QStringLiteral("all")}), forceOption()}
                 + searchOptionList(),
             flash};
 }

@@ -1,5 +1,6 @@
 // quvctl get: one device's configuration into a file.
 #include "quvctl/Files.h"
+#include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/jobs/DownloadJob.h"
 #include "quvctl/jobs/JobBatch.h"
@@ -12,17 +13,17 @@ namespace {
 QString help()
 {
     return QStringLiteral(
-        "Aufruf: quvctl get ADRESSE -o DATEI.quv [--timeout MS]\n"
+        "Aufruf: quvctl get ADRESSE -o DATEI.quv [--force] [--timeout MS]\n"
         "\n"
         "Sendet \"QUV_DOWNLOAD_REQ\" an das Gerät und schreibt die 218 Bytes seiner Antwort\n"
         "\"QUV_DOWNLOAD_ACK\" als Konfigurationsdatei. Die Datei wird erst ersetzt, wenn sie\n"
         "vollständig geschrieben ist.\n"
         "\n"
         "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
-        "  --timeout MS           Wartezeit ohne Datagramm, nach der das Gerät als stumm gilt\n"
-        "                         (Vorgabe 2000)\n"
-        "\n")
-        + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        "  --timeout MS           Wartezeit ohne Datagramm, nach der das Gerät als stumm gilt,\n"
+        "                         auch für die Suche (Vorgabe 2000)\n")
+        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
+        + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
 int get(const CommandContext &context)
@@ -34,9 +35,14 @@ int get(const CommandContext &context)
     const QString output = requireOutput(args, usage);
     const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);
 
+    const NamedUnits units = NamedUnits::find(context, options, devicelink::Discovery::For::Configuration, {device});
+    if (!args.has(QStringLiteral("force")))
+        units.refuseDoubled({device});
+
     JobBatch batch(options, 1);
     batch.open();
     DownloadJob download(device);
+    download.setSilenceNote(units.silenceNote(device.address));
     batch.run({&download});
     const DeviceJob::Result &result = download.result();
     if (!result.ok)
@@ -54,7 +60,8 @@ int get(const CommandContext &context)
 
 Command getCommand()
 {
-    return {QStringLiteral("get"), help(), linkOptionList() + QList<QCommandLineOption>{outputOption()}, get};
+    return {QStringLiteral("get"), help(),
+            linkOptionList() + QList<QCommandLineOption>{outputOption(), forceOption()} + searchOptionList(), get};
 }
 
 } // namespace quvctl

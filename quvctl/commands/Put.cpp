@@ -2,6 +2,7 @@
 // the file, and with --verify read back and compared.
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
+#include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/jobs/JobBatch.h"
 #include "quvctl/jobs/UploadJob.h"
@@ -14,7 +15,7 @@ namespace {
 QString help()
 {
     return QStringLiteral(
-        "Aufruf: quvctl put ADRESSE DATEI.quv [--verify] [--change-ip] [--timeout MS]\n"
+        "Aufruf: quvctl put ADRESSE DATEI.quv [--verify] [--change-ip] [--force] [--timeout MS]\n"
         "\n"
         "Sendet die Konfiguration so, wie das Konfigurationsfenster sie nach dem Öffnen der Datei\n"
         "hochlädt: \"QUV_PREPAR\", auf \"QUV_UPLOAD_READY\" das 235-Byte-Paket, auf \"QUV_UPLOAD_ACK\"\n"
@@ -25,9 +26,10 @@ QString help()
         "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\": ohne diese Option\n"
         "                         wird nichts gesendet, wenn die Datei bei ausgeschaltetem DHCP\n"
         "                         eine andere IP-Adresse als ADRESSE setzt\n"
-        "  --timeout MS           Wartezeit ohne Datagramm je Schritt (Vorgabe 2000)\n"
-        "\n")
-        + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        "  --timeout MS           Wartezeit ohne Datagramm je Schritt, auch für die Suche\n"
+        "                         (Vorgabe 2000)\n")
+        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
+        + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
 int put(const CommandContext &context)
@@ -55,10 +57,15 @@ int put(const CommandContext &context)
                                      "sie weicht von der Datei ab bei %2")
                           .arg(fileName, describeOffsets(differingOffsets(fileImage, image))));
 
+    const NamedUnits units = NamedUnits::find(context, options, devicelink::Discovery::For::Configuration, {device});
+    if (!args.has(QStringLiteral("force")))
+        units.refuseDoubled({device});
+
     // The port is bound by the first send, after the IP question: a refused change sends
     // nothing and is reported as such even where the port is taken.
     JobBatch batch(options, 1);
     UploadJob upload(device, image, fields, args.has(QStringLiteral("change-ip")), args.has(QStringLiteral("verify")));
+    upload.setSilenceNote(units.silenceNote(device.address));
     QObject::connect(&upload, &UploadJob::uploaded, [&] {
         console.out << QStringLiteral("%1: Konfiguration aus %2 gesendet\n").arg(device.text, fileName);
     });
@@ -89,7 +96,8 @@ Command putCommand()
     return {QStringLiteral("put"), help(),
             linkOptionList()
                 + QList<QCommandLineOption>{flagOption({QStringLiteral("verify")}),
-                                            flagOption({QStringLiteral("change-ip")})},
+                                            flagOption({QStringLiteral("change-ip")}), forceOption()}
+                + searchOptionList(),
             put};
 }
 

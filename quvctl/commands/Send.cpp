@@ -1,4 +1,6 @@
 // quvctl send: direct commands to the device's port 5047, all checked before the first leaves.
+#include "devicelink/Endpoint.h"
+#include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvdirect/core/CommandSender.h"
 #include "quvdirect/core/DirectCommand.h"
@@ -10,7 +12,7 @@ namespace {
 QString help()
 {
     return QStringLiteral(
-        "Aufruf: quvctl send ADRESSE BEFEHL...\n"
+        "Aufruf: quvctl send ADRESSE BEFEHL... [--force]\n"
         "\n"
         "Sendet Direktbefehle, einen je Datagramm, an UDP-Port 5047 des Geräts. Alle Befehle werden\n"
         "vorher geprüft; ist einer ungültig, wird keiner gesendet. Das Gerät antwortet nicht.\n"
@@ -22,7 +24,8 @@ QString help()
         "  CHN:Automatik:On  CHN:Automatik:Off    Auto Ein, Auto Aus\n"
         "  CHN:Prio:On       CHN:Prio:Off         Prio Master, Prio Sub\n"
         "\n")
-        + addressHelp() + QLatin1Char('\n')
+        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
+        + QLatin1Char('\n')
         + QStringLiteral("Für Tests (nur über Loopback oder in einem eigenen Netz-Namensraum benutzen):\n"
                          "  --device-port P        UDP-Port der Geräte (Vorgabe 5047)\n\n")
         + exitCodesHelp();
@@ -44,10 +47,21 @@ int send(const CommandContext &context)
         throw Failure(ExitUsage, invalid.join(QLatin1Char('\n'))
                                      + QStringLiteral("\nEs wurde nichts gesendet (\"quvctl send --help\" nennt die Befehle)."));
 
+    // The search on the configuration program's port, as the window's list finds the unit.
+    LinkOptions searchOptions;
+    searchOptions.settings.routes = std::make_shared<devicelink::RouteTable>();
+    const NamedUnits units =
+        NamedUnits::find(context, searchOptions, devicelink::Discovery::For::Configuration, {device});
+    if (!args.has(QStringLiteral("force")))
+        units.refuseDoubled({device});
+
     quvdirect::CommandSender sender{quint16(port)};
     qsizetype sent = 0;
     try {
         sender.setTargetHost(device.text);
+        const auto route = searchOptions.settings.routes->constFind(device.address.toIPv4Address());
+        if (route != searchOptions.settings.routes->cend())
+            sender.setRoute(route->interfaceIndex, route->source);
         for (const QString &command : commands) {
             sender.sendCommand(command);
             ++sent;
@@ -66,7 +80,9 @@ int send(const CommandContext &context)
 
 Command sendCommand()
 {
-    return {QStringLiteral("send"), help(), {valueOption({QStringLiteral("device-port")})}, send};
+    return {QStringLiteral("send"), help(),
+            QList<QCommandLineOption>{valueOption({QStringLiteral("device-port")}), forceOption()} + searchOptionList(),
+            send};
 }
 
 } // namespace quvctl

@@ -74,7 +74,16 @@ void CommandSender::sendCommand(const QString &text)
     const QHostAddress destination = resolveTarget(m_targetHost, m_resolver);
     if (!m_socket)
         openSocket();
-    quv::sendDatagram(*m_socket, text.toLatin1(), destination, m_port);
+    if (m_routeIndex > 0)
+        quv::sendDatagramVia(*m_socket, text.toLatin1(), destination, m_port, m_routeIndex, m_routeSource);
+    else
+        quv::sendDatagram(*m_socket, text.toLatin1(), destination, m_port);
+}
+
+void CommandSender::setRoute(int interfaceIndex, const QHostAddress &source)
+{
+    m_routeIndex = interfaceIndex;
+    m_routeSource = source;
 }
 
 void CommandSender::setTargetHost(const QString &text)

@@ -33,6 +33,11 @@ public:
     // socket. Sends and resolves nothing: a bad text shows at the next send.
     void setTargetHost(const QString &text);
 
+    // Every later command leaves through the interface with this system index, from this
+    // source address (see quv::sendDatagramVia), whatever adapter the routing table would
+    // pick; index 0 leaves it to the routing table again.
+    void setRoute(int interfaceIndex, const QHostAddress &source);
+
     const QString &targetHost() const { return m_targetHost; }
     quint16 port() const { return m_port; }
     bool hasSocket() const { return m_socket != nullptr; }
@@ -51,6 +56,8 @@ private:
     quint16 m_port;
     Resolver m_resolver;
     std::unique_ptr<QUdpSocket> m_socket;
+    int m_routeIndex = 0;
+    QHostAddress m_routeSource;
 };
 
 } // namespace quvdirect

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "devicelink/DeviceLink.h"
 #include "devicelink/Keywords.h"
+#include "devicelink/SilenceTexts.h"
 
 namespace quvflash {
 
@@ -25,6 +26,17 @@ void UpdateSession::start(const QHostAddress &device)
     // A quiet timeout left over from a search would swallow the failure of this transfer.
     m_quietTimeout = false;
     m_link.endpoint().sendKeyword(device, kUpdPrepare);
+}
+
+QString UpdateSession::failureText() const
+{
+    if (!m_failureReason.isEmpty())
+        return m_failureReason;
+    const int interval = m_link.gate().interval();
+    if (m_readyReplies == 0)
+        return devicelink::noAnswerText(kUpdUploadReady, QString(), interval);
+    return devicelink::noAnswerText(
+        kUpdUploadAck, QStringLiteral("für Block %1 von %2").arg(m_header.blockNumber).arg(m_header.blockCount), interval);
 }
 
 void UpdateSession::searchStarting()
@@ -70,10 +82,9 @@ void UpdateSession::reply(const Reply &reply)
             m_underWay = false;
             m_quietTimeout = true;
             m_link.gate().setAwaitingReply(false);
-            m_failureReason = QStringLiteral("das Gerät begann die Übertragung %1-mal von vorn (\"%2\"); nach %3 "
-                                             "Neubeginnen abgebrochen")
+            m_failureReason = QStringLiteral("das Gerät meldete sich %1-mal von vorn bereit und begann die "
+                                             "Übertragung neu; nach %2 Neubeginnen abgebrochen")
                                   .arg(m_readyReplies)
-                                  .arg(QString::fromLatin1(kUpdUploadReady))
                                   .arg(kMaxRestarts);
             Q_EMIT failed();
             return;

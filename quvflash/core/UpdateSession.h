@@ -55,6 +55,9 @@ public:
     bool quietTimeout() const { return m_quietTimeout; }
     // Why the last failure came, where the gate did not close: empty otherwise.
     const QString &failureReason() const { return m_failureReason; }
+    // Why the last failure came, in words: failureReason(), or the reply that did not come
+    // before the gate closed ("keine Bestätigung für Block 3 von 6 innerhalb 4000 ms").
+    QString failureText() const;
 
 Q_SIGNALS:
     // The ready reply came and block 1 left; the transfer has this many blocks.

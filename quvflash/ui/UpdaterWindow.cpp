@@ -146,7 +146,7 @@ void UpdaterWindow::update()
 {
     if (!m_searchView->confirmExchange(m_dialogs, this))
         return;
-    m_silenceText = m_searchView->silenceText();
+    m_silenceText = m_searchView->mendText();
     m_searchView->send([this] { m_session.start(quv::selectedDeviceAddress(*m_deviceList)); });
 }
 
@@ -173,11 +173,14 @@ void UpdaterWindow::succeeded()
 void UpdaterWindow::failed()
 {
     m_gauge->showHeldPosition();
-    QString silence = std::exchange(m_silenceText, QString());
-    if (silence.isEmpty())
-        silence = m_session.failureReason();
-    m_dialogs.error(this, quv::applicationTitle(),
-                    silence.isEmpty() ? UpdateSession::failedText() : UpdateSession::failedText() + QStringLiteral("\n\n") + silence);
+    // "Update fehlgeschlagen", the reason; for a unit that never answered what to do.
+    const QString mend = std::exchange(m_silenceText, QString());
+    QString reason = m_session.failureText();
+    reason[0] = reason[0].toUpper();
+    QString text = UpdateSession::failedText() + QLatin1Char('\n') + reason + QLatin1Char('.');
+    if (!mend.isEmpty())
+        text += QStringLiteral("\n\n") + mend;
+    m_dialogs.error(this, quv::applicationTitle(), text);
 }
 
 } // namespace quvflash

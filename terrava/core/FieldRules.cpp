@@ -29,6 +29,11 @@ bool isSeparatorKey(QChar c)
     return c == kSeparator || c == QLatin1Char('/');
 }
 
+QChar fieldKey(QChar c)
+{
+    return c == QLatin1Char(',') ? kSeparator : c;
+}
+
 const FieldPattern &fieldPattern(FieldKind kind)
 {
     static const FieldPattern group = makePattern(FieldKind::Group, "NN.N.NNN", {});
@@ -385,8 +390,9 @@ void FieldEditor::clearRecordsIn(int from, int to)
 FieldEditor::Step FieldEditor::typeKey(int cursor, QChar key)
 {
     cursor = std::clamp(cursor, 0, int(m_cells.size()));
+    key = fieldKey(key);
     if (!isDigit(key) && !isSeparatorKey(key))
-        return {cursor, false};
+        return {cursor, true};
     if (m_kind == FieldKind::Number) {
         MaskedText text(m_kind, m_cells);
         const int next = text.typeDigit(cursor, key);
@@ -403,8 +409,9 @@ FieldEditor::Step FieldEditor::typeKey(int cursor, QChar key)
 
 FieldEditor::Step FieldEditor::typeOver(int from, int to, QChar key)
 {
+    key = fieldKey(key);
     if (!isDigit(key) && !isSeparatorKey(key))
-        return {from, false};
+        return {from, true};
     const int cursor = blankRange(from, to);
     return typeKey(cursor, key);
 }
@@ -595,7 +602,10 @@ int FieldEditor::editedByHand(const MaskedText &text, int from, int to, int curs
 
 int FieldEditor::paste(int from, int to, QStringView text)
 {
-    const QStringView pasted = text.trimmed();
+    QString keys = text.trimmed().toString();
+    for (QChar &c : keys)
+        c = fieldKey(c);
+    const QStringView pasted = keys;
     if (pasted.isEmpty())
         return -1;
     const bool number = m_kind == FieldKind::Number;

@@ -31,6 +31,9 @@ inline constexpr QChar kSeparator = QLatin1Char('.');
 // The keys that end a group of an address: "." and "/", the notation installers write
 // group addresses in ("1/2/3").
 bool isSeparatorKey(QChar c);
+// A key as the field takes it: "," is the separator "." (the numpad's decimal key types
+// "," on German keyboards); every other key is itself.
+QChar fieldKey(QChar c);
 
 // A field's contents ("cells") are one character per position with a blank held as a
 // space. For the address kinds the cells are exactly the read-back text.
@@ -168,7 +171,8 @@ public:
         int cursor;  // where the cursor goes (where it was when no position took the key)
         bool beep;   // this key made the field faulty
     };
-    // A digit or separator key at the cursor; any other key changes nothing.
+    // A digit or separator key at the cursor (see fieldKey); any other key changes nothing
+    // and beeps.
     Step typeKey(int cursor, QChar key);
     // A key typed over the selection [from, to): the selection is blanked first.
     Step typeOver(int from, int to, QChar key);
@@ -180,8 +184,9 @@ public:
     // Pasting a text is typing it: a whole address (as many groups as the field, for a
     // number field any number) replaces the field, typed into the blank field and its last
     // group completed; any other text is typed over the selection [from, to), or at the
-    // cursor from when from == to. Surrounding white space and blanks ("_" or space) in
-    // front of a group's digits are dropped, so a field's copied text pastes as it was.
+    // cursor from when from == to. A "," is a "." (see fieldKey). Surrounding white space
+    // and blanks ("_" or space) in front of a group's digits are dropped, so a field's
+    // copied text pastes as it was.
     // Refused (result -1, nothing changed) when a character is neither a digit nor a
     // separator key, a digit finds no position left, or the typing would make the field
     // faulty.

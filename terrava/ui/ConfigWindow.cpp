@@ -8,6 +8,7 @@
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
+#include "devicelink/Keywords.h"
 #include "devicelink/SearchNotes.h"
 #include "devicelink/ui/SearchListView.h"
 #include "terrava/core/AddressCodecs.h"
@@ -269,14 +270,14 @@ bool ConfigWindow::confirmExchange()
     return m_searchView->confirmExchange(m_dialogs, this);
 }
 
-void ConfigWindow::exchangeStarted()
+void ConfigWindow::exchangeStarted(QByteArrayView awaited)
 {
-    m_silenceText = m_searchView->silenceText();
+    m_silenceText = m_searchView->silenceText(awaited, m_link.gate().interval());
 }
 
 void ConfigWindow::exchangeEnded()
 {
-    // The gate closed: a device in another network that never answered is told about.
+    // The gate closed: a device that never answered is told about.
     const QString text = std::exchange(m_silenceText, QString());
     if (!text.isEmpty())
         m_dialogs.error(this, quv::applicationTitle(), text);
@@ -303,7 +304,7 @@ void ConfigWindow::upload()
                                  [this] { return m_dialogs.execModal(*m_ipQuestion) == quv::ModalYes; });
     });
     if (sent)
-        exchangeStarted();
+        exchangeStarted(devicelink::kQuvUploadReady);
 }
 
 void ConfigWindow::download()
@@ -311,7 +312,7 @@ void ConfigWindow::download()
     if (!confirmExchange())
         return;
     m_searchView->send([this] { m_exchange.download(selectedDevice()); });
-    exchangeStarted();
+    exchangeStarted(devicelink::kQuvDownloadAck);
 }
 
 WindowValues ConfigWindow::readValues() const

@@ -5,6 +5,7 @@
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/ConfigImage.h"
 
+#include <QByteArrayView>
 #include <QMainWindow>
 #include <vector>
 
@@ -89,7 +90,8 @@ private:
     void showInfo();
     // Before an upload or download: asks about an address several devices answer under.
     bool confirmExchange();
-    void exchangeStarted();
+    // awaited: the keyword of the first reply the exchange waits for.
+    void exchangeStarted(QByteArrayView awaited);
     void exchangeEnded();
     void imageReceived(const ConfigImage &image);
 

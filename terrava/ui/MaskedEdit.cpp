@@ -21,11 +21,6 @@ namespace terrava {
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
 // Keys that only move the cursor, select or copy: QLineEdit handles them as usual.
 bool isNavigation(QKeyEvent *event)
 {
@@ -349,7 +344,9 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        if (text.size() == 1 && (isDigit(text[0]) || isSeparatorKey(text[0]))) {
+        // Every character goes to the typing rules: a digit or separator is typed, any
+        // other character beeps and changes nothing.
+        if (text.size() == 1 && text[0].isPrint()) {
             const FieldEditor::Step step =
                 from >= 0 ? m_editor.typeOver(from, to, text[0]) : m_editor.typeKey(cursor, text[0]);
             display(step.cursor);
@@ -364,7 +361,8 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
     }
     const QString text = event->text();
     if (mods == Qt::NoModifier && !text.isEmpty() && text[0].isPrint()) {
-        event->accept();  // a character that no position takes
+        beepIf(true);  // composed characters that no position takes
+        event->accept();
         return;
     }
     event->ignore();

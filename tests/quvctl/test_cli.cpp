@@ -117,7 +117,7 @@ TEST(QuvctlUsage, EveryOptionTheHelpNamesIsTaken)
             EXPECT_EQ(r.err.contains(QStringLiteral("verlangt einen Wert")), takesValue) << r.err.toStdString();
         }
     }
-    EXPECT_EQ(named, 48); // as many as the eleven helps name
+    EXPECT_EQ(named, 61); // as many as the eleven helps name
 }
 
 TEST(QuvctlProgram, ExitCodesAndStreamsOfTheProgramItself)

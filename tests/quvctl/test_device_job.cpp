@@ -51,10 +51,10 @@ TEST(DeviceJobNote, SilenceAndARefusedSendCarryTheNoteACheckDoesNot)
         QString text;
         ExitCode code;
     } cases[] = {
-        {"silence", Ending::Silence, note, QStringLiteral("QUV_DOWNLOAD_ACK: keine Antwort innerhalb 100 ms; ") + note,
+        {"silence", Ending::Silence, note, QStringLiteral("keine Antwort auf die Download-Anfrage innerhalb 100 ms; ") + note,
          ExitDevice},
         {"silence, unit in the adapter's network", Ending::Silence, QString(),
-         QStringLiteral("QUV_DOWNLOAD_ACK: keine Antwort innerhalb 100 ms"), ExitDevice},
+         QStringLiteral("keine Antwort auf die Download-Anfrage innerhalb 100 ms"), ExitDevice},
         {"refused send", Ending::SendRefused, note,
          QStringLiteral("Socket-Fehler # 101: Netzwerk ist nicht erreichbar; ") + note, ExitNetwork},
         {"a check that failed", Ending::CheckFails, note, QStringLiteral("Prüfung fehlgeschlagen: 1 Bytes weichen ab: 7"),

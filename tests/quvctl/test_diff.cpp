@@ -145,5 +145,5 @@ TEST(QuvctlDiff, ADeviceIsDownloadedAsGetDoes)
     const Result silent = runCli(QStringList{QStringLiteral("diff"), file, address} + linkArgs(device, 200));
     EXPECT_EQ(silent.code, quvctl::ExitDevice);
     EXPECT_TRUE(silent.out.isEmpty());
-    EXPECT_TRUE(silent.err.contains(QStringLiteral("QUV_DOWNLOAD_ACK"))) << silent.err.toStdString();
+    EXPECT_TRUE(silent.err.contains(QStringLiteral("keine Antwort auf die Download-Anfrage"))) << silent.err.toStdString();
 }

@@ -71,8 +71,8 @@ TEST(QuvctlFlash, ABatchGoesOnPastAFailingDeviceAndReportsEach)
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("127.000.000.001  Update erfolgreich  (3 Blöcke, "))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("127.000.000.002  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 "
-                                                   "von 3: keine Antwort innerhalb 300 ms  (")))
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("127.000.000.002  Update fehlgeschlagen: keine Bestätigung für Block 2 "
+                                                   "von 3 innerhalb 300 ms  (")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("127.000.000.003  Update erfolgreich"))) << lines[2].toStdString();
     EXPECT_EQ(lines[3], QStringLiteral("2 von 3 Geräten aktualisiert"));
@@ -102,7 +102,7 @@ TEST(QuvctlFlash, ADeviceThatNeverGetsReadyFailsWithoutAProgressBarOffATerminal)
     const Result r = runCli(QStringList{QStringLiteral("flash"), fir, QStringLiteral("127.0.0.1")}
                             + linkArgs(mute.device, 300));
     EXPECT_EQ(r.code, quvctl::ExitDevice);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Update fehlgeschlagen: UPD_UPLOAD_READY: keine Antwort innerhalb 300 ms")))
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Update fehlgeschlagen: keine Antwort auf die Update-Anfrage innerhalb 300 ms")))
         << r.out.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     EXPECT_EQ(mute.device.received, (std::vector<QByteArray>{"UPD_PREPAR"}));
@@ -205,7 +205,7 @@ TEST(QuvctlFlash, OnlyTheDevicesOwnDatagramsKeepItsWaitGoing)
                                             QStringLiteral("--parallel"), QLatin1String(parallel)}
                                 + linkArgs(silent.device, 300));
         EXPECT_EQ(r.code, quvctl::ExitDevice);
-        EXPECT_TRUE(r.out.contains(QStringLiteral("Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 von 3: keine Antwort "
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Update fehlgeschlagen: keine Bestätigung für Block 2 von 3 "
                                                   "innerhalb 300 ms")))
             << r.out.toStdString();
         EXPECT_TRUE(chatter.isActive()) << "the command waited for the neighbour to fall silent";

@@ -90,7 +90,7 @@ TEST_F(QuvctlConfigExchange, AReplyFromAnotherAddressDoesNotCountAndNoFileIsWrit
                                         out("a.quv")}
                             + link());
     EXPECT_EQ(r.code, quvctl::ExitDevice);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("127.000.000.001: QUV_DOWNLOAD_ACK: keine Antwort innerhalb 300 ms")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("127.000.000.001: keine Antwort auf die Download-Anfrage innerhalb 300 ms")))
         << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out("a.quv")));
 }
@@ -118,8 +118,8 @@ TEST_F(QuvctlConfigExchange, PutNamesTheReplyThatDidNotCome)
         const char *says;
         size_t sent;
     } cases[] = {
-        {false, true, "127.000.000.001: QUV_UPLOAD_READY: keine Antwort innerhalb 300 ms", 1},
-        {true, false, "127.000.000.001: QUV_UPLOAD_ACK: keine Antwort innerhalb 300 ms", 2},
+        {false, true, "127.000.000.001: keine Antwort auf die Upload-Anfrage innerhalb 300 ms", 1},
+        {true, false, "127.000.000.001: keine Bestätigung der gesendeten Konfiguration innerhalb 300 ms", 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.says);

@@ -185,5 +185,11 @@ TEST(QuvctlSearch, AnUnknownInterfaceIsAUsageErrorBeforeAnythingIsSent)
                                  false, laptop);
     EXPECT_EQ(notAll.code, quvctl::ExitUsage);
     EXPECT_TRUE(notAll.err.contains(QStringLiteral("--interface nur mit --all"))) << notAll.err.toStdString();
+    // --force names addresses given: with --all there is none to name.
+    const Result forceAll = runCli({QStringLiteral("flash"), QStringLiteral("fw.fir"), QStringLiteral("--all"),
+                                    QStringLiteral("--force")},
+                                   false, laptop);
+    EXPECT_EQ(forceAll.code, quvctl::ExitUsage);
+    EXPECT_TRUE(forceAll.err.contains(QStringLiteral("--force nur mit ADRESSE..."))) << forceAll.err.toStdString();
     EXPECT_TRUE(device.received.empty());
 }

@@ -53,6 +53,9 @@ namespace {
 
 const QString kFailure = QStringLiteral("Update fehlgeschlagen");
 const QString kSuccess = QStringLiteral("Update erfolgreich");
+// What a message adds for a unit in this computer's network that never answered.
+const QString kSilentMend = QStringLiteral("Abhilfe: prüfen, ob das Gerät Strom hat und sein Netzwerkkabel steckt und ob "
+                                           "eine Firewall das Programm blockiert, dann erneut versuchen.");
 
 // The devices of the run and what each does wrong.
 const QString kClean = QStringLiteral("192.168.1.250");
@@ -382,7 +385,13 @@ TEST_F(UpdaterFaults, LostReplyFailsOnceAndANewUpdateWorks)
         const char *what;
         QString device;
         int blocksBeforeStall;
-    } cases[] = {{"lost ready reply", kLostReady, 0}, {"lost acknowledgement of block 2", kLostAck, 2}};
+        QString message;
+    } cases[] = {
+        {"lost ready reply", kLostReady, 0,
+         kFailure + QStringLiteral("\nKeine Antwort auf die Update-Anfrage innerhalb 1500 ms.\n\n") + kSilentMend},
+        {"lost acknowledgement of block 2", kLostAck, 2,
+         kFailure + QStringLiteral("\nKeine Bestätigung für Block 2 von 3 innerhalb 1500 ms.")},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         dialogs.boxes.clear();
@@ -390,7 +399,7 @@ TEST_F(UpdaterFaults, LostReplyFailsOnceAndANewUpdateWorks)
         ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), c.device));
 
         updateAndSettle();
-        ASSERT_EQ(dialogs.texts(), QStringList{kFailure});
+        ASSERT_EQ(dialogs.texts(), QStringList{c.message});
         EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Error);
         // Nothing is sent again after the loss: the device saw only the blocks before it.
         EXPECT_EQ(logged(c.device, "in", "UPD_UPLOAD"), c.blocksBeforeStall);
@@ -455,7 +464,8 @@ TEST_F(UpdaterFaults, ReadyReplyFromAnotherAddressOnlyRestartsTheTimer)
     const qint64 failedAfter = clock.elapsed();
     ASSERT_TRUE(quvtest::pumpUntil([&] { return !form->gate().isRunning(); }, 10000));
     quvtest::pumpFor(300);
-    EXPECT_EQ(dialogs.texts(), QStringList{kFailure});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{kFailure + QStringLiteral("\nKeine Antwort auf die Update-Anfrage innerhalb 1500 ms.\n\n") + kSilentMend});
     EXPECT_GE(failedAfter, 700 + kInterval - 100) << "the reply from another address did not restart the timer";
     EXPECT_EQ(firmwareExchange(kOtherSender),
               QStringList({QStringLiteral("in UPD_PREPAR accepted"),
@@ -564,13 +574,18 @@ TEST_F(TerravaFaults, DownloadRepliesThatAreNotTakenLeaveTheWindowAsItWas)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
         ASSERT_TRUE(select(*quvtest::child<QListWidget>(*form, "deviceList"), c.device));
         quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("unverändert"));
         const qint64 closedAfter = press(quvtest::child<QPushButton>(*form, "downloadButton"));
         EXPECT_EQ(logged(c.device, "out", "QUV_DOWNLOAD_ACK", "sent"), 1) << "the device did answer";
         EXPECT_TRUE(form->currentImage() == terrava::ConfigImage());
         EXPECT_EQ(quvtest::child<QLineEdit>(*form, "DeviceName")->text(), QStringLiteral("unverändert"));
-        EXPECT_TRUE(dialogs.boxes.empty());
+        // No reply was taken: the window says so, as for a unit that never answered.
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Keine Antwort von %1.\nKeine Antwort auf die Download-Anfrage "
+                                                              "innerhalb 1000 ms.\n")
+                                                   .arg(c.device)
+                                               + kSilentMend});
         if (c.restartsTheTimer) {
             EXPECT_GE(closedAfter, 500 + kInterval - 100) << "the reply did not restart the timer";
         }
@@ -603,7 +618,11 @@ TEST_F(TerravaFaults, LostUploadReadyLeavesTheDeviceUnchangedAndTheNextUploadWor
     field("IP_Address")->setFieldText(threeDigits(kLostUploadReady)); // no IP question
     quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("Probe"));
     press(quvtest::child<QPushButton>(*form, "uploadButton"));
-    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Keine Antwort von %1.\nKeine Antwort auf die Upload-Anfrage "
+                                                          "innerhalb 1000 ms.\n")
+                                               .arg(kLostUploadReady)
+                                           + kSilentMend});
+    dialogs.boxes.clear();
     EXPECT_EQ(deviceState(kLostUploadReady).value(QStringLiteral("configurationUploads")).toInt(), 0);
     EXPECT_EQ(logged(kLostUploadReady, "in", "QUV_UPLOAD"), 0);
 

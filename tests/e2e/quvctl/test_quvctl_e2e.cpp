@@ -25,6 +25,10 @@
 
 namespace {
 
+// What a line adds for a unit in the laptop's own network that fell silent.
+const QString kSilentMend = QStringLiteral("; Abhilfe: prüfen, ob das Gerät Strom hat und sein Netzwerkkabel steckt und ob "
+                                           "eine Firewall das Programm blockiert, dann erneut versuchen.");
+
 using quvtest::Outcome;
 
 // The program under test: this build's quvctl, or the one QUV_QUVCTL names, started through
@@ -263,14 +267,17 @@ TEST_F(QuvctlE2E, EachSilentStepIsNamed)
     r = quvctl({QStringLiteral("put"), QStringLiteral("192.168.1.251"), path("a.quv"), QStringLiteral("--change-ip"),
                 QStringLiteral("--timeout"), QStringLiteral("500")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("192.168.001.251: QUV_UPLOAD_ACK: keine Antwort innerhalb 500 ms")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("192.168.001.251: keine Bestätigung der gesendeten Konfiguration innerhalb 500 ms")))
         << r.err.toStdString();
 
     // No device there at all.
     r = quvctl({QStringLiteral("get"), QStringLiteral("192.168.1.99"), QStringLiteral("-o"), path("none.quv"),
                 QStringLiteral("--timeout"), QStringLiteral("500")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("192.168.001.099: QUV_DOWNLOAD_ACK: keine Antwort innerhalb 500 ms")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("192.168.001.099: keine Antwort auf die Download-Anfrage innerhalb 500 ms; "
+                                              "Auch auf die Suche hat unter 192.168.1.99 kein Gerät geantwortet. "
+                                              "Abhilfe: die Adresse prüfen")))
+        << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("none.quv")));
 
     // This one sends only the first 100 bytes of its download reply.
@@ -334,7 +341,7 @@ TEST_F(QuvctlE2E, FlashABatchOfThreeWithOneFailing)
     ASSERT_EQ(lines.size(), 5) << r.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("192.168.001.250  Update erfolgreich  (3 Blöcke")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral(
-        "192.168.001.251  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 von 3: keine Antwort innerhalb 4000 ms")))
+        "192.168.001.251  Update fehlgeschlagen: keine Bestätigung für Block 2 von 3 innerhalb 4000 ms")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("192.168.001.252  Update erfolgreich  (3 Blöcke")));
     EXPECT_EQ(lines[3], QStringLiteral("2 von 3 Geräten aktualisiert"));
@@ -361,7 +368,7 @@ TEST_F(QuvctlE2E, FlashRetriesTheDevicesThatFellSilentDuringTheirTransfer)
                               QStringLiteral("192.168.1.253")},
                              30000);
     EXPECT_EQ(r.code, 1);
-    const QString silent = QStringLiteral("Update fehlgeschlagen: UPD_UPLOAD_ACK für Block %1 von 3: keine Antwort "
+    const QString silent = QStringLiteral("Update fehlgeschlagen: keine Bestätigung für Block %1 von 3 "
                                           "innerhalb 500 ms  (");
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 14) << r.out.toStdString();
@@ -370,12 +377,12 @@ TEST_F(QuvctlE2E, FlashRetriesTheDevicesThatFellSilentDuringTheirTransfer)
         const char *end;
     } tries[] = {
         {"192.168.001.250  Update erfolgreich  (3 Blöcke, ", ", Versuch 1 von 3)"},
-        {"192.168.001.251  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 2 von 3", ", Versuch 1 von 3)"},
+        {"192.168.001.251  Update fehlgeschlagen: keine Bestätigung für Block 2 von 3", ", Versuch 1 von 3)"},
         {"192.168.001.251  Update erfolgreich  (3 Blöcke, ", ", Versuch 2 von 3)"},
-        {"192.168.001.252  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 1 von 3", ", Versuch 1 von 3)"},
-        {"192.168.001.252  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 1 von 3", ", Versuch 2 von 3)"},
-        {"192.168.001.252  Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 1 von 3", ", Versuch 3 von 3)"},
-        {"192.168.001.253  Update fehlgeschlagen: UPD_UPLOAD_READY: keine Antwort innerhalb 500 ms", ", Versuch 1 von 3)"},
+        {"192.168.001.252  Update fehlgeschlagen: keine Bestätigung für Block 1 von 3", ", Versuch 1 von 3)"},
+        {"192.168.001.252  Update fehlgeschlagen: keine Bestätigung für Block 1 von 3", ", Versuch 2 von 3)"},
+        {"192.168.001.252  Update fehlgeschlagen: keine Bestätigung für Block 1 von 3", ", Versuch 3 von 3)"},
+        {"192.168.001.253  Update fehlgeschlagen: keine Antwort auf die Update-Anfrage innerhalb 500 ms", ", Versuch 1 von 3)"},
     };
     for (int i = 0; i < 7; ++i) {
         EXPECT_TRUE(lines[i].startsWith(QString::fromUtf8(tries[i].start))) << lines[i].toStdString();
@@ -443,12 +450,13 @@ TEST_F(QuvctlE2E, FlashTwentyEightAtATimeWithTwoFailing)
         EXPECT_EQ(std::count_if(finished.begin(), finished.end(), [&](const QString &l) { return l.startsWith(text); }), 1);
         if (device == neverReady) {
             EXPECT_TRUE(row.contains(QStringLiteral("FEHLER")));
-            EXPECT_TRUE(row.endsWith(QStringLiteral("Update fehlgeschlagen: UPD_UPLOAD_READY: keine Antwort innerhalb 1500 ms")))
+            EXPECT_TRUE(row.endsWith(QStringLiteral("Update fehlgeschlagen: keine Antwort auf die Update-Anfrage innerhalb 1500 ms")
+                                     + kSilentMend))
                 << row.toStdString();
         } else if (device == losesAck) {
             EXPECT_TRUE(row.contains(QStringLiteral("FEHLER")));
             EXPECT_TRUE(row.endsWith(QStringLiteral(
-                "Update fehlgeschlagen: UPD_UPLOAD_ACK für Block 3 von 6: keine Antwort innerhalb 1500 ms")))
+                "Update fehlgeschlagen: keine Bestätigung für Block 3 von 6 innerhalb 1500 ms") + kSilentMend))
                 << row.toStdString();
         } else {
             EXPECT_TRUE(row.contains(QStringLiteral("erfolgreich")));
@@ -528,7 +536,7 @@ TEST_F(QuvctlE2E, BackupAndRestoreTheSite)
         const QString file = backupDir + QLatin1Char('/') + device + QStringLiteral(".quv");
         if (i == 203) {
             EXPECT_EQ(e.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
-            EXPECT_TRUE(e.value(QStringLiteral("error")).toString().contains(QStringLiteral("QUV_DOWNLOAD_ACK")));
+            EXPECT_TRUE(e.value(QStringLiteral("error")).toString().contains(QStringLiteral("keine Antwort auf die Download-Anfrage")));
             EXPECT_FALSE(QFile::exists(file));
             continue;
         }

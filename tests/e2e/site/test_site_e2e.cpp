@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -282,6 +283,9 @@ TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
         EXPECT_TRUE(text.value(1).contains(QStringLiteral("lan (192.168.1.10)")));
         EXPECT_TRUE(hint->toPlainText().contains(QStringLiteral("für private Netzwerke zulassen")));
         EXPECT_TRUE(dialogs.boxes.empty()) << "no modal box";
+        // Every cause shows without scrolling, and the note stays within the window.
+        EXPECT_EQ(hint->verticalScrollBar()->maximum(), 0);
+        EXPECT_LE(hint->geometry().bottom(), hint->parentWidget()->height());
         shot(form, "site-terrava-empty");
         // Until the next search.
         child<QPushButton>(form, "searchButton")->click();
@@ -293,29 +297,54 @@ TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
     auto *updaterHint = child<QPlainTextEdit>(window, "searchHint");
     ASSERT_TRUE(pumpUntil([&] { return updaterHint->isVisibleTo(&window); }, 10000));
     EXPECT_TRUE(updaterHint->toPlainText().startsWith(QStringLiteral("Kein Gerät hat geantwortet.")));
+    window.show();
+    EXPECT_TRUE(pumpUntil([&] { return updaterHint->isVisible() && updaterHint->verticalScrollBar()->maximum() == 0; }, 2000))
+        << updaterHint->verticalScrollBar()->maximum();
+    shot(window, "site-quvflash-empty");
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(Site, ASilentUnitInAnotherNetworkIsExplained)
 {
     quvtest::noteWhatWineCannotShowOfWindowsRouting();
-    terrava::ConfigWindow form(dialogs);
-    search(form);
-    auto &list = *child<QListWidget>(form, "deviceList");
+    {
+        terrava::ConfigWindow form(dialogs);
+        search(form);
+        auto &list = *child<QListWidget>(form, "deviceList");
+        list.setCurrentRow(rowStarting(list, kWerk));
+        child<QPushButton>(form, "downloadButton")->click();
+        ASSERT_TRUE(pumpUntil([&] { return !dialogs.boxes.empty(); }, 6000));
+        EXPECT_EQ(received("werk", "QUV_DOWNLOAD_REQ"), 1) << "the request reached it through the cable";
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Error);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  QStringLiteral("Keine Antwort von 192.168.50.209.\n"
+                                 "Das Gerät ist in einem anderen Netz: dieser Computer hat keine Adresse in 192.168.50.0/24.\n"
+                                 "Abhilfe: dem Adapter „lan“ eine Adresse in diesem Netz geben, z. B. 192.168.50.10 / "
+                                 "255.255.255.0, und erneut versuchen."));
+        // A unit in the laptop's network that answers gets no such message.
+        list.setCurrentRow(rowStarting(list, kFoyer));
+        child<QPushButton>(form, "downloadButton")->click();
+        ASSERT_TRUE(pumpUntil([&] { return !form.link().gate().awaitingReply(); }, 5000));
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+    }
+
+    // The updater: "Update fehlgeschlagen", the request that went unanswered, then the mend.
+    dialogs.boxes.clear();
+    quvflash::UpdaterWindow window(dialogs);
+    auto &list = *child<QListWidget>(window, "deviceList");
+    ASSERT_TRUE(pumpUntil([&] { return list.count() == 4 && !window.gate().awaitingReply(); }, 10000)) << list.count();
+    QTemporaryDir dir;
+    dialogs.openNames = {quvflashtest::writeFile(dir, QStringLiteral("v2.fir"), quvflashtest::firmwareBytes(3000))};
+    child<QPushButton>(window, "fileButton")->click();
     list.setCurrentRow(rowStarting(list, kWerk));
-    child<QPushButton>(form, "downloadButton")->click();
-    ASSERT_TRUE(pumpUntil([&] { return !dialogs.boxes.empty(); }, 6000));
-    EXPECT_EQ(received("werk", "QUV_DOWNLOAD_REQ"), 1) << "the request reached it through the cable";
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Error);
-    EXPECT_EQ(dialogs.boxes[0].text,
-              QStringLiteral("Keine Antwort von 192.168.50.209.\n"
-                             "Das Gerät ist in einem anderen Netz: dieser Computer hat keine Adresse in 192.168.50.0/24.\n"
-                             "Abhilfe: dem Adapter „lan“ eine Adresse in diesem Netz geben, z. B. 192.168.50.10 / "
-                             "255.255.255.0, und erneut versuchen."));
-    // A unit in the laptop's network that stays silent is not explained so.
-    list.setCurrentRow(rowStarting(list, kFoyer));
-    child<QPushButton>(form, "downloadButton")->click();
-    ASSERT_TRUE(pumpUntil([&] { return !form.link().gate().awaitingReply(); }, 5000));
-    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    child<QPushButton>(window, "updateButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs.boxes.empty(); }, 10000));
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Update fehlgeschlagen\n"
+                                         "Keine Antwort auf die Update-Anfrage innerhalb 4000 ms.\n\n"
+                                         "Das Gerät ist in einem anderen Netz: dieser Computer hat keine Adresse in "
+                                         "192.168.50.0/24.\n"
+                                         "Abhilfe: dem Adapter „lan“ eine Adresse in diesem Netz geben, z. B. 192.168.50.10 / "
+                                         "255.255.255.0, und erneut versuchen.")});
 }

@@ -165,6 +165,71 @@ TEST_F(SiteQuvctl, BackupDownloadsTheForeignUnitThroughTheCable)
     EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.050.209  gesichert in 192.168.50.209.quv"))) << r.out.toStdString();
 }
 
+// A command that names one address finds the unit as the search does: Werk, at its factory
+// address in another network, through the cable (the Wi-Fi holds the default route); the
+// address Saal and Neu both answer under is refused before either gets anything.
+TEST_F(SiteQuvctl, CommandsWithOneAddressFindTheirUnitAsTheSearchDoes)
+{
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
+    const QByteArray firmware = quvflashtest::firmwareBytes(2 * 1024);
+    const QString fw = quvflashtest::writeFile(dir, QStringLiteral("fw.fir"), firmware);
+    const QString werkFile = dir.filePath(QStringLiteral("werk.quv"));
+    ASSERT_TRUE(QFile::copy(unitState("werk", "192.168.50.209", "config.bin"), werkFile));
+
+    const QString got = dir.filePath(QStringLiteral("got.quv"));
+    Outcome r = quvctl({QStringLiteral("get"), QStringLiteral("192.168.50.209"), QStringLiteral("-o"), got});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(quvtest::readFile(got), quvtest::readFile(werkFile));
+    r = quvctl({QStringLiteral("put"), QStringLiteral("192.168.50.209"), werkFile, QStringLiteral("--verify")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(received("werk").count(QStringLiteral("QUV_START")), 1);
+    r = quvctl({QStringLiteral("diff"), QStringLiteral("192.168.50.209"), werkFile});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    r = quvctl({QStringLiteral("flash"), fw, QStringLiteral("192.168.50.209")}, 60000);
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(quvtest::pumpUntil(
+        [&] { return quvtest::readFile(unitState("werk", "192.168.50.209", "firmware.bin")) == firmware.mid(12); }, 5000));
+    r = quvctl({QStringLiteral("send"), QStringLiteral("192.168.50.209"), QStringLiteral("CH1:SetLevel:7")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(quvtest::pumpUntil(
+        [&] {
+            const QJsonObject state = QJsonDocument::fromJson(quvtest::readFile(unitState("werk", "192.168.50.209", "state.json"))).object();
+            return state.value(QStringLiteral("channels")).toArray()[0][QStringLiteral("level")].toInt() == 7;
+        },
+        5000));
+
+    // Two units under one address: nothing for either of them, whatever the command.
+    const QString refusal =
+        QStringLiteral("2 Geräte antworten unter 192.168.1.250: ein Gerät abtrennen und ihm eine eigene Adresse geben, dann erneut");
+    const QStringList commands[] = {
+        {QStringLiteral("get"), QStringLiteral("192.168.1.250"), QStringLiteral("-o"), dir.filePath(QStringLiteral("x.quv"))},
+        {QStringLiteral("put"), QStringLiteral("192.168.1.250"), werkFile, QStringLiteral("--change-ip")},
+        {QStringLiteral("diff"), QStringLiteral("192.168.1.250"), werkFile},
+        {QStringLiteral("send"), QStringLiteral("192.168.1.250"), QStringLiteral("CH1:SetLevel:7")},
+        {QStringLiteral("flash"), fw, QStringLiteral("192.168.1.250")},
+    };
+    for (const QStringList &args : commands) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        r = quvctl(args, 60000);
+        EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(refusal)) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("erfolgreich"))) << r.out.toStdString();
+    }
+    for (const char *unit : {"saal", "neu"}) {
+        SCOPED_TRACE(unit);
+        const QStringList got = received(unit);
+        EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](const QString &k) {
+            return k == QLatin1String("QUV_SEARCH_REQUEST") || k == QLatin1String("UPD_SEARCH_REQUEST");
+        })) << got.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.quv"))));
+
+    // --force: one of the two, as asked.
+    r = quvctl({QStringLiteral("get"), QStringLiteral("192.168.1.250"), QStringLiteral("-o"), dir.filePath(QStringLiteral("x.quv")),
+                QStringLiteral("--force")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}
+
 // Werk answers the search only (site.sh --silent-foreign): each batch that searched first
 // knows it is in another network, and its failure says so and how to mend it.
 TEST_F(SiteQuvctl, ASilentUnitInAnotherNetworkIsExplainedWithTheMend)
@@ -187,25 +252,33 @@ TEST_F(SiteQuvctl, ASilentUnitInAnotherNetworkIsExplainedWithTheMend)
         QString line; // how Werk's line starts (flash's ends with the time)
     } cases[] = {
         {"backup", {QStringLiteral("backup"), backupDir, QStringLiteral("--timeout"), timeout},
-         QStringLiteral("192.168.050.209  QUV_DOWNLOAD_ACK: keine Antwort innerhalb 700 ms") + mend},
+         QStringLiteral("192.168.050.209  keine Antwort auf die Download-Anfrage innerhalb 700 ms") + mend},
         {"restore",
          {QStringLiteral("restore"), restoreDir, QStringLiteral("--without-manifest"), QStringLiteral("--timeout"), timeout},
-         QStringLiteral("192.168.50.209: QUV_UPLOAD_READY: keine Antwort innerhalb 700 ms") + mend},
+         QStringLiteral("192.168.50.209: keine Antwort auf die Upload-Anfrage innerhalb 700 ms") + mend},
         {"flash --all", {QStringLiteral("flash"), firmware, QStringLiteral("--all"), QStringLiteral("--timeout"), timeout},
-         QStringLiteral("192.168.050.209  Update fehlgeschlagen: UPD_UPLOAD_READY: keine Antwort innerhalb 700 ms") + mend
+         QStringLiteral("192.168.050.209  Update fehlgeschlagen: keine Antwort auf die Update-Anfrage innerhalb 700 ms") + mend
+             + QStringLiteral("  (")},
+        // The commands with one address searched first too.
+        {"get", {QStringLiteral("get"), QStringLiteral("192.168.50.209"), QStringLiteral("-o"), dir.filePath(QStringLiteral("w.quv")),
+                 QStringLiteral("--timeout"), timeout},
+         QStringLiteral("quvctl get: 192.168.050.209: keine Antwort auf die Download-Anfrage innerhalb 700 ms") + mend},
+        {"flash ADDRESS", {QStringLiteral("flash"), firmware, QStringLiteral("192.168.50.209"), QStringLiteral("--timeout"), timeout},
+         QStringLiteral("192.168.050.209  Update fehlgeschlagen: keine Antwort auf die Update-Anfrage innerhalb 700 ms") + mend
              + QStringLiteral("  (")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome r = quvctl(c.args, 60000);
         EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
-        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = QString(r.out + r.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
             return l == c.line || (c.line.endsWith(QLatin1Char('(')) && l.startsWith(c.line));
         })) << r.out.toStdString();
         // Only the unit in another network is explained so (flash's table names it again).
         for (const QString &l : lines)
-            EXPECT_TRUE(!l.contains(mend) || l.startsWith(c.line.section(QLatin1Char(' '), 0, 0))) << l.toStdString();
+            EXPECT_TRUE(!l.contains(mend) || l.contains(QStringLiteral("192.168.050.209")) || l.startsWith(QStringLiteral("192.168.50.209")))
+                << l.toStdString();
     }
     // The manifest keeps the same reason.
     QFile manifest(backupDir + QStringLiteral("/manifest.json"));
@@ -215,7 +288,7 @@ TEST_F(SiteQuvctl, ASilentUnitInAnotherNetworkIsExplainedWithTheMend)
     for (const QJsonValue &d : devices)
         if (d[QStringLiteral("address")].toString() == QLatin1String("192.168.50.209"))
             werkError = d[QStringLiteral("error")].toString();
-    EXPECT_EQ(werkError.toStdString(), QString(QStringLiteral("QUV_DOWNLOAD_ACK: keine Antwort innerhalb 700 ms") + mend).toStdString());
+    EXPECT_EQ(werkError.toStdString(), QString(QStringLiteral("keine Antwort auf die Download-Anfrage innerhalb 700 ms") + mend).toStdString());
 }
 
 TEST_F(SiteQuvctl, WithTheUnitsOffSearchSaysWhyNothingWasFound)

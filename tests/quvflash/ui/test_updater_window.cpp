@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
 
 using quvflash::UpdaterWindow;
@@ -299,7 +301,9 @@ TEST_F(UpdaterWindowTest, OneBlockTransferSucceedsAndNoFailureFollows)
         EXPECT_FALSE(awaitingWhileOpen);
         EXPECT_EQ(gauge(), QStringLiteral("100%"));
         quvtest::pumpFor(3 * kInterval);
-        EXPECT_EQ(dialogs.count(FakeDialogs::Box::Error, kFailure), 0);
+        EXPECT_TRUE(std::none_of(dialogs.boxes.begin(), dialogs.boxes.end(),
+                                 [](const FakeDialogs::Box &b) { return b.kind == FakeDialogs::Box::Error; }))
+            << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
     }
     EXPECT_TRUE(peer.quietFor(50));
@@ -360,7 +364,13 @@ TEST_P(DeviceThatNeverAnswers, GivesOneFailure)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, FakeDialogs::Box::Error);
     EXPECT_EQ(dialogs.boxes[0].caption, kTitle);
-    EXPECT_EQ(dialogs.boxes[0].text, kFailure);
+    // The reason on the second line; a unit that never answered is told what to check.
+    EXPECT_EQ(dialogs.boxes[0].text,
+              kFailure + QStringLiteral("\nKeine Antwort auf die Update-Anfrage innerhalb %1 ms.\n\n"
+                                        "Abhilfe: prüfen, ob das Gerät Strom hat und sein Netzwerkkabel steckt und ob "
+                                        "eine Firewall das Programm blockiert, dann erneut versuchen.")
+                             .arg(GetParam().searchGateClosed ? kInterval : kLongInterval))
+        << dialogs.boxes[0].text.toStdString();
     EXPECT_FALSE(form->gate().awaitingReply());
     EXPECT_TRUE(form->firmware().isLoaded());
     EXPECT_TRUE(quvtest::child<QPushButton>(*form, "updateButton")->isEnabled());
@@ -435,9 +445,10 @@ TEST_F(UpdaterWindowTest, OpeningAnotherFileAbandonsTheTransfer)
         openFirmware(newPayload, QStringLiteral("other.fir"));
         send(peer, kAck);
         EXPECT_TRUE(peer.quietFor(100)) << newPayload;
-        ASSERT_TRUE(quvtest::pumpUntil([&] { return dialogs.count(FakeDialogs::Box::Error, kFailure) == 1; },
+        const QString failure = kFailure + QStringLiteral("\nKeine Bestätigung für Block 1 von 3 innerhalb 300 ms.");
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return dialogs.count(FakeDialogs::Box::Error, failure) == 1; },
                                        10 * kInterval))
-            << newPayload;
+            << newPayload << dialogs.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(dialogs.count(FakeDialogs::Box::Information, kSuccess), 0);
     }
 }

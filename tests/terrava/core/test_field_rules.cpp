@@ -247,6 +247,18 @@ TEST(TypingRules, TypedIsWhatTheFieldHoldsOrLeavingIsRefused)
         {FieldKind::Ipv4, "", 0, "10.<", " 10.   .   .   ", 6, {}},  // back in the first group; the rest blank
         // A number field has no groups to end.
         {FieldKind::Number, "", 0, "2.0", "20 ", -1, {}},
+        // "," is the separator: the numpad's decimal key types it on German keyboards.
+        {FieldKind::Ipv4, "192.168.001.250", 0, "192,168,1,25", "192.168.  1. 25", -1, {}},
+        {FieldKind::Ipv4, "192.168.001.250", 0, "10,1,2,3", " 10.  1.  2.  3", -1, {}},
+        {FieldKind::Ipv4, "", 0, "1,,2", "  1.  2.   .   ", 4, {2}},
+        {FieldKind::Group, "15.7.255", 0, "1,2,3", " 1.2.  3", -1, {}},
+        {FieldKind::Individual, "15.15.255", 0, "1,1,12", " 1. 1. 12", -1, {}},
+        {FieldKind::Number, "", 0, "2,0", "20 ", -1, {}},
+        // Any other key beeps and changes nothing.
+        {FieldKind::Ipv4, "192.168.001.250", 0, "1a9;2", "192.168.001.250", -1, {1, 3}},
+        {FieldKind::Ipv4, "192.168.001.250", 4, " -+1", "192.  1.001.250", -1, {0, 1, 2}},
+        {FieldKind::Group, "", 0, "1\\2", "12. .   ", -1, {1}},
+        {FieldKind::Number, "", 0, "2x0", "20 ", -1, {1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.keys) + " into '" + c.start + "' at " + std::to_string(c.cursor));
@@ -351,6 +363,11 @@ TEST(PasteRules, WholeAddressesReplaceTheFieldOthersTypeAtTheCursorAndMisfitsCha
         {FieldKind::Group, "", 0, 0, "_1.2.__3", " 1.2.  3"},    // a field's own text copied
         {FieldKind::Group, "01.2.003", 0, 0, "__._.___", "  . .   "},
         {FieldKind::Individual, "15.15.255", 0, 0, "1.1.12", " 1. 1. 12"},
+        // "," is the separator, as typed.
+        {FieldKind::Ipv4, "192.168.001.250", 0, 0, "10,1,2,3", " 10.  1.  2.  3"},
+        {FieldKind::Ipv4, "192.168.001.250", 4, 7, "1,", "192.  1.001.250"},
+        {FieldKind::Group, "", 0, 0, "1,2,3", " 1.2.  3"},
+        {FieldKind::Individual, "15.15.255", 0, 0, "1,1,12", " 1. 1. 12"},
         // A number is a whole value of its field: right-aligned.
         {FieldKind::Number, " 20", 0, 0, "35", " 35"},
         {FieldKind::Number, " 20", 0, 3, "7", "  7"},
@@ -363,7 +380,7 @@ TEST(PasteRules, WholeAddressesReplaceTheFieldOthersTypeAtTheCursorAndMisfitsCha
         {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10.1.2.3.4", nullptr},  // a group too many
         {FieldKind::Ipv4, "192.168.001.250", 0, 15, "1234.5.6.7", nullptr},  // spills into a group too many
         {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10.1.2.x", nullptr},
-        {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10,1,2,3", nullptr},
+        {FieldKind::Ipv4, "192.168.001.250", 0, 15, "10;1;2;3", nullptr},
         {FieldKind::Ipv4, "192.168.001.250", 0, 0, "", nullptr},
         {FieldKind::Ipv4, "192.168.001.250", 15, 15, "7", nullptr},          // no position left
         {FieldKind::Ipv4, "192.168.001.250", 0, 0, "192.1688.1.1", nullptr},

@@ -413,3 +413,42 @@ TEST_F(TerravaWindow, RepliesGoToTheLineSelectedAtThatMoment)
     reply("QUV_UPLOAD_ACK");
     EXPECT_TRUE(device.quietFor(150));
 }
+
+// A Download or an Upload that got no answer at all is told about once the wait is over:
+// which request went unanswered and what to check. One that was answered, even if only in
+// part, says nothing of the kind.
+TEST_F(TerravaWindow, AnExchangeWithoutAnyAnswerIsToldAbout)
+{
+    const QString mend = QStringLiteral("Abhilfe: prüfen, ob das Gerät Strom hat und sein Netzwerkkabel steckt und ob eine "
+                                        "Firewall das Programm blockiert, dann erneut versuchen.");
+    const struct {
+        const char *what;
+        const char *button;
+        QByteArray answer; // the device's reply to the first request; empty: none
+        QString message;   // empty: no box
+    } cases[] = {
+        {"silent download", "downloadButton", {},
+         QStringLiteral("Keine Antwort von 127.0.0.1.\nKeine Antwort auf die Download-Anfrage innerhalb 150 ms.\n") + mend},
+        {"silent upload", "uploadButton", {},
+         QStringLiteral("Keine Antwort von 127.0.0.1.\nKeine Antwort auf die Upload-Anfrage innerhalb 150 ms.\n") + mend},
+        {"answered download", "downloadButton", QByteArray("QUV_DOWNLOAD_ACK") + deviceImage(), {}},
+        {"upload answered, then silent", "uploadButton", QByteArray("QUV_UPLOAD_READY"), {}},
+    };
+    findAndSelectDevice();
+    form->link().gate().setInterval(150);
+    ASSERT_TRUE(pumpUntil([&] { return !form->link().gate().isRunning(); }, 4000));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        field("IP_Address")->setFieldText(QStringLiteral("127.000.000.001")); // no IP question
+        quvtest::child<QPushButton>(*form, c.button)->click();
+        nextDatagram();
+        if (!c.answer.isEmpty())
+            reply(c.answer);
+        if (c.answer == "QUV_UPLOAD_READY")
+            EXPECT_EQ(nextDatagram().size(), 235); // the packet, never acknowledged
+        ASSERT_TRUE(pumpUntil([&] { return !form->link().gate().isRunning(); }, 4000));
+        quvtest::pumpFor(50);
+        EXPECT_EQ(dialogs.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    }
+}

@@ -108,6 +108,7 @@ TEST_F(TwoFields, TypingFillsDigitPositionsAndSkipsSeparators)
     QTest::keyClick(first, Qt::Key_Home);
     QTest::keyClicks(first, QStringLiteral("01a2 0-03"));  // letters, space and "-" go nowhere
     EXPECT_EQ(first->text(), s("01.2.003"));
+    EXPECT_EQ(dialogs.beeps, 3);  // one for each of them
     EXPECT_EQ(first->fieldText(), s("01.2.003"));
     EXPECT_EQ(first->cursorPosition(), 8);
 
@@ -259,6 +260,31 @@ TEST_F(TwoFields, AGroupThatDoesNotHoldWhatWasTypedHoldsTheFocus)
         EXPECT_FALSE(first->pasteText(s(c.keys)));
         EXPECT_EQ(first->fieldText(), replaceFirstText(c.kind, c.start));
     }
+}
+
+// The numpad's decimal key types "," on German keyboards: it is the separator, typed and
+// pasted.
+TEST_F(TwoFields, TheNumpadCommaIsTheSeparator)
+{
+    open(FieldKind::Ipv4, "192.168.001.250");
+    QTest::keyClick(first, Qt::Key_Home);
+    for (const QChar key : s("192,168,1,25")) {
+        if (key == QLatin1Char(','))
+            QTest::keyClick(first, Qt::Key_Comma, Qt::KeypadModifier);
+        else
+            QTest::keyClick(first, key.toLatin1());
+    }
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(first->fieldText(), s("192.168.  1. 25"));
+    EXPECT_TRUE(second->hasFocus());
+
+    first->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(quvtest::pumpUntil([this] { return first->hasFocus(); }));
+    QApplication::clipboard()->setText(s("10,1,2,3"));
+    QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(first->fieldText(), s(" 10.  1.  2.  3"));
+    EXPECT_EQ(dialogs.beeps, 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(TwoFields, PasteAndCutGoThroughTheTypingRules)
