@@ -15,6 +15,7 @@
 #include "terrava/core/ConfigFile.h"
 #include "terrava/core/ConfigLayout.h"
 #include "terrava/core/ImageCodec.h"
+#include "terrava/ui/ConfigPrint.h"
 #include "terrava/ui/Glyphs.h"
 #include "terrava/ui/InfoDialog.h"
 #include "terrava/ui/IpChangeQuestion.h"
@@ -130,6 +131,9 @@ void ConfigWindow::buildMenu()
     openAction->setObjectName(QStringLiteral("openAction"));
     QAction *saveAction = file->addAction(QStringLiteral("Speichern"));
     saveAction->setObjectName(QStringLiteral("saveAction"));
+    QAction *printAction = file->addAction(QStringLiteral("Drucken…"));
+    printAction->setObjectName(QStringLiteral("printAction"));
+    printAction->setShortcut(QKeySequence::Print);
     QAction *quitAction = file->addAction(QStringLiteral("Beenden"));
     quitAction->setObjectName(QStringLiteral("quitAction"));
     QMenu *info = menuBar()->addMenu(QStringLiteral("Info"));
@@ -138,6 +142,8 @@ void ConfigWindow::buildMenu()
 
     connect(openAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { openFile(); }));
     connect(saveAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { saveFile(); }));
+    connect(printAction, &QAction::triggered, this,
+            quv::handler(m_dialogs, this, [this] { printConfiguration(m_dialogs, this, readValues()); }));
     connect(quitAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { close(); }));
     connect(infoAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { showInfo(); }));
 }
