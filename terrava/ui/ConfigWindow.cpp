@@ -143,7 +143,11 @@ void ConfigWindow::buildMenu()
     connect(openAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { openFile(); }));
     connect(saveAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { saveFile(); }));
     connect(printAction, &QAction::triggered, this,
-            quv::handler(m_dialogs, this, [this] { printConfiguration(m_dialogs, this, readValues()); }));
+            quv::handler(m_dialogs, this, [this] {
+                // What Save would write: a field that does not convert is named as there.
+                imageFromFields();
+                printConfiguration(m_dialogs, this, throughFields(decodeImage(m_currentImage)));
+            }));
     connect(quitAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { close(); }));
     connect(infoAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { showInfo(); }));
 }

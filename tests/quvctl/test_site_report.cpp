@@ -160,8 +160,10 @@ TEST_F(SiteReportTest, ThePdfNamesEveryUnitEveryFilledFieldAndTheFailedUnitsReas
     EXPECT_EQ(r.out, QStringLiteral("%1: 3 Geräte, davon 1 ohne Konfiguration\n").arg(dir.filePath(QStringLiteral("protokoll.pdf"))));
 
     bool ok = false;
+    // Ligatures ("fi") as their letters.
     const QString text = programOutput(QStringLiteral("pdftotext"),
-                                       {QStringLiteral("-layout"), dir.filePath(QStringLiteral("protokoll.pdf")), QStringLiteral("-")}, &ok);
+                                       {QStringLiteral("-layout"), dir.filePath(QStringLiteral("protokoll.pdf")), QStringLiteral("-")}, &ok)
+                             .normalized(QString::NormalizationForm_KC);
     ASSERT_TRUE(ok) << "pdftotext (poppler-utils, installed by ./quv) cannot read the PDF";
     // pdftotext guesses the spaces from the glyphs' places: "5 s" may come back as "5s".
     const QString all = withoutSpace(text);
