@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <memory>
 
 namespace quvctl {
 
@@ -94,21 +95,25 @@ QString SiteReport::footer() const
         .arg(title, date.toString(QStringLiteral("dd.MM.yyyy")), QLatin1String(quv::kVersion));
 }
 
-QString SiteReport::bodyHtml() const
+QString SiteReport::overviewHtml(size_t first, size_t count) const
 {
-    const auto failed = std::count_if(units.begin(), units.end(), [](const Unit &u) { return !u.image; });
-    QString s = QStringLiteral("<h1>%1</h1>").arg(escaped(title));
-    s += QStringLiteral("<p>Sicherung: %1<br/>Erstellt am %2<br/>%3 Geräte, davon %4 ohne Konfiguration</p>")
-             .arg(escaped(QDir::toNativeSeparators(folder)), date.toString(QStringLiteral("dd.MM.yyyy")))
-             .arg(units.size())
-             .arg(failed);
+    QString s;
+    if (first == 0) {
+        const auto failed = std::count_if(units.begin(), units.end(), [](const Unit &u) { return !u.image; });
+        s += QStringLiteral("<h1>%1</h1>").arg(escaped(title));
+        s += QStringLiteral("<p>Sicherung: %1<br/>Erstellt am %2<br/>%3 Geräte, davon %4 ohne Konfiguration</p>")
+                 .arg(escaped(QDir::toNativeSeparators(folder)), date.toString(QStringLiteral("dd.MM.yyyy")))
+                 .arg(units.size())
+                 .arg(failed);
+    }
     s += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
     // The name gets room first: the other columns hold short texts.
     s += QStringLiteral("<th align=\"left\" width=\"90\">Name</th>");
     for (const char *head : {"Adresse", "DHCP", "Firmware", "Gesichert", "Ergebnis", "Hardware-Adresse"})
         s += QStringLiteral("<th align=\"left\" style=\"white-space: nowrap\">%1</th>").arg(QString::fromUtf8(head));
     s += QStringLiteral("</tr></thead><tbody>");
-    for (const Unit &u : units) {
+    for (size_t i = first; i < std::min(units.size(), first + count); ++i) {
+        const Unit &u = units[i];
         const QString dhcp = u.image ? terrava::yesNo(terrava::decodeImage(*u.image).dhcp) : QString();
         s += QStringLiteral("<tr><td>%1</td><td style=\"white-space: nowrap\">%2</td><td>%3</td><td>%4</td>"
                             "<td>%5</td><td>%6</td><td style=\"white-space: nowrap\">%7</td></tr>")
@@ -116,21 +121,31 @@ QString SiteReport::bodyHtml() const
                       localTime(u.entry.time).replace(QLatin1Char(' '), QStringLiteral("<br/>")),
                       escaped(resultText(u)), escaped(u.hardwareAddress));
     }
-    s += QStringLiteral("</tbody></table>");
+    return s + QStringLiteral("</tbody></table>");
+}
 
-    terrava::ConfigPage page;
-    for (const Unit &u : units) {
-        QStringList seen{u.entry.address.toString(), escaped(u.entry.text1), escaped(u.entry.text2)};
-        if (!u.hardwareAddress.isEmpty())
-            seen << escaped(u.hardwareAddress);
-        s += QStringLiteral("<p style=\"page-break-before: always\">%1</p>").arg(seen.join(QStringLiteral(" · ")));
-        if (u.image) {
-            s += page.html(terrava::throughFields(terrava::decodeImage(*u.image)));
-            s += QStringLiteral("<p>Gesichert am %1</p>").arg(localTime(u.entry.time));
-        } else {
-            s += QStringLiteral("<h2>%1</h2><p>%2</p>").arg(escaped(u.entry.text1), escaped(resultText(u)));
-        }
+QString SiteReport::unitHtml(const Unit &u, bool newPage) const
+{
+    QStringList seen{u.entry.address.toString(), escaped(u.entry.text1), escaped(u.entry.text2)};
+    if (!u.hardwareAddress.isEmpty())
+        seen << escaped(u.hardwareAddress);
+    QString s = QStringLiteral("<p%1>%2</p>")
+                    .arg(newPage ? QStringLiteral(" style=\"page-break-before: always\"") : QString(),
+                         seen.join(QStringLiteral(" · ")));
+    if (u.image) {
+        s += terrava::ConfigPage{}.html(terrava::throughFields(terrava::decodeImage(*u.image)));
+        s += QStringLiteral("<p>Gesichert am %1</p>").arg(localTime(u.entry.time));
+    } else {
+        s += QStringLiteral("<h2>%1</h2><p>%2</p>").arg(escaped(u.entry.text1), escaped(resultText(u)));
     }
+    return s;
+}
+
+QString SiteReport::bodyHtml() const
+{
+    QString s = overviewHtml(0, units.size());
+    for (const Unit &u : units)
+        s += unitHtml(u, true);
     return s;
 }
 
@@ -156,12 +171,27 @@ QByteArray SiteReport::pdf() const
     writer.setCreator(QStringLiteral("quvctl %1").arg(QLatin1String(quv::kVersion)));
     writer.setResolution(300);
     quv::setReportPage(writer);
-    QTextDocument document;
-    QFont font = document.defaultFont();
-    font.setPointSize(9);
-    document.setDefaultFont(font);
-    document.setHtml(bodyHtml());
-    if (!quv::printPaged(document, writer, footer()))
+    // The table of units, then a document per unit, each starting on a page of its own.
+    std::vector<std::unique_ptr<QTextDocument>> documents;
+    std::vector<QTextDocument *> pages;
+    const auto add = [&](const QString &html) {
+        documents.push_back(std::make_unique<QTextDocument>());
+        QTextDocument &document = *documents.back();
+        document.setUndoRedoEnabled(false);
+        QFont font = document.defaultFont();
+        font.setPointSize(9);
+        document.setDefaultFont(font);
+        document.setHtml(html);
+        pages.push_back(&document);
+    };
+    // The table of units in parts of about a page each: Qt lays a long table out in a time
+    // that grows faster than its rows.
+    constexpr size_t kRowsPerPart = 20;
+    for (size_t first = 0; first == 0 || first < units.size(); first += kRowsPerPart)
+        add(overviewHtml(first, kRowsPerPart));
+    for (const Unit &u : units)
+        add(unitHtml(u, false));
+    if (!quv::printPaged(pages, writer, footer()))
         throw Failure(ExitFile, QStringLiteral("das PDF lässt sich nicht erzeugen"));
     buffer.close();
     return bytes;

@@ -38,6 +38,9 @@ struct SiteReport {
     // The report as the body of an HTML document: the table of the units, then a page per
     // unit (each starting on a new page when printed).
     QString bodyHtml() const;
+    // The table of units from the first for count rows (with the heading above the first).
+    QString overviewHtml(size_t first, size_t count) const;
+    QString unitHtml(const Unit &unit, bool newPage) const;
     // The same as a complete HTML file (UTF-8), with the footer below.
     QByteArray html() const;
     // A4 pages with page numbers and the footer. Needs a QGuiApplication (fonts).

@@ -17,9 +17,12 @@ QString escaped(const QString &text)
 // A table's header row and body; cells already HTML.
 QString table(const QStringList &heads, const std::vector<QStringList> &rows)
 {
-    QString s = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
-    for (const QString &h : heads)
-        s += QStringLiteral("<th align=\"left\">%1</th>").arg(h);
+    QString s = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\" style=\"border-style: solid\"><thead><tr>");
+    // Fixed shares of the width: the caption column a fifth, the others alike.
+    const int first = heads.size() == 2 ? 35 : 20;
+    const int other = (100 - first) / int(std::max<qsizetype>(1, heads.size() - 1));
+    for (qsizetype i = 0; i < heads.size(); ++i)
+        s += QStringLiteral("<th align=\"left\" width=\"%1%\">%2</th>").arg(i == 0 ? first : other).arg(heads[i]);
     s += QStringLiteral("</tr></thead><tbody>");
     for (const QStringList &row : rows) {
         s += QStringLiteral("<tr>");
@@ -64,56 +67,51 @@ QString ConfigPage::html(const WindowValues &v) const
     const ConfigField &name = configField(NetworkRow::DeviceName);
     QString s = QStringLiteral("<h2>%1</h2>").arg(escaped(name.shown(v)));
 
-    // The network block in the window's order, below the name.
-    std::vector<QStringList> network;
+    // The network block in the window's order, below the name: a line per field.
+    QStringList network;
     for (NetworkRow row : {NetworkRow::DeviceName, NetworkRow::Dhcp, NetworkRow::IpAddress, NetworkRow::Subnet,
                            NetworkRow::Gateway, NetworkRow::KnxAddr, NetworkRow::Release}) {
         const ConfigField &f = configField(row);
         QString text = cell(f);
         if (v.dhcp && f.control == ConfigField::Control::Masked && f.kind == FieldKind::Ipv4)
             text += QStringLiteral(" (ausgeblendet: DHCP)");
-        network.push_back({escaped(f.caption), text});
+        network << QStringLiteral("%1: <b>%2</b>").arg(escaped(f.caption), text);
     }
-    s += QStringLiteral("<h3>Netzwerk und KNX</h3>") + table({QStringLiteral("Feld"), QStringLiteral("Wert")}, network);
+    s += QStringLiteral("<h3>Netzwerk und KNX</h3><p>%1</p>").arg(network.join(QStringLiteral("<br/>")));
 
-    // The grid in two tables: the settings of each channel, then its group addresses.
-    const auto gridTable = [&](int firstRow, int endRow) {
+    // The grid as the window lays it out, a row for each of its rows: the settings of each
+    // channel, then its group addresses. A cell of several addresses lists the filled ones
+    // one below the other, each after its number ("2: 01.2.003"), as the window stacks them.
+    const auto gridTable = [&](int firstRow, int endRow, int columns) {
         QStringList heads{QString()};
-        for (int column = 0; column < ConfigGrid::kColumns; ++column)
+        for (int column = 0; column < columns; ++column)
             heads << escaped(ConfigGrid::columnCaption(column));
         std::vector<QStringList> rows;
         for (int r = firstRow; r < endRow; ++r) {
-            for (int number = 1; number <= ConfigGrid::fieldsPerCell(r); ++number) {
-                QStringList line{escaped(ConfigGrid::cellCaption(r, number))};
-                bool any = false;
-                for (int column = 0; column < ConfigGrid::kColumns; ++column)
-                    line << QString();
-                for (const ConfigField &f : configFields()) {
-                    if (f.area != ConfigField::Area::Grid || f.row != r || f.number != number)
-                        continue;
-                    QString text = cell(f);
-                    if (groupNote && f.kind == FieldKind::Group && !text.isEmpty()) {
-                        const QString note = groupNote(*f.text(v));
-                        if (!note.isEmpty())
-                            text += QStringLiteral("<br/><small>%1</small>").arg(escaped(note));
-                    }
-                    line[f.column + 1] = text;
-                    any = true;
+            QStringList line{escaped(ConfigGrid::rowCaption(r))};
+            std::vector<QStringList> cells(static_cast<size_t>(columns));
+            for (const ConfigField &f : configFields()) {
+                if (f.area != ConfigField::Area::Grid || f.row != r || f.column >= columns)
+                    continue;
+                QString text = cell(f);
+                if (text.isEmpty())
+                    continue;
+                if (groupNote && f.kind == FieldKind::Group) {
+                    const QString note = groupNote(*f.text(v));
+                    if (!note.isEmpty())
+                        text += QStringLiteral(" <small>%1</small>").arg(escaped(note));
                 }
-                if (any)
-                    rows.push_back(line);
+                if (ConfigGrid::fieldsPerCell(r) > 1)
+                    text = QStringLiteral("%1: %2").arg(f.number).arg(text);
+                cells[size_t(f.column)] << text;
             }
-        }
-        // The master column holds only a level: the group table goes without it.
-        if (firstRow >= ConfigGrid::SwitchRow) {
-            heads.removeLast();
-            for (QStringList &row : rows)
-                row.removeLast();
+            for (const QStringList &c : cells)
+                line << c.join(QStringLiteral("<br/>"));
+            rows.push_back(line);
         }
         return table(heads, rows);
     };
-    s += QStringLiteral("<h3>Kanäle</h3>") + gridTable(ConfigGrid::AutoRow, ConfigGrid::SwitchRow);
-    s += QStringLiteral("<h3>Gruppenadressen</h3>") + gridTable(ConfigGrid::SwitchRow, ConfigGrid::kRows);
+    s += QStringLiteral("<h3>Kanäle und Gruppenadressen</h3>") + gridTable(ConfigGrid::AutoRow, ConfigGrid::kRows, ConfigGrid::kColumns);
     return s;
 }
 

@@ -194,12 +194,13 @@ TEST_F(SiteReportTest, ThePdfNamesEveryUnitEveryFilledFieldAndTheFailedUnitsReas
     QString groupHead;
     for (const QString &line : page.split(QLatin1Char('\n')))
         if (line.contains(QStringLiteral("Channel 1")))
-            groupHead = line; // the last: the table of group addresses
+            groupHead = line;
+    // A cell of several addresses names each by its number within the cell.
     const struct {
         const char *row;
         const char *address;
         const char *column;
-    } groups[] = {{"Schalten 1", "01.2.003", "Channel 1"}, {"Dimmen 3", "04.5.060", "Channel 2"},
+    } groups[] = {{"Schalten", "1: 01.2.003", "Channel 1"}, {"Dimmen", "3: 04.5.060", "Channel 2"},
                   {"Status 1 Byte", "15.7.255", "Channel 4"}};
     for (const auto &g : groups) {
         const QString line = lineOf(page, QLatin1String(g.row));
@@ -209,7 +210,8 @@ TEST_F(SiteReportTest, ThePdfNamesEveryUnitEveryFilledFieldAndTheFailedUnitsReas
         EXPECT_LE(std::abs(int(at - column)), 4) << g.row << ": " << line.toStdString() << "\n" << groupHead.toStdString();
         EXPECT_EQ(line.simplified(), QStringLiteral("%1 %2").arg(QLatin1String(g.row), QLatin1String(g.address)));
     }
-    EXPECT_EQ(lineOf(page, QStringLiteral("Schalten 2")).simplified(), QStringLiteral("Schalten 2"));
+    EXPECT_EQ(lineOf(page, QStringLiteral("Wert")).simplified(), QStringLiteral("Wert"));
+    EXPECT_EQ(lineOf(page, QStringLiteral("KNX phy.Adresse:")).simplified(), QStringLiteral("KNX phy.Adresse: 01.01.012"));
 }
 
 TEST_F(SiteReportTest, TheHtmlFileHoldsTheSameReport)

@@ -311,10 +311,10 @@ TEST_F(ConfigFiles, PrintGivesTheWindowsFieldsOnAPageWithItsFooter)
                 return l.simplified();
         return QString();
     };
-    EXPECT_EQ(line(QStringLiteral("Gerätename")), QStringLiteral("Gerätename Küche Nord"));
-    EXPECT_EQ(line(QStringLiteral("KNX phy.Adresse")), QStringLiteral("KNX phy.Adresse 01.01.012"));
+    EXPECT_EQ(line(QStringLiteral("Gerätename:")), QStringLiteral("Gerätename: Küche Nord"));
+    EXPECT_EQ(line(QStringLiteral("KNX phy.Adresse:")), QStringLiteral("KNX phy.Adresse: 01.01.012"));
     EXPECT_EQ(line(QStringLiteral("Automatik")), QStringLiteral("Automatik nein ja nein nein"));
-    EXPECT_EQ(line(QStringLiteral("Schalten 2")), QStringLiteral("Schalten 2 03.4.005"));
+    EXPECT_EQ(line(QStringLiteral("Schalten")), QStringLiteral("Schalten 2: 03.4.005"));
     EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1"))) << text.toStdString();
     EXPECT_TRUE(text.simplified().contains(QStringLiteral("Konfiguration Küche Nord · %1 · terrava %2")
                                                .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
