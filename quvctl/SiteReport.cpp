@@ -109,8 +109,8 @@ QString SiteReport::overviewHtml(size_t first, size_t count) const
     s += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
     // The name gets room first: the other columns hold short texts.
     s += QStringLiteral("<th align=\"left\" width=\"90\">Name</th>");
-    for (const char *head : {"Adresse", "DHCP", "Firmware", "Gesichert", "Ergebnis", "Hardware-Adresse"})
-        s += QStringLiteral("<th align=\"left\" style=\"white-space: nowrap\">%1</th>").arg(QString::fromUtf8(head));
+    for (const char *head : {"Adresse", "DHCP", "Firmware", "Gesichert", "Ergebnis", "Hardware-<br/>Adresse"})
+        s += QStringLiteral("<th align=\"left\">%1</th>").arg(QString::fromUtf8(head));
     s += QStringLiteral("</tr></thead><tbody>");
     for (size_t i = first; i < std::min(units.size(), first + count); ++i) {
         const Unit &u = units[i];
