@@ -133,7 +133,7 @@ QString SiteReport::unitHtml(const Unit &u, bool newPage) const
                     .arg(newPage ? QStringLiteral(" style=\"page-break-before: always\"") : QString(),
                          seen.join(QStringLiteral(" · ")));
     if (u.image) {
-        s += terrava::ConfigPage{}.html(terrava::throughFields(terrava::decodeImage(*u.image)));
+        s += terrava::ConfigPage{}.html(*u.image);
         s += QStringLiteral("<p>Gesichert am %1</p>").arg(localTime(u.entry.time));
     } else {
         s += QStringLiteral("<h2>%1</h2><p>%2</p>").arg(escaped(u.entry.text1), escaped(resultText(u)));

@@ -48,8 +48,9 @@ QString yesNo(bool ticked)
     return ticked ? QStringLiteral("ja") : QStringLiteral("nein");
 }
 
-QString ConfigPage::html(const WindowValues &v) const
+QString ConfigPage::html(const ConfigImage &image) const
 {
+    const WindowValues v = throughFields(decodeImage(image));
     const auto cell = [&v](const ConfigField &f) -> QString {
         if (f.control == ConfigField::Control::CheckBox)
             return yesNo(*f.check(v));

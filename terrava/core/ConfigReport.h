@@ -18,8 +18,8 @@ struct ConfigPage {
     std::function<QString(const QString &groupAddress)> groupNote;
 
     // The page as HTML for QTextDocument (and any browser): no <html> frame, headings from <h2>.
-    // The values as the fields read them back (throughFields).
-    QString html(const WindowValues &values) const;
+    // The texts are those the window shows after opening the image (addresses as "01.2.003").
+    QString html(const ConfigImage &image) const;
 };
 
 // "ja" / "nein" for a check box.

@@ -146,7 +146,7 @@ void ConfigWindow::buildMenu()
             quv::handler(m_dialogs, this, [this] {
                 // What Save would write: a field that does not convert is named as there.
                 imageFromFields();
-                printConfiguration(m_dialogs, this, throughFields(decodeImage(m_currentImage)));
+                printConfiguration(m_dialogs, this, m_currentImage);
             }));
     connect(quitAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { close(); }));
     connect(infoAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { showInfo(); }));
