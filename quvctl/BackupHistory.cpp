@@ -68,7 +68,7 @@ std::vector<RunComparison> compareRuns(const QString &dir)
                     continue;
                 }
                 paired[size_t(b - entries.begin())] = true;
-                if (a.text2 != b->text2)
+                if (a.ok && b->ok && a.text2 != b->text2)
                     c.firmware.push_back({a, *b, 0});
                 if (const int fields = changedFields(beforeDir, a, runDir, *b); fields > 0)
                     c.changed.push_back({a, *b, fields});
@@ -82,7 +82,10 @@ std::vector<RunComparison> compareRuns(const QString &dir)
                     continue;
                 }
                 paired[size_t(b - entries.begin())] = true;
-                c.renamed.push_back({*a, *b, changedFields(beforeDir, *a, runDir, *b)});
+                // A unit that was not saved may have answered with another unit's texts (two
+                // on one address): the same address is the same place, but no rename is told.
+                if (a->ok && b->ok)
+                    c.renamed.push_back({*a, *b, changedFields(beforeDir, *a, runDir, *b)});
             }
             for (size_t i = 0; i < entries.size(); ++i)
                 if (!paired[i])

@@ -24,8 +24,8 @@ struct RunComparison {
     std::vector<Change> changed;   // saved in both, with other field values
     std::vector<ManifestEntry> added;
     std::vector<ManifestEntry> missing; // in the run before, not in this one
-    std::vector<Change> renamed;   // at the same address under another first text
-    std::vector<Change> firmware;  // another second text (the firmware version)
+    std::vector<Change> renamed;   // saved in both, at the same address under another first text
+    std::vector<Change> firmware;  // saved in both, with another second text (the firmware version)
 
     // Complete: its manifest written and every unit saved.
     bool complete() const { return hasManifest && failed.empty(); }
@@ -33,7 +33,8 @@ struct RunComparison {
 
 // Every run in dir, oldest first, each compared with the run before it. Units of two runs
 // are paired with sameUnitAcrossRuns; an unpaired unit of each run at one address is one
-// unit renamed.
+// unit, renamed where both runs saved it. Texts of a unit not saved are not compared: where
+// two units answer under one address, which of them the search heard is chance.
 std::vector<RunComparison> compareRuns(const QString &dir);
 
 } // namespace quvctl

@@ -86,8 +86,33 @@ TEST(BackupHistory, ALatestRunThatIsNotCompleteEndsWithOne)
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("2027-01-06_080000  06.01.2027 08:00:00  unvollständig: kein Manifest (abgebrochen?)\n"
                                               "  fehlt: 192.168.1.250 'Saal'\n")))
         << r.out.toStdString();
+}
 
-    r = runCli({QStringLiteral("history"), dir.filePath(QStringLiteral("leer"))});
+// Two units under one address: each run heard one of them by chance; that is no rename, no
+// unit missing and no new one.
+TEST(BackupHistory, TheTextsOfAUnitNotSavedAreNotCompared)
+{
+    QTemporaryDir dir;
+    const QString site = dir.filePath(QStringLiteral("site"));
+    const auto doubled = [](const char *text1, const char *text2) {
+        SavedUnit u = unit("192.168.1.250", text1, text2);
+        u.image.reset();
+        u.error = QStringLiteral("mehrere Geräte unter dieser Adresse");
+        return u;
+    };
+    writeBackupFolder(site + QStringLiteral("/2027-01-04_101500"), {doubled("Neu", "V1.00"), unit("192.168.1.251", "Foyer", "V1.00")});
+    writeBackupFolder(site + QStringLiteral("/2027-01-05_080000"), {doubled("Saal", "V2.00"), unit("192.168.1.251", "Foyer", "V1.00")});
+    const Result r = runCli({QStringLiteral("history"), site});
+    EXPECT_EQ(r.code, quvctl::ExitDevice);
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("2027-01-05_080000  05.01.2027 08:00:00  1 gesichert, 1 gescheitert\n"
+                                              "  gescheitert: 192.168.1.250 'Saal': mehrere Geräte unter dieser Adresse\n")))
+        << r.out.toStdString();
+}
+
+TEST(BackupHistory, NoRunsIsAFileError)
+{
+    QTemporaryDir dir;
+    const Result r = runCli({QStringLiteral("history"), dir.filePath(QStringLiteral("leer"))});
     EXPECT_EQ(r.code, quvctl::ExitFile);
     EXPECT_TRUE(r.err.contains(QStringLiteral("keine datierten Sicherungen"))) << r.err.toStdString();
 }
