@@ -107,18 +107,26 @@ QString describeOffsets(const QList<int> &offsets)
     return parts.join(QStringLiteral(", "));
 }
 
+std::vector<const ConfigField *> differingFields(const ConfigImage &a, const ConfigImage &b)
+{
+    const WindowValues va = terrava::decodeImage(a);
+    const WindowValues vb = terrava::decodeImage(b);
+    std::vector<const ConfigField *> fields;
+    for (const ConfigField &f : terrava::configFields())
+        if (f.shown(va) != f.shown(vb))
+            fields.push_back(&f);
+    return fields;
+}
+
 QStringList configurationDifferences(const ConfigImage &a, const ConfigImage &b)
 {
     const WindowValues va = terrava::decodeImage(a);
     const WindowValues vb = terrava::decodeImage(b);
     QStringList lines;
     QSet<int> shownBytes;
-    for (const ConfigField &f : terrava::configFields()) {
-        const QString shownA = f.shown(va);
-        const QString shownB = f.shown(vb);
-        if (shownA == shownB)
-            continue;
-        QString line = QStringLiteral("%1: %2 → %3").arg(f.caption, shownA, shownB);
+    for (const ConfigField *field : differingFields(a, b)) {
+        const ConfigField &f = *field;
+        QString line = QStringLiteral("%1: %2 → %3").arg(f.caption, f.shown(va), f.shown(vb));
         // The window hides the address fields while DHCP is ticked, as show says.
         if (f.kind == FieldKind::Ipv4 && f.control == ConfigField::Control::Masked && va.dhcp && vb.dhcp)
             line += QStringLiteral("  (ausgeblendet: DHCP)");

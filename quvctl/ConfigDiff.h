@@ -1,5 +1,6 @@
 #pragma once
 
+#include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigImage.h"
 
 #include <QList>
@@ -21,6 +22,9 @@ QString imageFieldAt(int offset);
 QList<int> differingOffsets(const terrava::ConfigImage &a, const terrava::ConfigImage &b);
 // "DeviceName (Offset 20-23), Ch1Sw1 (Offset 81)".
 QString describeOffsets(const QList<int> &offsets);
+
+// The fields the window shows differently after opening each image, in the table's order.
+std::vector<const terrava::ConfigField *> differingFields(const terrava::ConfigImage &a, const terrava::ConfigImage &b);
 
 // What differs between two configurations as the window shows them after opening each: a
 // line "Caption: text of a → text of b" for each field, in the table's order, then one line

@@ -41,20 +41,29 @@ QString jsonString(const QString &text)
 
 } // namespace
 
+std::vector<ExportedField> exportedFields(const ConfigImage &image)
+{
+    const WindowValues v = terrava::throughFields(terrava::decodeImage(image));
+    std::vector<ExportedField> fields;
+    for (const ConfigField &f : terrava::configFields()) {
+        if (f.control == ConfigField::Control::CheckBox)
+            fields.push_back({f.name, *f.check(v)});
+        else if (f.control == ConfigField::Control::Masked && f.kind == FieldKind::Group && !hasDigit(*f.text(v)))
+            fields.push_back({f.name, QString()});
+        else
+            fields.push_back({f.name, *f.text(v)});
+    }
+    return fields;
+}
+
 QByteArray configurationToJson(const ConfigImage &image)
 {
-    WindowValues v = terrava::throughFields(terrava::decodeImage(image));
     QStringList members;
     members << QStringLiteral("  \"%1\": %2").arg(kFormatKey, jsonString(kFormat));
     members << QStringLiteral("  \"%1\": %2").arg(kVersionKey).arg(kVersion);
-    for (const ConfigField &f : terrava::configFields()) {
-        QString value;
-        if (f.control == ConfigField::Control::CheckBox)
-            value = *f.check(v) ? QStringLiteral("true") : QStringLiteral("false");
-        else if (f.control == ConfigField::Control::Masked && f.kind == FieldKind::Group && !hasDigit(*f.text(v)))
-            value = QStringLiteral("\"\"");
-        else
-            value = jsonString(*f.text(v));
+    for (const ExportedField &f : exportedFields(image)) {
+        const QString value = f.value.isBool() ? (f.value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                                               : jsonString(f.value.toString());
         members << QStringLiteral("  \"%1\": %2").arg(f.name, value);
     }
     return (QStringLiteral("{\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n}\n")).toUtf8();

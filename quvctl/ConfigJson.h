@@ -4,7 +4,9 @@
 #include "terrava/core/ImageCodec.h"
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QString>
+#include <vector>
 
 namespace quvctl {
 
@@ -12,6 +14,14 @@ namespace quvctl {
 // window field, named as the field, in the window's terms (read-back texts; an empty
 // group address is ""; check boxes as true or false).
 QByteArray configurationToJson(const terrava::ConfigImage &image);
+
+// The members of that JSON form after "Format" and "Version", in its order: each field's
+// name and value (a bool for a check box, else its text; "" for an empty group address).
+struct ExportedField {
+    QString name;
+    QJsonValue value;
+};
+std::vector<ExportedField> exportedFields(const terrava::ConfigImage &image);
 
 // The window's values from such a JSON text, before the fields fit them. A file Failure
 // that lists every missing, unknown or mistyped member.

@@ -4,7 +4,7 @@
 # a ratio, so that a busy machine does not decide the result.
 #
 #   scripts/bench.sh [--quick] [--only NAME]...   NAME: flash, discovery, sweep, startup, parallel,
-#                                                 backup
+#                                                 backup (with the report row)
 #
 # Builds in release mode into build-bench/ (the programs with tests off, plus the bench
 # programs of bench/), runs every benchmark, prints the table and writes it to
@@ -273,6 +273,16 @@ inner_backup() {
       echo "ROW|$name|FAILED|-|-|ratio <= 1.2|FAILED"; return 1
     fi
     echo "tool $(( (t1 - t0) / 1000 ))" >>"$work/backup.txt"
+    # The commissioning report of that backup, as PDF (offline, no network).
+    rc=0
+    t0="$(date +%s%N)"
+    timeout 300 "$build/product/quvctl/quvctl" report "$work/dir" -o "$work/report.pdf" >"$work/report$r.out" 2>"$work/report$r.err" || rc=$?
+    t1="$(date +%s%N)"
+    if [ "$rc" != 0 ] || ! grep -q ": $n Geräte$" "$work/report$r.out"; then
+      echo "bench: quvctl report exit $rc:" >&2; tail -n 5 "$work/report$r.out" "$work/report$r.err" >&2 || true
+      echo "ROW|Report: PDF of the $n-device backup against that backup (same run)|FAILED|-|-|ratio <= 1|FAILED"; return 1
+    fi
+    echo "report $(( (t1 - t0) / 1000 ))" >>"$work/backup.txt"
     out="$(timeout 300 "$build/backup_baseline" "$n" 2000 2000)" || {
       echo "bench: backup_baseline: $out" >&2; echo "ROW|$name|FAILED|-|-|ratio <= 1.2|FAILED"; return 1; }
     echo "base $(echo "$out" | sed 's/^ms=\([0-9.]*\).*/\1/')" >>"$work/backup.txt"
@@ -291,9 +301,12 @@ inner_backup() {
   done
   awk -v name="$name" -v rounds="$rounds" -v n="$n" "$awk_median"'
     $1 == "tool" { tl = tl " " $2 / 1000 } $1 == "base" { bl = bl " " $2 } $1 == "memory" { ml = ml " " $2 / 1000 }
+    $1 == "report" { rl = rl " " $2 / 1000 }
     END {
-      t = median(tl); b = median(bl)
+      t = median(tl); b = median(bl); p = median(rl)
       printf "ROW|%s (median of %d)|%.0f ms|%.0f ms (C client)|%.3f|ratio <= 1.2|%s\n", name, rounds, t, b, t / b, (t / b <= 1.2 ? "met" : "MISSED")
+      printf "ROW|Report: PDF of the %d-device backup (quvctl report) against that backup (same run) (median of %d)|%.0f ms|%.0f ms (quvctl backup)|%.3f|ratio <= 1|%s\n", n, rounds, p, t, p / t, (p / t <= 1 ? "met" : "MISSED")
+      printf "NOTE|report: wall ms per round:%s (%d units, a page each after the table of units)\n", rl, n
       printf "NOTE|backup: wall ms per round, quvctl:%s; C client:%s (both include the 2000 ms search window)\n", tl, bl
       if (ml != "") {
         m = median(ml)

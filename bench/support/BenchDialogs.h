@@ -27,6 +27,8 @@ public:
     QString openFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
     void beep() override {}
+    // Nothing is printed in a benchmark.
+    bool print(QWidget *, const QString &, const std::function<bool(QPagedPaintDevice &)> &) override { return false; }
 };
 
 } // namespace bench

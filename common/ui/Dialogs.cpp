@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -86,6 +89,21 @@ QString QtDialogs::saveFileName(QWidget *parent, const FileDialogSpec &request)
 void QtDialogs::beep()
 {
     QApplication::beep();
+}
+
+bool QtDialogs::print(QWidget *parent, const QString &title, const std::function<bool(QPagedPaintDevice &)> &paint)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                                      QPageLayout::Millimeter));
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(title);
+    bool painted = false;
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&](QPrinter *target) { painted = paint(*target); });
+    // Accepted once the pages went to the printer the print dialog chose.
+    return preview.exec() == QDialog::Accepted && painted;
 }
 
 } // namespace quv

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QDialog;
+class QPagedPaintDevice;
 class QWidget;
 
 namespace quv {
@@ -33,6 +35,12 @@ public:
     virtual QString openFileName(QWidget *parent, const FileDialogSpec &request) = 0;
     virtual QString saveFileName(QWidget *parent, const FileDialogSpec &request) = 0;
     virtual void beep() = 0;
+    // Prints: a preview of the pages, whose print button opens the system's print dialog
+    // (on Linux with "print to file" as PDF, on Windows with every installed printer,
+    // "Microsoft Print to PDF" among them). paint draws every page onto the device it is
+    // given, once for the preview and once for the printer; it returns false when it
+    // could not. False when the user cancelled or nothing was printed.
+    virtual bool print(QWidget *parent, const QString &title, const std::function<bool(QPagedPaintDevice &)> &paint) = 0;
 };
 
 // The real dialogs. The file dialogs open in the user's documents folder (on Windows the
@@ -48,6 +56,7 @@ public:
     QString openFileName(QWidget *parent, const FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const FileDialogSpec &request) override;
     void beep() override;
+    bool print(QWidget *parent, const QString &title, const std::function<bool(QPagedPaintDevice &)> &paint) override;
 
     // Where the next file dialog opens.
     QString fileFolder() const;

@@ -3,6 +3,7 @@
 #include "devicelink/SearchNotes.h"
 #include "quvctl/BackgroundWriter.h"
 #include "quvctl/BackupManifest.h"
+#include "quvctl/BackupRuns.h"
 #include "quvctl/Files.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
@@ -22,7 +23,7 @@ namespace {
 QString help()
 {
     return QStringLiteral(
-        "Aufruf: quvctl backup VERZEICHNIS [--interface NAME]... [--parallel N] [--timeout MS]\n"
+        "Aufruf: quvctl backup VERZEICHNIS [--history] [--interface NAME]... [--parallel N] [--timeout MS]\n"
         "\n"
         "Sucht die Geräte wie \"quvctl search\" und lädt die Konfiguration jedes gefundenen Geräts\n"
         "in VERZEICHNIS/ADRESSE.quv (die Adresse ohne führende Nullen, z. B. 192.168.1.250.quv).\n"
@@ -35,6 +36,11 @@ QString help()
         "Geräte, wird keines davon gesichert (\"mehrere Geräte unter dieser Adresse\").\n"
         "\n")
         + foreignUnitHelp() + QStringLiteral("\n"
+        "  --history              jede Sicherung in einem eigenen Unterverzeichnis nach Datum und\n"
+        "                         Ortszeit, VERZEICHNIS/2027-01-04_101500/ (eine zweite in derselben\n"
+        "                         Sekunde: _2); keine ersetzt eine frühere. \"quvctl history\" nennt\n"
+        "                         sie; diff, restore und report nehmen VERZEICHNIS als die letzte\n"
+        "                         und VERZEICHNIS@2027-01-04_101500 als eine bestimmte\n"
         "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
         "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Gerät\n"
         "                         (Vorgabe 2000)\n")
@@ -52,7 +58,7 @@ int backup(const CommandContext &context)
     const int parallel = parallelOption(args);
     if (!QDir().mkpath(dirName))
         throw Failure(ExitFile, QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(dirName));
-    const QDir dir(dirName);
+    const QDir dir(args.has(QStringLiteral("history")) ? createRunFolder(dirName, QDateTime::currentDateTime()) : dirName);
 
     std::vector<SearchAnswer> answers;
     const std::vector<DeviceAddress> devices =
@@ -134,7 +140,7 @@ Command backupCommand()
 {
     return {QStringLiteral("backup"), help(),
             linkOptionList()
-                + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")})}
+                + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}), flagOption({QStringLiteral("history")})}
                 + searchOptionList(),
             backup};
 }

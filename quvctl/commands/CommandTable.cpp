@@ -25,6 +25,8 @@ QString overview()
         "                                   mit --parallel N an bis zu N zugleich; --all: an alle\n"
         "  backup VERZEICHNIS               die Konfiguration aller gefundenen Geräte sichern\n"
         "  restore VERZEICHNIS              eine Sicherung an die Geräte zurücksenden\n"
+        "  history VERZEICHNIS              die datierten Sicherungen und was sich zwischen ihnen änderte\n"
+        "  report VERZEICHNIS -o DATEI      Protokoll einer Sicherung als PDF, HTML oder CSV\n"
         "  send ADRESSE BEFEHL...           Direktbefehle an ein Gerät senden (Port 5047)\n"
         "\n"
         "\"quvctl BEFEHL --help\" beschreibt einen Befehl und seine Optionen.\n"
@@ -37,6 +39,7 @@ const std::vector<Command> &commands()
     static const std::vector<Command> table{
         searchCommand(), getCommand(),    putCommand(),   showCommand(),    diffCommand(), exportCommand(),
         importCommand(), flashCommand(), backupCommand(), restoreCommand(), sendCommand(),
+        historyCommand(), reportCommand(),
     };
     return table;
 }

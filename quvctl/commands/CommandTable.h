@@ -21,5 +21,10 @@ Command flashCommand();
 Command backupCommand();
 Command restoreCommand();
 Command sendCommand();
+Command reportCommand();
+Command historyCommand();
+
+// Whether a command line needs a QGuiApplication (the report's PDF needs the system's fonts).
+bool needsGuiApplication(const QStringList &args);
 
 } // namespace quvctl

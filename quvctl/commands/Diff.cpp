@@ -1,6 +1,7 @@
 // quvctl diff: two configurations, each a file or a device, compared field by field as
 // the window shows them.
 #include "quvctl/BackupManifest.h"
+#include "quvctl/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
 #include "quvctl/NamedUnits.h"
@@ -43,6 +44,8 @@ QString help()
         "oder \"nur in VERZEICHNIS\"; ein neuer Name oder eine neue Firmware steht dahinter, z. B.\n"
         "  192.168.1.250 'Saal': gleich; Firmware V1.00 → V2.00\n"
         "Rückgabewert 0, wenn alle Konfigurationen gleich sind, sonst 1.\n"
+        "Ein Verzeichnis mit datierten Sicherungen (\"backup --history\") steht für seine letzte,\n"
+        "VERZEICHNIS@2027-01-04_101500 für eine bestimmte.\n"
         "\n"
         "  --timeout MS           Wartezeit ohne Datagramm je Gerät, auch für die Suche\n"
         "                         (Vorgabe 2000)\n")
@@ -147,9 +150,10 @@ int diff(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     requirePositionals(args, 2, 2, QStringLiteral("quvctl diff A B"));
-    const QStringList sides = args.positionals();
-    if (QFileInfo(sides[0]).isDir() && QFileInfo(sides[1]).isDir())
-        return diffBackups(context, sides);
+    QStringList sides = args.positionals();
+    const QStringList folders{resolveBackupFolder(sides[0]), resolveBackupFolder(sides[1])};
+    if (QFileInfo(folders[0]).isDir() && QFileInfo(folders[1]).isDir())
+        return diffBackups(context, folders);
     const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);
     // Addresses are checked and files read before anything is sent.
     std::array<std::optional<DeviceAddress>, 2> devices;

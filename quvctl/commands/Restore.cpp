@@ -3,6 +3,7 @@
 #include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
 #include "quvctl/BackupManifest.h"
+#include "quvctl/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
 #include "quvctl/SiteSearch.h"
@@ -35,6 +36,8 @@ QString help()
         "Datei schreibt. Grundlage ist VERZEICHNIS/manifest.json: wiederhergestellt werden nur\n"
         "Einträge mit Ergebnis \"ok\", deren Datei Größe und SHA-256 des Manifests hat; jede andere\n"
         "Datei *.quv wird mit ihrem Namen als übergangen gemeldet.\n"
+        "Ein Verzeichnis mit datierten Sicherungen (\"backup --history\") steht für seine letzte,\n"
+        "VERZEICHNIS@2027-01-04_101500 für eine bestimmte.\n"
         "\n"
         "Vor dem Senden wird gesucht wie mit \"quvctl search\" und das Gerät, das unter jeder\n"
         "Adresse antwortet, mit dem Eintrag verglichen:\n"
@@ -229,7 +232,7 @@ int restore(const CommandContext &context)
     const CommandArguments &args = context.args;
     Console &console = context.console;
     requirePositionals(args, 1, 1, QStringLiteral("quvctl restore VERZEICHNIS [--dry-run] [--force ADRESSE]... [--verify]"));
-    const QDir dir(args.positionals()[0]);
+    const QDir dir(resolveBackupFolder(args.positionals()[0]));
     if (!dir.exists())
         throw Failure(ExitFile, QStringLiteral("%1: kein Verzeichnis").arg(args.positionals()[0]));
     const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);

@@ -10,8 +10,8 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 QT_VERSION="$(dpkg-query -W -f='${Version}' qt6-base-dev)"   # e.g. 6.4.2+dfsg-10
 QT_UPSTREAM="${QT_VERSION%%+*}"
 
-# Only the modules the tools and their tests need (Core, Gui, Widgets, Network, Test) and the
-# Windows platform and style plugins. Debian's source lacks the wintab, iaccessible2 and
+# Only the modules the tools and their tests need (Core, Gui, Widgets, Network, PrintSupport
+# for terrava's printing, Test) and the Windows platform and style plugins. Debian's source lacks the wintab, iaccessible2 and
 # sqlite folders: tablet support off (the Windows plugin would need wintab.h), SQL off.
 # OpenGL off, and dynamic GL with it (Qt's configure leaves it on and the Windows plugin then
 # fails to compile); Direct2D stays on, since Gui builds its DirectWrite font database only
@@ -26,7 +26,7 @@ QT_OPTIONS=(
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
   -DFEATURE_sql=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF
-  -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF
+  -DFEATURE_dbus=OFF -DFEATURE_printsupport=ON -DFEATURE_concurrent=OFF
   -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=ON -DFEATURE_ico=ON
   -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=ON -DFEATURE_accessibility=ON

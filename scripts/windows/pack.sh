@@ -97,7 +97,8 @@ $sums
 Gebaut für Windows (x86-64) mit MinGW-w64 GCC ${qt_compiler} und CMake, mit diesen Optionen:
 ${qt_options}
 
-Die DLLs Qt6Core, Qt6Gui, Qt6Widgets, Qt6Network und die Plugins in platforms\\ und styles\\
+Die DLLs Qt6Core, Qt6Gui, Qt6Widgets, Qt6Network, Qt6PrintSupport und die Plugins in platforms\\
+und styles\\
 sind die so gebauten, unverändert; sie lassen sich gegen selbst gebaute DLLs derselben
 Qt-Version (mit demselben Compiler) austauschen.
 TEXT

@@ -16,6 +16,7 @@
 #include "terrava/core/ConfigFile.h"
 #include "terrava/core/ConfigLayout.h"
 #include "terrava/core/ImageCodec.h"
+#include "terrava/ui/ConfigPrint.h"
 #include "terrava/ui/Glyphs.h"
 #include "terrava/ui/InfoDialog.h"
 #include "terrava/ui/IpChangeQuestion.h"
@@ -131,6 +132,9 @@ void ConfigWindow::buildMenu()
     openAction->setObjectName(QStringLiteral("openAction"));
     QAction *saveAction = file->addAction(QStringLiteral("Speichern"));
     saveAction->setObjectName(QStringLiteral("saveAction"));
+    QAction *printAction = file->addAction(QStringLiteral("Drucken…"));
+    printAction->setObjectName(QStringLiteral("printAction"));
+    printAction->setShortcut(QKeySequence::Print);
     QAction *quitAction = file->addAction(QStringLiteral("Beenden"));
     quitAction->setObjectName(QStringLiteral("quitAction"));
     QMenu *info = menuBar()->addMenu(QStringLiteral("Info"));
@@ -139,6 +143,12 @@ void ConfigWindow::buildMenu()
 
     connect(openAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { openFile(); }));
     connect(saveAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { saveFile(); }));
+    connect(printAction, &QAction::triggered, this,
+            quv::handler(m_dialogs, this, [this] {
+                // What Save would write: a field that does not convert is named as there.
+                imageFromFields();
+                printConfiguration(m_dialogs, this, m_currentImage);
+            }));
     connect(quitAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { close(); }));
     connect(infoAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { showInfo(); }));
 }

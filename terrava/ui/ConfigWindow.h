@@ -39,7 +39,7 @@ struct WindowValues;
 //
 // Controls carry object names: the fields by their data names (Ch1Vol, IP_Address, ...),
 // the others "searchButton", "deviceList", "uploadButton", "downloadButton", "openAction",
-// "saveAction", "quitAction", "infoAction".
+// "saveAction", "printAction", "quitAction", "infoAction".
 class ConfigWindow : public QMainWindow {
     Q_OBJECT
 public:

@@ -67,7 +67,7 @@ TEST(QuvctlUsage, WrongCallsEndWithUsageCodeAndSayWhy)
 
 TEST(QuvctlUsage, EveryCommandHasHelpWithItsCallAndTheExitCodes)
 {
-    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "diff", "flash", "backup", "restore", "send"};
+    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "diff", "flash", "backup", "restore", "send", "history", "report"};
     for (const char *command : commands) {
         SCOPED_TRACE(command);
         // Help wins over everything else on the line, a missing address included.
@@ -97,7 +97,7 @@ TEST(QuvctlUsage, EveryOptionTheHelpNamesIsTaken)
     // "  --timeout MS   ..." or "  -o, --output DATEI   ...": the option, and its value's name.
     const QRegularExpression optionLine(QStringLiteral("^  (?:-\\w, )?(--[a-z-]+)(?: ([A-Z.]+))?  "),
                                         QRegularExpression::MultilineOption);
-    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "diff", "flash", "backup", "restore", "send"};
+    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "diff", "flash", "backup", "restore", "send", "history", "report"};
     int named = 0;
     for (const char *command : commands) {
         const QString help = runCli({QString::fromLatin1(command), QStringLiteral("--help")}).out;
@@ -117,7 +117,7 @@ TEST(QuvctlUsage, EveryOptionTheHelpNamesIsTaken)
             EXPECT_EQ(r.err.contains(QStringLiteral("verlangt einen Wert")), takesValue) << r.err.toStdString();
         }
     }
-    EXPECT_EQ(named, 61); // as many as the eleven helps name
+    EXPECT_EQ(named, 64); // as many as the thirteen helps name
 }
 
 TEST(QuvctlProgram, ExitCodesAndStreamsOfTheProgramItself)

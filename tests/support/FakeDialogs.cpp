@@ -1,6 +1,8 @@
 #include "tests/support/FakeDialogs.h"
 
 #include <QDialog>
+#include <QPageLayout>
+#include <QPdfWriter>
 
 namespace quvtest {
 
@@ -78,6 +80,18 @@ QStringList FakeDialogs::texts() const
     for (const Box &b : boxes)
         out << b.text;
     return out;
+}
+
+bool FakeDialogs::print(QWidget *, const QString &title, const std::function<bool(QPagedPaintDevice &)> &paint)
+{
+    printTitles << title;
+    if (printFiles.empty())
+        return false;
+    QPdfWriter writer(printFiles.front());
+    printFiles.pop_front();
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                                     QPageLayout::Millimeter));
+    return paint(writer);
 }
 
 } // namespace quvtest

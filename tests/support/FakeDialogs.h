@@ -43,6 +43,11 @@ public:
     QString openFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
     void beep() override { ++beeps; }
+    // Prints into the next PDF file of printFiles (A4, as the real printer starts); false
+    // when none is left (the user cancelled) or paint fails. The titles are kept.
+    bool print(QWidget *parent, const QString &title, const std::function<bool(QPagedPaintDevice &)> &paint) override;
+    std::deque<QString> printFiles;
+    QStringList printTitles;
 
     int count(Box::Kind kind, const QString &text) const;
     QStringList texts() const;

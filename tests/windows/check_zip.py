@@ -69,6 +69,13 @@ def main(argv):
             if "%s/Lizenzen/%s" % (top, licence) not in names:
                 faults.append("Lizenzen/%s is missing" % licence)
 
+        # Found through the programs' import tables: terrava prints (PrintSupport), quvctl's
+        # report lays out its PDF with the system's fonts (Gui and the platform plugin).
+        for dll in ["Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "Qt6Network.dll", "Qt6PrintSupport.dll",
+                    "platforms/qwindows.dll"]:
+            if "%s/%s" % (top, dll) not in names:
+                faults.append("%s is missing" % dll)
+
         version = top.split("-")[2]
         for program in check_pe_resources.PROGRAMS:
             path = "%s/%s.exe" % (top, program)

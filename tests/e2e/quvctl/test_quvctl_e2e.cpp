@@ -892,3 +892,50 @@ TEST_F(QuvctlE2E, RestoreSendsOnlyToTheUnitsTheBackupSaw)
         5000));
     EXPECT_EQ(readFile(statePath(saal, "config.bin")), readFile(backupDir + QStringLiteral("/192.168.1.250.quv")));
 }
+
+// Dated backups of a site: two runs, a unit's volume changed between them by put; history
+// names it, and report reads the latest run.
+TEST_F(QuvctlE2E, BackupHistoryKeepsEachRunAndHistoryNamesTheChange)
+{
+    const QString site = path("site");
+    const QStringList backup{QStringLiteral("backup"), site, QStringLiteral("--history"), QStringLiteral("--timeout"),
+                             QStringLiteral("800")};
+    Outcome r = quvctl(backup);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList runs = QDir(site).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{6}$")).match(runs[0]).hasMatch()) << runs[0].toStdString();
+
+    const QString saved = site + QLatin1Char('/') + runs[0] + QStringLiteral("/192.168.1.250.quv");
+    terrava::WindowValues v = terrava::decodeImage(terrava::ConfigImage::fromBytes(readFile(saved)));
+    ASSERT_NE(v.volume[0], QStringLiteral("101"));
+    v.volume[0] = QStringLiteral("101");
+    const QString changed = path("saal.quv");
+    writeBytes(changed, terrava::encodeImage(terrava::throughFields(v)).toByteArray());
+    r = quvctl({QStringLiteral("put"), QStringLiteral("192.168.1.250"), changed, QStringLiteral("--timeout"), QStringLiteral("800")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    r = quvctl(backup);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    runs = QDir(site).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(runs.size(), 2) << "the second run replaced the first";
+    EXPECT_EQ(readFile(saved), readFile(site + QLatin1Char('/') + runs[0] + QStringLiteral("/192.168.1.250.quv")));
+
+    r = quvctl({QStringLiteral("history"), site});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(runs[0] + QStringLiteral("  "))) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("2 gesichert, 0 gescheitert")));
+    EXPECT_TRUE(lines[1].startsWith(runs[1] + QStringLiteral("  ")));
+    EXPECT_EQ(lines[2], QStringLiteral("  geändert: 192.168.1.250 'Saal' (1 Feld)"));
+
+    r = quvctl({QStringLiteral("report"), site, QStringLiteral("-o"), path("protokoll.csv")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString csv = QString::fromUtf8(readFile(path("protokoll.csv")));
+    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 3);
+    EXPECT_TRUE(csv.contains(QStringLiteral(";101;"))) << csv.toStdString();
+    r = quvctl({QStringLiteral("report"), site, QStringLiteral("-o"), path("protokoll.pdf")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(readFile(path("protokoll.pdf")).startsWith("%PDF-"));
+}

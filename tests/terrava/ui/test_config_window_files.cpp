@@ -1,10 +1,13 @@
 #include "tests/terrava/ui/TerravaFixture.h"
 #include "tests/support/FileSystemFaults.h"
+#include "tests/support/Wine.h"
 #include "tests/support/Widgets.h"
 
+#include "common/BuildInfo.h"
 #include "common/ui/ErrorBox.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -275,4 +278,46 @@ TEST_F(ConfigFiles, SavingFromTheMenuCompletesTheGroupBeingTyped)
     EXPECT_TRUE(group->hasFocus());
     EXPECT_EQ(group->fieldText(), QStringLiteral(" 1.2.  3"));
     EXPECT_EQ(terrava::ConfigImage::fromBytes(readAll(path("typing.quv"))).groupAddress(7), 0x0A03);
+}
+
+// Printing: what Save would write of the window's fields, through the dialogs' printer,
+// here a PDF file read back with pdftotext.
+TEST_F(ConfigFiles, PrintGivesTheWindowsFieldsOnAPageWithItsFooter)
+{
+    if (quvtest::underWine())
+        GTEST_SKIP() << "under Wine: pdftotext is a Linux program; the printing is read back in the Linux build";
+    quvtest::child<QLineEdit>(*form, "DeviceName")->setText(QStringLiteral("Küche Nord"));
+    field("KNXAddr")->setFieldText(QStringLiteral("1.1.12"));
+    field("Ch3Sw2")->setFieldText(QStringLiteral("3.4.5"));
+    quvtest::child<QCheckBox>(*form, "Ch2Auto")->setChecked(true);
+
+    // Cancelled: nothing printed, nothing asked.
+    quvtest::child<QAction>(*form, "printAction")->trigger();
+    ASSERT_EQ(dialogs.printTitles, QStringList{QStringLiteral("Konfiguration Küche Nord")});
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    dialogs.printFiles = {path("druck.pdf")};
+    quvtest::child<QAction>(*form, "printAction")->trigger();
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path("druck.pdf"), QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000) && pdftotext.exitCode() == 0)
+        << "pdftotext (poppler-utils, installed by ./quv) cannot read the printed PDF";
+    // Ligatures ("fi") as their letters.
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    const auto line = [&](const QString &caption) {
+        for (const QString &l : text.split(QLatin1Char('\n')))
+            if (l.trimmed().startsWith(caption))
+                return l.simplified();
+        return QString();
+    };
+    EXPECT_EQ(line(QStringLiteral("Gerätename:")), QStringLiteral("Gerätename: Küche Nord"));
+    EXPECT_EQ(line(QStringLiteral("KNX phy.Adresse:")), QStringLiteral("KNX phy.Adresse: 01.01.012"));
+    EXPECT_EQ(line(QStringLiteral("Automatik")), QStringLiteral("Automatik nein ja nein nein"));
+    EXPECT_EQ(line(QStringLiteral("Schalten")), QStringLiteral("Schalten 2: 03.4.005"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite 1 von 1"))) << text.toStdString();
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("Konfiguration Küche Nord · %1 · terrava %2")
+                                               .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                                    QLatin1String(quv::kVersion))))
+        << text.toStdString();
 }

@@ -1,0 +1,101 @@
+#include "quvctl/BackupHistory.h"
+
+#include "quvctl/BackupRuns.h"
+#include "quvctl/ConfigDiff.h"
+#include "quvctl/Failure.h"
+#include "quvctl/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <optional>
+
+namespace quvctl {
+
+namespace {
+
+// A saved unit's configuration as the run holds it; none where it was not saved or its
+// file cannot be read.
+std::optional<terrava::ConfigImage> savedImage(const QDir &run, const ManifestEntry &e)
+{
+    if (!e.ok || e.file.isEmpty() || QFileInfo(e.file).fileName() != e.file)
+        return std::nullopt;
+    try {
+        return readConfigFile(run.filePath(e.file));
+    } catch (const Failure &) {
+        return std::nullopt;
+    }
+}
+
+int changedFields(const QDir &earlierRun, const ManifestEntry &a, const QDir &laterRun, const ManifestEntry &b)
+{
+    const auto ia = savedImage(earlierRun, a);
+    const auto ib = savedImage(laterRun, b);
+    return ia && ib ? int(differingFields(*ia, *ib).size()) : 0;
+}
+
+} // namespace
+
+std::vector<RunComparison> compareRuns(const QString &dir)
+{
+    std::vector<RunComparison> out;
+    std::vector<ManifestEntry> before;
+    QDir beforeDir;
+    for (const QString &run : backupRuns(dir)) {
+        RunComparison c;
+        c.run = run;
+        const QDir runDir(QDir(dir).filePath(run));
+        std::vector<ManifestEntry> entries;
+        const QString manifest = runDir.filePath(QLatin1String(kManifestName));
+        c.hasManifest = QFileInfo(manifest).isFile();
+        if (c.hasManifest)
+            entries = readManifest(manifest);
+        for (const ManifestEntry &e : entries) {
+            if (e.ok)
+                ++c.ok;
+            else
+                c.failed.push_back(e);
+        }
+        if (!out.empty()) {
+            std::vector<const ManifestEntry *> unpairedBefore;
+            std::vector<bool> paired(entries.size(), false);
+            for (const ManifestEntry &a : before) {
+                const auto b = std::find_if(entries.begin(), entries.end(), [&](const ManifestEntry &e) {
+                    return !paired[size_t(&e - entries.data())] && sameUnitAcrossRuns(a, e);
+                });
+                if (b == entries.end()) {
+                    unpairedBefore.push_back(&a);
+                    continue;
+                }
+                paired[size_t(b - entries.begin())] = true;
+                if (a.ok && b->ok && a.text2 != b->text2)
+                    c.firmware.push_back({a, *b, 0});
+                if (const int fields = changedFields(beforeDir, a, runDir, *b); fields > 0)
+                    c.changed.push_back({a, *b, fields});
+            }
+            for (const ManifestEntry *a : unpairedBefore) {
+                const auto b = std::find_if(entries.begin(), entries.end(), [&](const ManifestEntry &e) {
+                    return !paired[size_t(&e - entries.data())] && e.address == a->address;
+                });
+                if (b == entries.end()) {
+                    c.missing.push_back(*a);
+                    continue;
+                }
+                paired[size_t(b - entries.begin())] = true;
+                // A unit that was not saved may have answered with another unit's texts (two
+                // on one address): the same address is the same place, but no rename is told.
+                if (a->ok && b->ok)
+                    c.renamed.push_back({*a, *b, changedFields(beforeDir, *a, runDir, *b)});
+            }
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (!paired[i])
+                    c.added.push_back(entries[i]);
+        }
+        out.push_back(c);
+        before = entries;
+        beforeDir = runDir;
+    }
+    return out;
+}
+
+} // namespace quvctl
