@@ -93,6 +93,7 @@ int backup(const CommandContext &context)
         jobs.push_back(std::make_unique<DownloadJob>(devices[i]));
         DownloadJob *job = jobs.back().get();
         job->setSilenceNote(silenceNoteFor(answers, devices[i].address));
+        job->setStatedAddressRequired(true);
         batchJobs.push_back(job);
         QObject::connect(job, &DeviceJob::finished, [&, i, job] {
             if (!job->result().ok) {
@@ -127,6 +128,7 @@ int backup(const CommandContext &context)
     writeFile(dir.filePath(QLatin1String(kManifestName)), manifestJson(entries));
     const auto failed = std::count_if(entries.begin(), entries.end(), [](const ManifestEntry &e) { return !e.ok; });
     batchSummary(console, qsizetype(devices.size()), failed, QStringLiteral("gesichert"));
+    console.out << parallelAdvice(batchJobs, parallel);
     return failed == 0 ? ExitOk : ExitDevice;
 }
 

@@ -233,6 +233,7 @@ int flash(const CommandContext &context)
     if (parallel > 1 || retries > 0 || !doubled.empty())
         flashTable(console, jobs, retries, doubled);
     batchSummary(console, qsizetype(devices.size() + doubled.size()), failed.size(), QStringLiteral("aktualisiert"));
+    console.out << parallelAdvice(batchJobs, parallel);
     if (!failed.isEmpty())
         console.out << failed.join(QLatin1Char(' ')) << QLatin1Char('\n');
     return failed.isEmpty() ? ExitOk : ExitDevice;

@@ -45,6 +45,8 @@ int get(const CommandContext &context)
         note(context.console,
              QStringLiteral("die Antwort hatte nur %1 Bytes; die fehlenden Bytes der Konfiguration sind 0")
                  .arg(download.replyLength()));
+    if (const QString other = download.otherStatedAddress(); !other.isEmpty())
+        note(context.console, other);
     writeFile(output, download.image().toByteArray());
     context.console.out << QStringLiteral("%1: Konfiguration in %2 gespeichert\n").arg(device.text, output);
     return ExitOk;

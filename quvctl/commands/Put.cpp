@@ -71,7 +71,7 @@ int put(const CommandContext &context)
     if (!result.ok) {
         // A check that came back different names the bytes; any other failure of the check
         // says it was the check that failed.
-        const bool checking = upload.phase() == UploadJob::Phase::Verify && upload.differing().isEmpty();
+        const bool checking = upload.phase() == UploadJob::Phase::Verify && !upload.checkFailed();
         throw forDevice(device, Failure(result.code, (checking ? QStringLiteral("Prüfung: ") : QString()) + result.text));
     }
     if (!args.has(QStringLiteral("verify")))

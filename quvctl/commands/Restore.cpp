@@ -321,6 +321,7 @@ int restore(const CommandContext &context)
     }
     batchSummary(console, qsizetype(units.size()), failed,
                  dryRun ? QStringLiteral("geprüft (nichts gesendet)") : QStringLiteral("wiederhergestellt"));
+    console.out << parallelAdvice(batchJobs, parallel);
     return failed == 0 ? ExitOk : ExitDevice;
 }
 

@@ -6,6 +6,7 @@
 #include "quvctl/jobs/DeviceJob.h"
 
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 
@@ -125,6 +126,21 @@ void JobBatch::finished(Running *running)
         }
         startNext();
     });
+}
+
+QString parallelAdvice(const std::vector<DeviceJob *> &jobs, int parallel)
+{
+    if (parallel <= 1)
+        return QString();
+    QStringList units;
+    for (const DeviceJob *job : jobs)
+        if (job->isFinished() && job->result().outOfOrder)
+            units << job->device().address.toString();
+    if (units.isEmpty())
+        return QString();
+    return QStringLiteral("Antworten außer der Reihe bei %1: mehrere Geräte zugleich können einander stören; "
+                          "diese Geräte mit --parallel 1 erneut bearbeiten\n")
+        .arg(units.join(QStringLiteral(", ")));
 }
 
 std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devices)

@@ -47,6 +47,12 @@ private:
     QEventLoop *m_loop = nullptr;
 };
 
+// For a run of more than one unit at a time: the closing line that names the units that
+// failed on a reply out of order (which may have been another unit's, answering from
+// their address) and suggests running them one at a time, with its line end. Empty
+// otherwise.
+QString parallelAdvice(const std::vector<DeviceJob *> &jobs, int parallel);
+
 // Every address once, in the order first given.
 std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devices);
 
