@@ -117,6 +117,13 @@ void DeviceJob::settle(const QString &text)
         m_link->gate().setAwaitingReply(true);
         m_link->gate().start();
     }
+    Q_EMIT listening();
+}
+
+void DeviceJob::endListening()
+{
+    if (m_settled)
+        succeed(m_settledText);
 }
 
 void DeviceJob::end(bool ok, const QString &text, ExitCode code)

@@ -60,6 +60,13 @@ public:
     void start(devicelink::DeviceLink &link);
     bool isFinished() const { return m_finished; }
     const Result &result() const { return m_result; }
+    // Whether the job must listen out its gate even when no other job runs beside it (a
+    // firmware update: one more acknowledgement after the start command shows that the
+    // start went out early). Others need it only where another job could take a reply of
+    // theirs; see JobBatch.
+    virtual bool mustListenOut() const { return false; }
+    // Ends a job that listens out its gate now, with its success.
+    void endListening();
     // Destroys what the exchange ran on (before its link goes); called once finished.
     void release();
     // The addresses that datagrams came from, during the job, without being its device's:
@@ -75,6 +82,9 @@ public:
 Q_SIGNALS:
     // The result is there; comes once.
     void finished();
+    // The exchange is complete and the job only listens out its gate (see settle()): its
+    // device needs no more of the network's time. Comes at most once, before finished().
+    void listening();
 
 protected:
     // Makes the exchange on the link and sends its first request.

@@ -36,6 +36,8 @@ public:
              QObject *parent = nullptr);
     ~FlashJob() override;
 
+    bool mustListenOut() const override { return true; }
+
     // The blocks of the transfer, once it started.
     int blocks() const { return m_blocks; }
     // The try under way, or the last one: 1 for the first.

@@ -20,6 +20,13 @@ inline constexpr int kMaxParallel = 32;
 // device link of its own (its own reply gate) on the router, which hands it the datagrams
 // from its device's address and no others. A job that fails fails alone; the next job
 // takes its place. One device is a batch of one.
+//
+// A job whose exchange is complete listens out its gate (DeviceJob::listening), where a
+// second reply or one acknowledgement too many would still be taken. With several jobs
+// at once it leaves its place to the next device meanwhile, so that listening costs one
+// gate interval at the end of the run, not one per device. One at a time, nothing else
+// runs that a reply could reach: a job ends at once, except one that must listen out its
+// gate (a firmware update), which holds its place until its gate has closed.
 class JobBatch {
 public:
     JobBatch(const LinkOptions &options, int parallel);
@@ -36,6 +43,7 @@ private:
     struct Running;
 
     void startNext();
+    int exchanging() const; // running jobs that are not only listening out their gate
     void finished(Running *running);
 
     devicelink::LinkRouter m_router;
