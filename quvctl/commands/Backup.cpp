@@ -32,8 +32,11 @@ QString help()
         "fehlen, ist ein Fehler (\"unvollständige Antwort, N Bytes\"); die frühere Datei bleibt.\n"
         "Jede Datei wird erst ersetzt, wenn sie vollständig geschrieben ist, und danach gelesen\n"
         "und mit dem Empfangenen verglichen (SHA-256). Antworten unter einer Adresse mehrere\n"
-        "Geräte, wird keines davon gesichert (\"mehrere Geräte unter dieser Adresse\").\n"
+        "Geräte, wird keines davon gesichert (\"mehrere Geräte unter dieser Adresse\"). Nennt die\n"
+        "Konfiguration einer Antwort bei ausgeschaltetem DHCP eine andere Adresse als die gefragte,\n"
+        "scheitert das Gerät mit beiden Adressen und seine frühere Datei bleibt.\n"
         "\n")
+        + outOfOrderHelp() + QStringLiteral("\n")
         + foreignUnitHelp() + QStringLiteral("\n"
         "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
         "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Gerät\n"

@@ -45,6 +45,7 @@ QString help()
         "Version im zweiten Text: das gilt als anderes Gerät, bis --force es nennt. Eine Datei,\n"
         "die sich nicht lesen lässt oder zu kurz ist, lässt nur ihr Gerät scheitern.\n"
         "\n")
+        + outOfOrderHelp() + QStringLiteral("\n")
         + foreignUnitHelp() + QStringLiteral("\n"
         "  --dry-run              suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je\n"
         "                         Gerät die Felder nennen, die sich ändern würden (wie \"quvctl\n"

@@ -169,6 +169,19 @@ QString parallelAdvice(const std::vector<DeviceJob *> &jobs, int parallel)
         .arg(units.join(QStringLiteral(", ")));
 }
 
+QString outOfOrderHelp()
+{
+    return QStringLiteral(
+        "Eine Antwort zählt nur, wenn der Ablauf sie gerade erwartet: als Antwort auf das Datagramm,\n"
+        "das zuletzt an das Gerät ging, und nur, wenn sie nach dessen Senden ankam. Jede andere\n"
+        "(eine zweite Antwort, eine Bestätigung vor dem Paket oder für keinen ausstehenden Block,\n"
+        "die Antwort eines anderen Geräts von dieser Adresse) lässt das Gerät scheitern:\n"
+        "\"Antwort außer der Reihe von ADRESSE: …\". Mit --parallel N hört jedes Gerät nach\n"
+        "seinem letzten Schritt noch die Wartezeit lang weiter (ein Firmware-Update auch einzeln);\n"
+        "die letzte Zeile nennt Geräte, die an solchen Antworten scheiterten, für einen Lauf mit\n"
+        "--parallel 1.\n");
+}
+
 std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devices)
 {
     std::vector<DeviceAddress> once;

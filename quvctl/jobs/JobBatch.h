@@ -61,6 +61,9 @@ private:
 // otherwise.
 QString parallelAdvice(const std::vector<DeviceJob *> &jobs, int parallel);
 
+// The help paragraph on replies out of order, for the commands that run jobs in batches.
+QString outOfOrderHelp();
+
 // Every address once, in the order first given.
 std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devices);
 
