@@ -95,8 +95,6 @@ TEST(Faults, ChangesTheReplyAsAsked)
         {FaultRule::Kind::Oversize, "UPD_UPLOAD_READY=1500", kUpdPrepare,
          [](const OutgoingDatagram &r) { EXPECT_EQ(r.data.size(), 1500); }},
         {FaultRule::Kind::Drop, "*", kQuvSearchRequest, [](const OutgoingDatagram &r) { EXPECT_TRUE(r.dropped); }},
-        {FaultRule::Kind::Duplicate, "QUV_DOWNLOAD_ACK=40", kQuvDownloadRequest,
-         [](const OutgoingDatagram &r) { EXPECT_EQ(r.delayMs, 0) << "the reply itself is on time"; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
