@@ -94,10 +94,11 @@ public:
     //
     // Each send first takes what is already waiting in the socket and queues it, marked as
     // come before that send; the queue is handled before the socket is read again. So a
-    // datagram's place among the sends is known to the send, on every system, without the
-    // receive timestamps that Linux gives (SO_TIMESTAMP) and Windows gives only through
-    // WSARecvMsg with SIO_TIMESTAMPING on recent versions, neither of which Qt passes on.
-    // A datagram that comes in between the taking and the send itself counts as after it.
+    // datagram's place among the sends is known to the send, on every system, without
+    // receive timestamps: Linux gives them (SO_TIMESTAMP), Windows only through WSARecvMsg
+    // after SIO_TIMESTAMPING, "if available" and with a system-wide setting besides, and Qt
+    // passes neither on, so the endpoint would need a receive path of its own. A datagram
+    // that comes in between the taking and the send itself counts as after it.
     bool arrivedBeforeLastSendTo(const QHostAddress &address) const;
 
 private:
