@@ -36,6 +36,7 @@ namespace quvctl {
 // and what came. Once the exchange is complete the job does not end at once: it listens
 // on until its gate closes (settle()), since within that interval a reply would still be
 // taken, and one coming then (a second reply, one more acknowledgement) is out of order too.
+// A batch may end it sooner (endListening(), see JobBatch).
 class DeviceJob : public QObject {
     Q_OBJECT
 public:
