@@ -55,7 +55,8 @@ void DeviceLink::receive(const QByteArray &datagram, const QHostAddress &sender,
         const ReceiveBuffer buffer(datagram);
         // Only the user changes the selection, and no user event runs within this step.
         const QHostAddress selected = selectedDevice();
-        const Reply reply{buffer, datagram.size(), sender, selected, interfaceIndex};
+        const Reply reply{buffer, datagram.size(), sender, selected, interfaceIndex,
+                          m_endpoint->arrivedBeforeLastSendTo(sender)};
         try {
             // Every exchange looks at every datagram; the keywords differ within their
             // lengths, so at most one acts.

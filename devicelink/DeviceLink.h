@@ -26,6 +26,9 @@ struct Reply {
     const QHostAddress &sender;
     const QHostAddress &selected; // the device selected when it came; null when none
     int interfaceIndex = 0;       // the interface it came in on; 0 when not known
+    // It came in before the last datagram sent to its sender left, so it cannot answer
+    // that one (see Endpoint::arrivedBeforeLastSendTo).
+    bool beforeLastSend = false;
 
     // The keyword matches by its bytes and, unless it is a search response, the sender
     // is the selected device.

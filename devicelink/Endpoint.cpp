@@ -18,6 +18,9 @@ namespace {
 // Datagrams handled per readyRead before the event loop gets a turn, so that a flood
 // cannot freeze the window.
 constexpr int kBatch = 256;
+// Datagrams a send takes from the socket at most; beyond them (a flood) the rest counts
+// as come after the send.
+constexpr size_t kMostQueued = 1024;
 } // namespace
 
 Endpoint::Endpoint(LinkSettings settings, QObject *parent)
@@ -68,6 +71,7 @@ void Endpoint::close()
     m_socket->close();
     m_socket->deleteLater();
     m_socket = nullptr;
+    m_queued.clear();
 }
 
 void Endpoint::drain()
@@ -92,6 +96,14 @@ void Endpoint::drain()
             });
             break;
         }
+        // What a send took from the socket came in first.
+        if (!m_queued.empty()) {
+            const Queued queued = m_queued.front();
+            m_queued.pop_front();
+            ++handled;
+            handle(queued.datagram, queued.sendsBefore);
+            continue;
+        }
         // Read until the socket has nothing left: only a read re-arms the socket's read
         // notification, so a drain that stops on "nothing pending" without reading can
         // leave the endpoint deaf for good. No peeking: one byte more than the limit
@@ -100,16 +112,55 @@ void Endpoint::drain()
         if (!datagram.isValid())
             break;
         ++handled;
-        if (datagram.data().size() > kMaxDatagramSize || !m_handler)
-            continue;
-        try {
-            m_handler(datagram.data(), datagram.senderAddress(), datagram.interfaceIndex());
-        } catch (...) {
-            // An error ends this datagram's handling silently; the next one follows.
-        }
+        handle(datagram, m_sends);
     }
     if (self)
         m_draining = false;
+}
+
+void Endpoint::handle(const QNetworkDatagram &datagram, quint64 sendsBefore)
+{
+    if (datagram.data().size() > kMaxDatagramSize || !m_handler)
+        return;
+    QPointer<Endpoint> self(this);
+    const bool outer = m_handling;
+    const quint64 outerSendsBefore = m_handlingSendsBefore;
+    m_handling = true;
+    m_handlingSendsBefore = sendsBefore;
+    try {
+        m_handler(datagram.data(), datagram.senderAddress(), datagram.interfaceIndex());
+    } catch (...) {
+        // An error ends this datagram's handling silently; the next one follows.
+    }
+    if (self) {
+        m_handling = outer;
+        m_handlingSendsBefore = outerSendsBefore;
+    }
+}
+
+void Endpoint::takeWaiting()
+{
+    if (!m_socket)
+        return;
+    const size_t before = m_queued.size();
+    while (m_queued.size() < kMostQueued && m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket->receiveDatagram(kMaxDatagramSize + 1);
+        if (!datagram.isValid())
+            break;
+        m_queued.push_back({datagram, m_sends});
+    }
+    // Read, they raise no read notification of their own: a drain is due for them.
+    if (m_queued.size() > before && !m_draining && !m_resting)
+        QTimer::singleShot(0, this, [this] { drain(); });
+}
+
+bool Endpoint::arrivedBeforeLastSendTo(const QHostAddress &address) const
+{
+    if (!m_handling)
+        return false;
+    bool ok = false;
+    const quint32 key = address.toIPv4Address(&ok);
+    return ok && m_handlingSendsBefore < m_lastSend.value(key, 0);
 }
 
 void Endpoint::send(const QHostAddress &to, const QByteArray &payload, const Route *via)
@@ -117,6 +168,12 @@ void Endpoint::send(const QHostAddress &to, const QByteArray &payload, const Rou
     if (to.protocol() != QAbstractSocket::IPv4Protocol)
         throw quv::Error(QStringLiteral("Ungültige Zieladresse '%1'").arg(to.toString()));
     open();
+    takeWaiting();
+    ++m_sends;
+    bool ok = false;
+    const quint32 key = to.toIPv4Address(&ok);
+    if (ok)
+        m_lastSend.insert(key, m_sends);
     if (via)
         quv::sendDatagramVia(*m_socket, payload, to, m_settings.devicePort, via->interfaceIndex, via->source);
     else

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QNetworkDatagram>
 #include <QPointer>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -90,8 +92,27 @@ public:
     const Route *routeTo(const QHostAddress &device) const;
     void clearRoutes() { m_routes->clear(); }
 
+    // Whether the datagram being handled now came in before the last datagram this
+    // endpoint sent to the address left: a reply that cannot answer that send (a copy of
+    // an earlier reply, a reply to an earlier request). Outside a handler: false.
+    //
+    // Each send first takes what is already waiting in the socket and queues it, marked as
+    // come before that send; the queue is handled before the socket is read again. So a
+    // datagram's place among the sends is known to the send, on every system, without
+    // receive timestamps: Linux gives them (SO_TIMESTAMP), Windows only through WSARecvMsg
+    // after SIO_TIMESTAMPING, "if available" and with a system-wide setting besides, and Qt
+    // passes neither on, so the endpoint would need a receive path of its own. A datagram
+    // that comes in between the taking and the send itself counts as after it.
+    bool arrivedBeforeLastSendTo(const QHostAddress &address) const;
+
 private:
+    struct Queued {
+        QNetworkDatagram datagram;
+        quint64 sendsBefore = 0;
+    };
     void drain();
+    void handle(const QNetworkDatagram &datagram, quint64 sendsBefore);
+    void takeWaiting();
     void send(const QHostAddress &to, const QByteArray &payload, const Route *via);
 
     LinkSettings m_settings;
@@ -100,6 +121,13 @@ private:
     bool m_draining = false;
     bool m_resting = false; // between two batches of a burst
     std::shared_ptr<RouteTable> m_routes;
+    // The sends so far, the number of the last send to each address, and the datagrams
+    // taken from the socket at a send with the number of sends before them.
+    quint64 m_sends = 0;
+    QHash<quint32, quint64> m_lastSend;
+    std::deque<Queued> m_queued;
+    bool m_handling = false;
+    quint64 m_handlingSendsBefore = 0;
 };
 
 } // namespace devicelink

@@ -94,10 +94,17 @@ std::optional<FaultRule> FaultRule::parse(Kind kind, const QString &text, QStrin
 
     switch (kind) {
     case Kind::Drop:
-    case Kind::Duplicate:
         if (hasValue)
             return failed(error, QStringLiteral("--%1 %2: takes no value").arg(option, text));
         break;
+    case Kind::Duplicate: {
+        // The copy at once, or =MS later than the reply.
+        const auto ms = hasValue ? optionNumber(value, 0, kLongestDelayMs) : std::optional<int>(0);
+        if (!ms)
+            return failed(error, QStringLiteral("--%1 %2: the copy's delay must be 0 to %3 ms").arg(option, text).arg(kLongestDelayMs));
+        rule.value = *ms;
+        break;
+    }
     case Kind::Delay: {
         const auto ms = hasValue ? optionNumber(value, 0, kLongestDelayMs) : std::nullopt;
         if (!ms)
@@ -144,6 +151,10 @@ QString FaultRule::describe() const
     QString text = QLatin1String(kindName(kind));
     switch (kind) {
     case Kind::Delay: text += QStringLiteral(" %1ms").arg(value); break;
+    case Kind::Duplicate:
+        if (value > 0)
+            text += QStringLiteral(" %1ms later").arg(value);
+        break;
     case Kind::AnswerFrom: text += QLatin1Char(' ') + from.toString(); break;
     case Kind::Truncate:
     case Kind::Oversize: text += QStringLiteral(" %1").arg(value); break;
@@ -156,13 +167,17 @@ std::vector<OutgoingDatagram> FaultPlan::apply(const QHostAddress &device, Outgo
 {
     bool drop = false;
     bool duplicate = false;
+    int copyDelayMs = 0;
     for (const FaultRule &rule : m_rules) {
         if (!rule.matches(device, reply.keyword, occurrence))
             continue;
         reply.faults << rule.describe();
         switch (rule.kind) {
         case FaultRule::Kind::Drop: drop = true; break;
-        case FaultRule::Kind::Duplicate: duplicate = true; break;
+        case FaultRule::Kind::Duplicate:
+            duplicate = true;
+            copyDelayMs = std::max(copyDelayMs, rule.value);
+            break;
         case FaultRule::Kind::Delay: reply.delayMs += rule.value; break;
         case FaultRule::Kind::AnswerFrom: reply.from = rule.from; break;
         case FaultRule::Kind::Truncate: reply.data.truncate(rule.value); break;
@@ -175,8 +190,10 @@ std::vector<OutgoingDatagram> FaultPlan::apply(const QHostAddress &device, Outgo
     }
     reply.dropped = drop;
     std::vector<OutgoingDatagram> out{reply};
-    if (duplicate && !drop)
+    if (duplicate && !drop) {
         out.push_back(reply);
+        out.back().delayMs += copyDelayMs;
+    }
     return out;
 }
 

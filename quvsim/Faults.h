@@ -29,7 +29,7 @@ struct FaultRule {
     QByteArray keyword;               // "*" for any reply
     int occurrence = 0;               // 0: every occurrence
     std::optional<QHostAddress> device;
-    int value = 0;                    // delay in ms, byte count of Truncate/Oversize
+    int value = 0;                    // delay in ms (of the copy for Duplicate), byte count of Truncate/Oversize
     QHostAddress from;                // AnswerFrom
 
     // Parses the text of one option; on failure gives no value and the reason.

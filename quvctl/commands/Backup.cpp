@@ -33,8 +33,11 @@ QString help()
         "fehlen, ist ein Fehler (\"unvollständige Antwort, N Bytes\"); die frühere Datei bleibt.\n"
         "Jede Datei wird erst ersetzt, wenn sie vollständig geschrieben ist, und danach gelesen\n"
         "und mit dem Empfangenen verglichen (SHA-256). Antworten unter einer Adresse mehrere\n"
-        "Geräte, wird keines davon gesichert (\"mehrere Geräte unter dieser Adresse\").\n"
+        "Geräte, wird keines davon gesichert (\"mehrere Geräte unter dieser Adresse\"). Nennt die\n"
+        "Konfiguration einer Antwort bei ausgeschaltetem DHCP eine andere Adresse als die gefragte,\n"
+        "scheitert das Gerät mit beiden Adressen und seine frühere Datei bleibt.\n"
         "\n")
+        + outOfOrderHelp() + QStringLiteral("\n")
         + foreignUnitHelp() + QStringLiteral("\n"
         "  --history              jede Sicherung in einem eigenen Unterverzeichnis nach Datum und\n"
         "                         Ortszeit, VERZEICHNIS/2027-01-04_101500/ (eine zweite in derselben\n"
@@ -97,6 +100,7 @@ int backup(const CommandContext &context)
         jobs.push_back(std::make_unique<DownloadJob>(devices[i]));
         DownloadJob *job = jobs.back().get();
         job->setSilenceNote(silenceNoteFor(answers, devices[i].address));
+        job->setStatedAddressRequired(true);
         batchJobs.push_back(job);
         QObject::connect(job, &DeviceJob::finished, [&, i, job] {
             if (!job->result().ok) {
@@ -131,6 +135,7 @@ int backup(const CommandContext &context)
     writeFile(dir.filePath(QLatin1String(kManifestName)), manifestJson(entries));
     const auto failed = std::count_if(entries.begin(), entries.end(), [](const ManifestEntry &e) { return !e.ok; });
     batchSummary(console, qsizetype(devices.size()), failed, QStringLiteral("gesichert"));
+    console.out << parallelAdvice(batchJobs, parallel);
     return failed == 0 ? ExitOk : ExitDevice;
 }
 

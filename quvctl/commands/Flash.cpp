@@ -29,8 +29,12 @@ QString help()
         "\"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes, nach dem letzten \"UPD_START\".\n"
         "Kommt 4000 ms lang kein Datagramm von einem Gerät, ist das Update dieses Geräts\n"
         "fehlgeschlagen; die übrigen Geräte werden trotzdem versucht. Je Gerät eine Zeile mit\n"
-        "Ergebnis und Dauer; auf einem Terminal ein Fortschrittsbalken.\n"
-        "\n"
+        "Ergebnis und Dauer; auf einem Terminal ein Fortschrittsbalken. \"Update erfolgreich\"\n"
+        "kommt erst, wenn nach \"UPD_START\" die Wartezeit ohne weitere Bestätigung verstrichen\n"
+        "ist: eine Bestätigung mehr, als Blöcke gesendet wurden, heißt, dass der Start zu früh\n"
+        "kam.\n"
+        "\n")
+        + outOfOrderHelp() + QStringLiteral("\n"
         "Mit --parallel N laufen bis zu N Übertragungen zugleich, alle über Port 5044: jede Antwort\n"
         "gehört dem Gerät, von dessen Adresse sie kommt, und jedes Gerät hat seine eigene Wartezeit.\n"
         "Ein Gerät, das nicht bereit ist, nicht mehr bestätigt oder von einer anderen Adresse\n"
@@ -247,6 +251,7 @@ int flash(const CommandContext &context)
     if (parallel > 1 || retries > 0 || !doubled.empty())
         flashTable(console, jobs, retries, doubled);
     batchSummary(console, qsizetype(devices.size() + doubled.size()), failed.size(), QStringLiteral("aktualisiert"));
+    console.out << parallelAdvice(batchJobs, parallel);
     if (!failed.isEmpty())
         console.out << failed.join(QLatin1Char(' ')) << QLatin1Char('\n');
     return failed.isEmpty() ? ExitOk : ExitDevice;

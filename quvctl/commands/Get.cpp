@@ -17,7 +17,8 @@ QString help()
         "\n"
         "Sendet \"QUV_DOWNLOAD_REQ\" an das Gerät und schreibt die 218 Bytes seiner Antwort\n"
         "\"QUV_DOWNLOAD_ACK\" als Konfigurationsdatei. Die Datei wird erst ersetzt, wenn sie\n"
-        "vollständig geschrieben ist.\n"
+        "vollständig geschrieben ist. Nennt die Konfiguration bei ausgeschaltetem DHCP eine andere\n"
+        "Adresse als ADRESSE, wird sie trotzdem geschrieben, mit einem Hinweis.\n"
         "\n"
         "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
         "  --timeout MS           Wartezeit ohne Datagramm, nach der das Gerät als stumm gilt,\n"
@@ -51,6 +52,8 @@ int get(const CommandContext &context)
         note(context.console,
              QStringLiteral("die Antwort hatte nur %1 Bytes; die fehlenden Bytes der Konfiguration sind 0")
                  .arg(download.replyLength()));
+    if (const QString other = download.otherStatedAddress(); !other.isEmpty())
+        note(context.console, other);
     writeFile(output, download.image().toByteArray());
     context.console.out << QStringLiteral("%1: Konfiguration in %2 gespeichert\n").arg(device.text, output);
     return ExitOk;

@@ -22,7 +22,9 @@ QString help()
         "\"QUV_START\". Meldet, welche Antwort nicht rechtzeitig kam.\n"
         "\n"
         "  --verify               danach die Konfiguration wieder laden und vergleichen; jede\n"
-        "                         Abweichung wird mit Feld und Offset genannt (Rückgabewert 1)\n"
+        "                         Abweichung wird mit Feld und Offset genannt, eine Antwort, der\n"
+        "                         Bytes fehlen, mit \"unvollständige Antwort, N Bytes\"\n"
+        "                         (Rückgabewert 1)\n"
         "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\": ohne diese Option\n"
         "                         wird nichts gesendet, wenn die Datei bei ausgeschaltetem DHCP\n"
         "                         eine andere IP-Adresse als ADRESSE setzt\n"
@@ -78,7 +80,7 @@ int put(const CommandContext &context)
     if (!result.ok) {
         // A check that came back different names the bytes; any other failure of the check
         // says it was the check that failed.
-        const bool checking = upload.phase() == UploadJob::Phase::Verify && upload.differing().isEmpty();
+        const bool checking = upload.phase() == UploadJob::Phase::Verify && !upload.checkFailed();
         throw forDevice(device, Failure(result.code, (checking ? QStringLiteral("Prüfung: ") : QString()) + result.text));
     }
     if (!args.has(QStringLiteral("verify")))

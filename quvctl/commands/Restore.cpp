@@ -57,6 +57,7 @@ QString help()
         "und der Rückgabewert ist 1. Eine Datei, die sich nicht lesen lässt oder zu kurz ist, lässt\n"
         "nur ihr Gerät scheitern.\n"
         "\n")
+        + outOfOrderHelp() + QStringLiteral("\n")
         + foreignUnitHelp() + QStringLiteral("\n"
         "  --dry-run              suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je\n"
         "                         Gerät die Felder nennen, die sich ändern würden (wie \"quvctl\n"
@@ -358,6 +359,7 @@ int restore(const CommandContext &context)
     }
     batchSummary(console, qsizetype(units.size()), failed,
                  dryRun ? QStringLiteral("geprüft (nichts gesendet)") : QStringLiteral("wiederhergestellt"));
+    console.out << parallelAdvice(batchJobs, parallel);
     return failed == 0 ? ExitOk : ExitDevice;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "devicelink/DeviceLink.h"
+#include "devicelink/Keywords.h"
 #include "quvctl/LinkOptions.h"
 
 namespace quvctl {
@@ -18,6 +19,10 @@ void DeviceJob::start(devicelink::DeviceLink &link)
     connect(&link, &devicelink::DeviceLink::gateClosed, this, [this] {
         if (m_finished)
             return;
+        if (m_settled) {
+            succeed(m_settledText);
+            return;
+        }
         m_fallingSilent = true;
         fellSilent();
         m_fallingSilent = false;
@@ -72,6 +77,55 @@ void DeviceJob::fail(const QString &text, ExitCode code)
     end(false, text, code);
 }
 
+bool DeviceJob::refuse(const devicelink::Reply &reply, const QString &what)
+{
+    failOutOfOrder(QStringLiteral("Antwort außer der Reihe von %1: %2").arg(reply.sender.toString(), what));
+    return false;
+}
+
+void DeviceJob::failOutOfOrder(const QString &text)
+{
+    if (m_finished)
+        return;
+    m_outOfOrder = true;
+    fail(text);
+}
+
+QString DeviceJob::replyName(const devicelink::Reply &reply)
+{
+    using namespace devicelink;
+    if (reply.is(kQuvUploadReady))
+        return QStringLiteral("Upload-Bereitschaft");
+    if (reply.is(kQuvUploadAck))
+        return QStringLiteral("Upload-Bestätigung");
+    if (reply.is(kQuvDownloadAck))
+        return QStringLiteral("Download-Antwort");
+    if (reply.is(kUpdUploadReady))
+        return QStringLiteral("Update-Bereitschaft");
+    if (reply.is(kUpdUploadAck))
+        return QStringLiteral("Block-Bestätigung");
+    return QStringLiteral("Antwort");
+}
+
+void DeviceJob::settle(const QString &text)
+{
+    m_settled = true;
+    m_settledText = text;
+    // The exchange may have stopped awaiting replies: this job still looks at each one
+    // until the gate closes.
+    if (m_link) {
+        m_link->gate().setAwaitingReply(true);
+        m_link->gate().start();
+    }
+    Q_EMIT listening();
+}
+
+void DeviceJob::endListening()
+{
+    if (m_settled)
+        succeed(m_settledText);
+}
+
 void DeviceJob::end(bool ok, const QString &text, ExitCode code)
 {
     if (m_finished)
@@ -89,6 +143,7 @@ void DeviceJob::end(bool ok, const QString &text, ExitCode code)
     if (!ok && (m_fallingSilent || code == ExitNetwork) && !m_silenceNote.isEmpty())
         m_result.text += QStringLiteral("; ") + m_silenceNote;
     m_result.code = code;
+    m_result.outOfOrder = !ok && m_outOfOrder;
     m_result.elapsedMs = m_clock.elapsed();
     Q_EMIT finished();
 }

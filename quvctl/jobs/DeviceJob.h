@@ -14,6 +14,7 @@
 
 namespace devicelink {
 class DeviceLink;
+struct Reply;
 }
 
 namespace quvctl {
@@ -27,6 +28,15 @@ namespace quvctl {
 // innerhalb N ms", KEYWORD being the reply it waits for at that moment. A send that the
 // system refuses, while starting or while answering a reply, fails it with the
 // system's text.
+//
+// A reply counts only when the job awaits it: each job knows its phase and hands its
+// exchange a check that lets through only the reply the phase awaits, and only when it
+// came in after the request it answers (see devicelink::Reply::beforeLastSend). Any other
+// reply of the device ends the job as a failure, "Antwort außer der Reihe von ADDRESS: "
+// and what came. Once the exchange is complete the job does not end at once: it listens
+// on until its gate closes (settle()), since within that interval a reply would still be
+// taken, and one coming then (a second reply, one more acknowledgement) is out of order too.
+// A batch may end it sooner (endListening(), see JobBatch).
 class DeviceJob : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +47,8 @@ public:
         // Why it failed, as quvctl's exit code: ExitDevice for a device that fell silent or
         // a check that failed, ExitNetwork for a send the system refused.
         ExitCode code = ExitDevice;
+        // It failed on a reply that it did not await (see refuse()).
+        bool outOfOrder = false;
     };
 
     explicit DeviceJob(const DeviceAddress &device, QObject *parent = nullptr);
@@ -49,6 +61,13 @@ public:
     void start(devicelink::DeviceLink &link);
     bool isFinished() const { return m_finished; }
     const Result &result() const { return m_result; }
+    // Whether the job must listen out its gate even when no other job runs beside it (a
+    // firmware update: one more acknowledgement after the start command shows that the
+    // start went out early). Others need it only where another job could take a reply of
+    // theirs; see JobBatch.
+    virtual bool mustListenOut() const { return false; }
+    // Ends a job that listens out its gate now, with its success.
+    void endListening();
     // Destroys what the exchange ran on (before its link goes); called once finished.
     void release();
     // The addresses that datagrams came from, during the job, without being its device's:
@@ -64,6 +83,9 @@ public:
 Q_SIGNALS:
     // The result is there; comes once.
     void finished();
+    // The exchange is complete and the job only listens out its gate (see settle()): its
+    // device needs no more of the network's time. Comes at most once, before finished().
+    void listening();
 
 protected:
     // Makes the exchange on the link and sends its first request.
@@ -82,6 +104,17 @@ protected:
 
     void succeed(const QString &text);
     void fail(const QString &text, ExitCode code = ExitDevice);
+    // Fails the job for a reply it did not await ("Antwort außer der Reihe von" its sender,
+    // ": " and what), and returns false, for a reply check to return.
+    bool refuse(const devicelink::Reply &reply, const QString &what);
+    // Fails the job for a reply that cannot be its device's; counts as out of order.
+    void failOutOfOrder(const QString &text);
+    // The exchange is complete: the job succeeds with the text when the gate closes, unless
+    // a reply comes first, which settled() then tells to refuse.
+    void settle(const QString &text);
+    bool settled() const { return m_settled; }
+    // The reply's kind in words ("Upload-Bestätigung"), for a refusal's text.
+    static QString replyName(const devicelink::Reply &reply);
 
     // What the exchange runs on, destroyed by release().
     std::unique_ptr<QObject> m_exchange;
@@ -99,6 +132,9 @@ private:
     OtherSenders m_otherSenders;
     QString m_silenceNote;
     bool m_fallingSilent = false; // within fellSilent()
+    bool m_settled = false;
+    bool m_outOfOrder = false;
+    QString m_settledText;
 };
 
 } // namespace quvctl

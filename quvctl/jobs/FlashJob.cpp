@@ -1,6 +1,7 @@
 #include "quvctl/jobs/FlashJob.h"
 
 #include "common/Error.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/Keywords.h"
 #include "quvflash/core/UpdateSession.h"
 
@@ -19,6 +20,7 @@ void FlashJob::begin(devicelink::DeviceLink &link)
 {
     m_session = new quvflash::UpdateSession(link, m_firmware);
     m_exchange.reset(m_session);
+    m_session->setReplyCheck([this](const devicelink::Reply &reply) { return admit(reply); });
     connect(m_session, &quvflash::UpdateSession::transferStarted, this, [this](int count) {
         m_blocks = count;
         m_underWay = true;
@@ -31,9 +33,37 @@ void FlashJob::begin(devicelink::DeviceLink &link)
         if (!m_session->failureReason().isEmpty())
             fail(m_session->failureReason());
     });
-    connect(m_session, &quvflash::UpdateSession::succeeded, this,
-            [this] { succeed(quvflash::UpdateSession::succeededText()); });
+    connect(m_session, &quvflash::UpdateSession::succeeded, this, [this] {
+        m_underWay = false;
+        settle(quvflash::UpdateSession::succeededText());
+    });
     startTry();
+}
+
+bool FlashJob::admit(const devicelink::Reply &reply)
+{
+    if (isFinished())
+        return false;
+    const bool ack = reply.is(devicelink::kUpdUploadAck);
+    if (settled())
+        return refuse(reply, ack ? QStringLiteral("eine Block-Bestätigung mehr, als Blöcke gesendet wurden (%1)")
+                                       .arg(m_blocks)
+                                 : QStringLiteral("Update-Bereitschaft nach dem letzten Block"));
+    if (!ack) {
+        // A ready reply within the transfer is the device starting anew, unless it came in
+        // before the block sent last: then it is a copy of the first.
+        if (reply.beforeLastSend)
+            return refuse(reply, m_underWay ? QStringLiteral("zweite Update-Bereitschaft auf eine Anfrage")
+                                            : QStringLiteral("Update-Bereitschaft, die vor der Anfrage ankam"));
+        return true;
+    }
+    if (!m_underWay)
+        return refuse(reply, QStringLiteral("Block-Bestätigung, während kein Block aussteht"));
+    if (reply.beforeLastSend)
+        return refuse(reply, QStringLiteral("Block-Bestätigung, die ankam, bevor Block %1 gesendet war (eine Kopie "
+                                            "der vorigen?)")
+                                 .arg(m_session->acknowledgedBlock()));
+    return true;
 }
 
 void FlashJob::startTry()

@@ -4,6 +4,10 @@
 
 #include <QElapsedTimer>
 
+namespace devicelink {
+struct Reply;
+}
+
 namespace quvflash {
 class FirmwareFile;
 class UpdateSession;
@@ -20,12 +24,19 @@ namespace quvctl {
 // from "UPD_PREPAR" up to retries times; each try that fails so is told by tryFailed. A
 // device that never gets ready, a send the system refuses and a firmware file the session
 // refuses end the job at once.
+//
+// An acknowledgement counts only for the block under way and only when it came in after
+// that block left; a ready reply only when it came in after the request (or the block)
+// sent last. Any other fails the job, as does one coming after "UPD_START" while the job
+// listens out its gate: "Update erfolgreich" comes when the gate has closed after it.
 class FlashJob : public DeviceJob {
     Q_OBJECT
 public:
     FlashJob(const DeviceAddress &device, const quvflash::FirmwareFile &firmware, int retries = 0,
              QObject *parent = nullptr);
     ~FlashJob() override;
+
+    bool mustListenOut() const override { return true; }
 
     // The blocks of the transfer, once it started.
     int blocks() const { return m_blocks; }
@@ -48,6 +59,7 @@ protected:
 
 private:
     void startTry();
+    bool admit(const devicelink::Reply &reply);
 
     const quvflash::FirmwareFile &m_firmware;
     quvflash::UpdateSession *m_session = nullptr; // owned as the job's exchange

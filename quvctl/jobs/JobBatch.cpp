@@ -6,6 +6,7 @@
 #include "quvctl/jobs/DeviceJob.h"
 
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 
@@ -46,7 +47,9 @@ struct JobBatch::Running {
     DeviceJob *job = nullptr;
     std::unique_ptr<devicelink::DeviceLink> link;
     QMetaObject::Connection finished;
+    QMetaObject::Connection listening;
     bool done = false;
+    bool listens = false; // only listening out its gate: its place is free
 };
 
 JobBatch::JobBatch(const LinkOptions &options, int parallel)
@@ -58,6 +61,7 @@ JobBatch::~JobBatch()
 {
     for (const auto &running : m_running) {
         QObject::disconnect(running->finished);
+        QObject::disconnect(running->listening);
         m_router.remove(running->job->device().address);
         running->job->release();
     }
@@ -89,7 +93,9 @@ void JobBatch::run(const std::vector<DeviceJob *> &jobs)
 
 void JobBatch::startNext()
 {
-    while (m_next < m_jobs->size() && int(m_running.size()) < m_parallel) {
+    if (!m_jobs)
+        return;
+    while (m_next < m_jobs->size() && exchanging() < m_parallel) {
         DeviceJob *job = (*m_jobs)[m_next++];
         const QHostAddress device = job->device().address;
         auto running = std::make_unique<Running>();
@@ -102,10 +108,30 @@ void JobBatch::startNext()
         const qint64 strangersBefore = m_router.strangers();
         job->setOtherSenders([this, strangersBefore] { return m_router.strangersSince(strangersBefore); });
         r->finished = QObject::connect(job, &DeviceJob::finished, &m_router, [this, r] { finished(r); });
+        // Beside other jobs, a job that listens out its gate leaves its place to the next
+        // device at once (called from within the link's handling, the next one starts once
+        // that has returned). One at a time, no other exchange runs that could take a
+        // reply of its device, and the next one starts only when it has ended: it ends
+        // now, unless it must listen out its gate, and then it keeps its place.
+        r->listening = QObject::connect(job, &DeviceJob::listening, &m_router, [this, r] {
+            if (m_parallel == 1) {
+                if (!r->job->mustListenOut())
+                    r->job->endListening();
+                return;
+            }
+            r->listens = true;
+            QTimer::singleShot(0, &m_router, [this] { startNext(); });
+        });
         job->start(*r->link);
     }
     if (m_running.empty() && m_loop)
         m_loop->quit();
+}
+
+int JobBatch::exchanging() const
+{
+    return int(std::count_if(m_running.begin(), m_running.end(),
+                             [](const auto &r) { return !r->listens && !r->done; }));
 }
 
 void JobBatch::finished(Running *running)
@@ -120,11 +146,40 @@ void JobBatch::finished(Running *running)
                                      [running](const auto &r) { return r.get() == running; });
         if (it != m_running.end()) {
             QObject::disconnect(running->finished);
+            QObject::disconnect(running->listening);
             running->job->release();
             m_running.erase(it);
         }
         startNext();
     });
+}
+
+QString parallelAdvice(const std::vector<DeviceJob *> &jobs, int parallel)
+{
+    if (parallel <= 1)
+        return QString();
+    QStringList units;
+    for (const DeviceJob *job : jobs)
+        if (job->isFinished() && job->result().outOfOrder)
+            units << job->device().address.toString();
+    if (units.isEmpty())
+        return QString();
+    return QStringLiteral("Antworten außer der Reihe bei %1: mehrere Geräte zugleich können einander stören; "
+                          "diese Geräte mit --parallel 1 erneut bearbeiten\n")
+        .arg(units.join(QStringLiteral(", ")));
+}
+
+QString outOfOrderHelp()
+{
+    return QStringLiteral(
+        "Eine Antwort zählt nur, wenn der Ablauf sie gerade erwartet: als Antwort auf das Datagramm,\n"
+        "das zuletzt an das Gerät ging, und nur, wenn sie nach dessen Senden ankam. Jede andere\n"
+        "(eine zweite Antwort, eine Bestätigung vor dem Paket oder für keinen ausstehenden Block,\n"
+        "die Antwort eines anderen Geräts von dieser Adresse) lässt das Gerät scheitern:\n"
+        "\"Antwort außer der Reihe von ADRESSE: …\". Mit --parallel N hört jedes Gerät nach\n"
+        "seinem letzten Schritt noch die Wartezeit lang weiter (ein Firmware-Update auch einzeln);\n"
+        "die letzte Zeile nennt Geräte, die an solchen Antworten scheiterten, für einen Lauf mit\n"
+        "--parallel 1.\n");
 }
 
 std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devices)

@@ -20,6 +20,13 @@ inline constexpr int kMaxParallel = 32;
 // device link of its own (its own reply gate) on the router, which hands it the datagrams
 // from its device's address and no others. A job that fails fails alone; the next job
 // takes its place. One device is a batch of one.
+//
+// A job whose exchange is complete listens out its gate (DeviceJob::listening), where a
+// second reply or one acknowledgement too many would still be taken. With several jobs
+// at once it leaves its place to the next device meanwhile, so that listening costs one
+// gate interval at the end of the run, not one per device. One at a time, nothing else
+// runs that a reply could reach: a job ends at once, except one that must listen out its
+// gate (a firmware update), which holds its place until its gate has closed.
 class JobBatch {
 public:
     JobBatch(const LinkOptions &options, int parallel);
@@ -36,6 +43,7 @@ private:
     struct Running;
 
     void startNext();
+    int exchanging() const; // running jobs that are not only listening out their gate
     void finished(Running *running);
 
     devicelink::LinkRouter m_router;
@@ -46,6 +54,15 @@ private:
     std::vector<std::unique_ptr<Running>> m_running;
     QEventLoop *m_loop = nullptr;
 };
+
+// For a run of more than one unit at a time: the closing line that names the units that
+// failed on a reply out of order (which may have been another unit's, answering from
+// their address) and suggests running them one at a time, with its line end. Empty
+// otherwise.
+QString parallelAdvice(const std::vector<DeviceJob *> &jobs, int parallel);
+
+// The help paragraph on replies out of order, for the commands that run jobs in batches.
+QString outOfOrderHelp();
 
 // Every address once, in the order first given.
 std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devices);

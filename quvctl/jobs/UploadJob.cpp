@@ -1,5 +1,6 @@
 #include "quvctl/jobs/UploadJob.h"
 
+#include "devicelink/DeviceLink.h"
 #include "devicelink/Keywords.h"
 #include "quvctl/ConfigDiff.h"
 #include "terrava/core/ConfigExchange.h"
@@ -12,20 +13,49 @@ UploadJob::UploadJob(const DeviceAddress &device, const terrava::ConfigImage &im
 {
 }
 
+bool UploadJob::admit(const devicelink::Reply &reply)
+{
+    using namespace devicelink;
+    if (isFinished())
+        return false;
+    if (settled())
+        return refuse(reply, replyName(reply) + QStringLiteral(" nach dem Ende der Übertragung"));
+    const bool ready = reply.is(kQuvUploadReady);
+    const bool ack = reply.is(kQuvUploadAck);
+    if (m_phase == Phase::Verify) {
+        if (ready || ack)
+            return refuse(reply, QStringLiteral("zweite %1 während der Prüfung").arg(replyName(reply)));
+        if (reply.beforeLastSend)
+            return refuse(reply, QStringLiteral("Download-Antwort, die vor der Download-Anfrage ankam"));
+        return true;
+    }
+    if (reply.is(kQuvDownloadAck))
+        return refuse(reply, QStringLiteral("Download-Antwort ohne Download-Anfrage"));
+    if (ready) {
+        if (m_packetSent)
+            return refuse(reply, QStringLiteral("zweite Upload-Bereitschaft auf eine Anfrage"));
+        if (reply.beforeLastSend)
+            return refuse(reply, QStringLiteral("Upload-Bereitschaft, die vor der Anfrage ankam"));
+        return true;
+    }
+    if (!m_packetSent || reply.beforeLastSend)
+        return refuse(reply, QStringLiteral("Upload-Bestätigung, bevor das Konfigurationspaket gesendet war"));
+    return true;
+}
+
 void UploadJob::begin(devicelink::DeviceLink &link)
 {
     auto *exchange = new terrava::ConfigExchange(link);
     m_exchange.reset(exchange);
+    exchange->setReplyCheck([this](const devicelink::Reply &reply) { return admit(reply); });
     connect(exchange, &terrava::ConfigExchange::packetSent, this, [this] {
-        if (m_phase == Phase::Upload)
-            await(devicelink::kQuvUploadAck);
+        m_packetSent = true;
+        await(devicelink::kQuvUploadAck);
     });
     connect(exchange, &terrava::ConfigExchange::startSent, this, [this, exchange] {
-        if (isFinished() || m_phase != Phase::Upload)
-            return;
         Q_EMIT uploaded();
         if (!m_verify) {
-            succeed(QString());
+            settle(QString());
             return;
         }
         m_phase = Phase::Verify;
@@ -33,16 +63,22 @@ void UploadJob::begin(devicelink::DeviceLink &link)
         exchange->download(device().address);
     });
     connect(exchange, &terrava::ConfigExchange::imageReceived, this,
-            [this](const terrava::ConfigImage &image, qsizetype) {
-                if (isFinished() || m_phase != Phase::Verify)
+            [this](const terrava::ConfigImage &image, qsizetype length) {
+                m_checkFailed = true;
+                // Bytes the reply lacks read as zero and might match a zero in the file.
+                if (length < terrava::ConfigExchange::kFullReplyLength) {
+                    fail(QStringLiteral("Prüfung fehlgeschlagen: unvollständige Antwort, %1 Bytes").arg(length));
                     return;
+                }
                 m_differing = differingOffsets(m_image, image);
-                if (m_differing.isEmpty())
-                    succeed(QString());
-                else
+                if (!m_differing.isEmpty()) {
                     fail(QStringLiteral("Prüfung fehlgeschlagen: %1 Bytes weichen ab: %2")
                              .arg(m_differing.size())
                              .arg(describeOffsets(m_differing)));
+                    return;
+                }
+                m_checkFailed = false;
+                settle(QString());
             });
     await(devicelink::kQuvUploadReady);
     const bool changeIp = m_changeIp;

@@ -13,6 +13,12 @@ namespace quvctl {
 // device's configuration and its comparison with the image sent. The question "IP-Adresse
 // verändern?" is answered by changeIp: without it nothing is sent where the image would
 // change the device's address.
+//
+// Only the reply its step awaits moves it on: the ready reply to "QUV_PREPAR", then the
+// acknowledgement of the packet, then (with verify) one download reply of full length.
+// Any other reply of the device, a second one, or one that came in before the datagram
+// it would answer left fails the job; so does one while it listens out its gate after
+// the last step.
 class UploadJob : public DeviceJob {
     Q_OBJECT
 public:
@@ -27,6 +33,8 @@ public:
     bool ipChangeRefused() const { return m_ipChangeRefused; }
     // Failed by the check: the offsets at which the device's configuration differs.
     const QList<int> &differing() const { return m_differing; }
+    // Failed by the check: the read-back differs or is incomplete.
+    bool checkFailed() const { return m_checkFailed; }
     const terrava::WindowValues &fields() const { return m_fields; }
 
 Q_SIGNALS:
@@ -37,6 +45,8 @@ protected:
     void begin(devicelink::DeviceLink &link) override;
 
 private:
+    bool admit(const devicelink::Reply &reply);
+
     terrava::ConfigImage m_image;
     terrava::WindowValues m_fields;
     bool m_changeIp;
@@ -44,6 +54,8 @@ private:
     Phase m_phase = Phase::Upload;
     bool m_ipChangeRefused = false;
     QList<int> m_differing;
+    bool m_packetSent = false;
+    bool m_checkFailed = false;
 };
 
 } // namespace quvctl

@@ -21,6 +21,8 @@ void UpdateSession::start(const QHostAddress &device)
     m_link.gate().request();
     m_underWay = false;
     m_readyReplies = 0;
+    m_acknowledgements = 0;
+    m_blocksSent = 0;
     m_gaveUp = false;
     m_failureReason.clear();
     // A quiet timeout left over from a search would swallow the failure of this transfer.
@@ -54,12 +56,26 @@ void UpdateSession::requireFirmware() const
 void UpdateSession::reply(const Reply &reply)
 {
     // The acknowledgement is looked at before the ready reply.
+    const bool mine = reply.is(kUpdUploadAck) || reply.is(kUpdUploadReady);
+    if (mine && m_check && !m_check(reply))
+        return;
     if (reply.is(kUpdUploadAck)) {
         // Without firmware a reply has nothing to act on: its handling ends here.
         requireFirmware();
+        ++m_acknowledgements;
         if (m_underWay) {
             Q_EMIT blockAcknowledged(m_header.blockNumber);
-            if (m_header.blockNumber >= m_header.blockCount) {
+            if (m_header.blockNumber >= m_header.blockCount && m_acknowledgements > m_blocksSent) {
+                m_underWay = false;
+                m_quietTimeout = true;
+                m_link.gate().setAwaitingReply(false);
+                m_failureReason = QStringLiteral("Antwort außer der Reihe von %1: %2 Block-Bestätigungen auf %3 "
+                                                 "gesendete Blöcke; Startbefehl nicht gesendet")
+                                      .arg(reply.sender.toString())
+                                      .arg(m_acknowledgements)
+                                      .arg(m_blocksSent);
+                Q_EMIT failed();
+            } else if (m_header.blockNumber >= m_header.blockCount) {
                 m_link.endpoint().sendKeyword(reply.selected, kUpdStart);
                 m_underWay = false;
                 m_quietTimeout = true;
@@ -106,6 +122,7 @@ void UpdateSession::sendBlock(const QHostAddress &to)
     m_header.writeTo(m_packet.data());
     m_firmware.copyBlock(m_header.blockNumber, m_packet.data() + PacketHeader::kSize);
     m_link.endpoint().sendPacket(to, m_packet.data(), kBlockPacketSize);
+    ++m_blocksSent;
 }
 
 void UpdateSession::gateClosed(bool wasAwaiting)

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <array>
+#include <functional>
 
 namespace devicelink {
 class DeviceLink;
@@ -19,6 +20,11 @@ namespace quvflash {
 // with the next block, the last one with "UPD_START". Every datagram goes to the device
 // selected when the reply came. The gate closing while replies are awaited is the
 // failure, unless the quiet timeout is set (after a search, and after success).
+//
+// Each acknowledgement moves the transfer on by one block, whatever it acknowledges. But
+// an update that has seen more acknowledgements since its start than it sent blocks (one
+// came while no block was under way) does not end as a success: instead of "UPD_START"
+// the last acknowledgement ends it as a failure, with failureReason() saying so.
 class UpdateSession : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +57,12 @@ public:
     // The block the next acknowledgement confirms.
     int acknowledgedBlock() const { return m_header.blockNumber; }
     int blockCount() const { return m_header.blockCount; }
+    // Asked about each ready reply and acknowledgement before the session acts on it;
+    // false leaves the reply alone (it is not counted either). Without it (the window)
+    // every one is acted on as described above.
+    using ReplyCheck = std::function<bool(const devicelink::Reply &)>;
+    void setReplyCheck(ReplyCheck check) { m_check = std::move(check); }
+
     // Makes the next closing of the gate silent.
     bool quietTimeout() const { return m_quietTimeout; }
     // Why the last failure came, where the gate did not close: empty otherwise.
@@ -66,8 +78,9 @@ Q_SIGNALS:
     void blockAcknowledged(int block);
     // "UPD_START" left after the last acknowledgement; replies are no longer awaited.
     void succeeded();
-    // The gate closed while replies were awaited, or the device restarted the transfer
-    // more than kMaxRestarts times (failureReason() then says so).
+    // The gate closed while replies were awaited, the device restarted the transfer more
+    // than kMaxRestarts times, or more acknowledgements came than blocks left
+    // (failureReason() then says so).
     void failed();
 
 private:
@@ -85,6 +98,9 @@ private:
     int m_readyReplies = 0; // since start()
     bool m_gaveUp = false;
     QString m_failureReason;
+    int m_acknowledgements = 0; // since start()
+    int m_blocksSent = 0;       // since start()
+    ReplyCheck m_check;
 };
 
 } // namespace quvflash

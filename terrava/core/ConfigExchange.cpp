@@ -44,6 +44,9 @@ void ConfigExchange::download(const QHostAddress &device)
 
 void ConfigExchange::reply(const Reply &reply)
 {
+    const bool mine = reply.is(kQuvUploadAck) || reply.is(kQuvUploadReady) || reply.is(kQuvDownloadAck);
+    if (mine && m_check && !m_check(reply))
+        return;
     if (reply.is(kQuvUploadAck)) {
         m_link.endpoint().sendKeyword(reply.selected, kQuvStart);
         Q_EMIT startSent();

@@ -46,6 +46,11 @@ public:
     // Opens the gate and sends "QUV_DOWNLOAD_REQ".
     void download(const QHostAddress &device);
 
+    // Asked about each reply the exchange would act on, before it acts; false leaves the
+    // reply alone. Without it (a window) every reply is acted on as described above.
+    using ReplyCheck = std::function<bool(const devicelink::Reply &)>;
+    void setReplyCheck(ReplyCheck check) { m_check = std::move(check); }
+
     // The packet the next ready reply sends (235 zero bytes before the first upload).
     const std::array<uchar, kSendBufferSize> &sendBuffer() const { return m_sendBuffer; }
 
@@ -63,6 +68,7 @@ private:
 
     devicelink::DeviceLink &m_link;
     std::array<uchar, kSendBufferSize> m_sendBuffer{};
+    ReplyCheck m_check;
 };
 
 } // namespace terrava

@@ -310,3 +310,46 @@ TEST(EndpointRoutes, EndpointsMadeWithOneRouteTableShareItsRoutes)
     EXPECT_FALSE(transfers.routeTo(ip("192.168.50.209")));
     EXPECT_TRUE(window.routeTo(ip("192.168.1.250")));
 }
+
+// A datagram that was waiting in the socket when a send left counts as come before that
+// send, for the send's address only; one that comes after it does not. Also for a send
+// made while a datagram is handled: the one behind it was waiting then. The order of
+// handling stays the order of arrival.
+TEST(Endpoint, DatagramsWaitingAtASendCountAsComeBeforeIt)
+{
+    const QHostAddress peerAddress(QStringLiteral("127.0.0.1"));
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    Link link;
+    struct Seen {
+        QByteArray data;
+        bool beforeSendToPeer;
+        bool beforeSendToOther;
+    };
+    std::vector<Seen> seen;
+    link.endpoint.setHandler([&](const QByteArray &d, const QHostAddress &, int) {
+        seen.push_back({d, link.endpoint.arrivedBeforeLastSendTo(peerAddress), link.endpoint.arrivedBeforeLastSendTo(other)});
+        if (d == "answer me")
+            link.endpoint.sendKeyword(peerAddress, "REPLY");
+    });
+
+    // On loopback a datagram is in the receiving socket's queue when the send returns.
+    link.toEndpoint("early");
+    link.endpoint.sendKeyword(peerAddress, "REQUEST");
+    link.toEndpoint("late");
+    link.toEndpoint("answer me");
+    link.toEndpoint("behind it");
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return seen.size() == 4; }, 3000)) << seen.size();
+    const Seen expected[] = {
+        {"early", true, false},
+        {"late", false, false},
+        {"answer me", false, false},
+        {"behind it", true, false},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].data.toStdString());
+        EXPECT_EQ(seen[i].data, expected[i].data);
+        EXPECT_EQ(seen[i].beforeSendToPeer, expected[i].beforeSendToPeer);
+        EXPECT_EQ(seen[i].beforeSendToOther, expected[i].beforeSendToOther);
+    }
+    EXPECT_FALSE(link.endpoint.arrivedBeforeLastSendTo(peerAddress)) << "outside a handler";
+}

@@ -61,6 +61,18 @@ TEST(Faults, DropAndDuplicateHitOnlyTheNthOccurrence)
     EXPECT_EQ(steps[3][1].data, QByteArray("UPD_UPLOAD_ACK"));
     EXPECT_FALSE(steps[3][1].dropped);
     EXPECT_FALSE(steps[3][1].faults.isEmpty()) << "the log names the fault";
+    EXPECT_EQ(steps[3][1].delayMs, 0) << "the copy at once";
+
+    // A late copy: the reply on time, the copy after the given delay.
+    FaultPlan late;
+    late.add(rule(FaultRule::Kind::Duplicate, "UPD_UPLOAD_ACK#2=40"));
+    SimDevice lateDevice(at("192.168.1.250"), &late);
+    const auto lateSteps = transfer(lateDevice);
+    ASSERT_EQ(lateSteps.size(), 4u);
+    ASSERT_EQ(lateSteps[2].size(), 2u);
+    EXPECT_EQ(lateSteps[2][0].delayMs, 0);
+    EXPECT_EQ(lateSteps[2][1].delayMs, 40);
+    EXPECT_EQ(lateSteps[2][1].data, QByteArray("UPD_UPLOAD_ACK"));
 }
 
 TEST(Faults, ChangesTheReplyAsAsked)
@@ -118,6 +130,7 @@ TEST(Faults, BadOptionTextsAreRefused)
         {FaultRule::Kind::Drop, "QUV_UPLOAD_ACK#x"},
         {FaultRule::Kind::Drop, "QUV_UPLOAD_ACK=5"},
         {FaultRule::Kind::Duplicate, "QUV_UPLOAD_ACK@1.2.3"},
+        {FaultRule::Kind::Duplicate, "QUV_UPLOAD_ACK=-5"},
         {FaultRule::Kind::Delay, "QUV_UPLOAD_ACK"},
         {FaultRule::Kind::Delay, "QUV_UPLOAD_ACK=-1"},
         {FaultRule::Kind::Delay, "QUV_UPLOAD_ACK=99999999"},

@@ -939,3 +939,110 @@ TEST_F(QuvctlE2E, BackupHistoryKeepsEachRunAndHistoryNamesTheChange)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(readFile(path("protokoll.pdf")).startsWith("%PDF-"));
 }
+
+// Replies out of order in parallel runs: one unit's replies from another unit's address,
+// late, doubled or lost. Every such unit fails with what came, and the closing line names
+// it for a run one at a time; none is reported as backed up, sent or updated.
+namespace {
+
+const QString kAdvice = QStringLiteral("diese Geräte mit --parallel 1 erneut bearbeiten");
+
+QString lineOf(const QString &out, const char *unit)
+{
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String(unit)))
+            return line;
+    return QString();
+}
+
+} // namespace
+
+// .250 answers its download from .251's address, .251's own reply comes 300 ms late.
+TEST_F(QuvctlE2E, ParallelBackupKeepsTheFileOfAUnitAnsweredForByAnother)
+{
+    const QString backupDir = path("site");
+    ASSERT_TRUE(QDir().mkpath(backupDir));
+    writeBytes(backupDir + QStringLiteral("/192.168.1.251.quv"), QByteArray(218, 'f'));
+    const Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--parallel"), QStringLiteral("2"),
+                              QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(lineOf(r.out, "192.168.001.251")
+                    .contains(QStringLiteral("die Konfiguration nennt 192.168.1.250 als Adresse (DHCP aus), gefragt "
+                                             "war 192.168.1.251")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Antworten außer der Reihe bei 192.168.1.251")) && r.out.contains(kAdvice))
+        << r.out.toStdString();
+    EXPECT_EQ(readFile(backupDir + QStringLiteral("/192.168.1.251.quv")), QByteArray(218, 'f')) << "the earlier file stays";
+    const QJsonArray entries = QJsonDocument::fromJson(readFile(backupDir + QStringLiteral("/manifest.json")))
+                                   .object()
+                                   .value(QStringLiteral("devices"))
+                                   .toArray();
+    EXPECT_EQ(byAddress(entries, "192.168.1.251").value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+}
+
+// .250's upload acknowledgement comes from .251's address, .251's ready reply 400 ms late.
+TEST_F(QuvctlE2E, ParallelRestoreTakesNoAcknowledgementBeforeTheUnitIsReady)
+{
+    const QString backupDir = path("site");
+    const Outcome backup = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--timeout"), QStringLiteral("800")});
+    ASSERT_EQ(backup.code, 0) << backup.out.toStdString() << backup.err.toStdString();
+    const Outcome r = quvctl({QStringLiteral("restore"), backupDir, QStringLiteral("--parallel"), QStringLiteral("2"),
+                              QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    const QString line = lineOf(r.out, "192.168.1.251:");
+    EXPECT_TRUE(line.contains(QStringLiteral("Antwort außer der Reihe von 192.168.1.251: Upload-Bestätigung, bevor "
+                                             "das Konfigurationspaket gesendet war")))
+        << r.out.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("gesendet,"))) << line.toStdString();
+    EXPECT_TRUE(r.out.contains(kAdvice)) << r.out.toStdString();
+    EXPECT_EQ(deviceState(QStringLiteral("192.168.1.251")).value(QStringLiteral("configurationUploads")).toInt(), 0);
+}
+
+// Six blocks each. .250 acknowledges from .251's address and .251 loses its last
+// acknowledgement (in parallel); alone, .252 doubles its second acknowledgement and loses
+// its last; .253 sends a copy of its second one 50 ms later, all others as they should be.
+TEST_F(QuvctlE2E, FlashTakesOnlyAUnitsOwnAcknowledgementsOfBlocksSent)
+{
+    writeFirmware(path("fw.fir"), 6);
+    const Outcome pair = quvctl({QStringLiteral("flash"), path("fw.fir"), QStringLiteral("192.168.1.250"),
+                                 QStringLiteral("192.168.1.251"), QStringLiteral("--parallel"), QStringLiteral("2"),
+                                 QStringLiteral("--timeout"), QStringLiteral("1500")});
+    EXPECT_EQ(pair.code, 1);
+    EXPECT_TRUE(lineOf(pair.out, "192.168.001.251").contains(QStringLiteral("Antwort außer der Reihe von 192.168.1.251")))
+        << pair.out.toStdString();
+    EXPECT_FALSE(lineOf(pair.out, "192.168.001.251").contains(QStringLiteral("Update erfolgreich")));
+    EXPECT_TRUE(pair.out.contains(kAdvice)) << pair.out.toStdString();
+
+    const struct {
+        const char *unit;
+        const char *line;
+        const char *why;
+    } alone[] = {
+        {"192.168.1.252", "192.168.001.252",
+         "Antwort außer der Reihe von 192.168.1.252: Block-Bestätigung, die ankam, bevor Block 3 gesendet war"},
+        {"192.168.1.253", "192.168.001.253",
+         "Antwort außer der Reihe von 192.168.1.253: eine Block-Bestätigung mehr, als Blöcke gesendet wurden (6)"},
+    };
+    for (const auto &c : alone) {
+        SCOPED_TRACE(c.unit);
+        const Outcome r = quvctl({QStringLiteral("flash"), path("fw.fir"), QLatin1String(c.unit), QStringLiteral("--timeout"),
+                                  QStringLiteral("1500")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(lineOf(r.out, c.line).contains(QString::fromUtf8(c.why))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(kAdvice)) << "one unit at a time needs no advice";
+    }
+}
+
+// .254 cuts its download reply to 233 bytes, one short: the check fails.
+TEST_F(QuvctlE2E, VerifyRefusesAReadBackOneByteShort)
+{
+    const Outcome got = quvctl({QStringLiteral("get"), QStringLiteral("192.168.1.254"), QStringLiteral("-o"),
+                                path("unit.quv"), QStringLiteral("--timeout"), QStringLiteral("800")});
+    ASSERT_EQ(got.code, 0) << got.out.toStdString() << got.err.toStdString();
+    const Outcome r = quvctl({QStringLiteral("put"), QStringLiteral("192.168.1.254"), path("unit.quv"),
+                              QStringLiteral("--verify"), QStringLiteral("--timeout"), QStringLiteral("800")});
+    EXPECT_NE(r.code, 0) << r.out.toStdString();
+    const QString said = r.out + r.err;
+    EXPECT_TRUE(said.contains(QStringLiteral("unvollständige Antwort, 233 Bytes"))) << said.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Prüfung bestanden")));
+}

@@ -118,6 +118,9 @@ TEST_F(UpdateSessionTest, RulesOfTheExchange)
          L{"PREPAR", "B1"}, L{"started 2"}},
         {"replies from another address are not taken", 2048, L{"start", "stranger ready", "ready", "stranger ack"},
          L{"PREPAR", "B1"}, L{"started 2"}},
+        {"an acknowledgement before the ready reply leaves one more than blocks sent: no start, failed", 2048,
+         L{"start", "ack", "ready", "ack", "ack"}, L{"PREPAR", "B1", "B2"},
+         L{"started 2", "ack 1", "ack 2", "failed"}},
         {"a lost reply: the gate closes while awaiting, once failed", 2048, L{"start", "ready", "expire", "ack"},
          L{"PREPAR", "B1"}, L{"started 2", "failed"}},
         {"a device that never gets ready fails", 2048, L{"start", "expire"}, L{"PREPAR"}, L{"failed"}},
@@ -163,6 +166,19 @@ TEST_F(UpdateSessionTest, TheFailureAfterTooManyRestartsSaysWhy)
     EXPECT_FALSE(link.gate().awaitingReply());
     session.start(kDevice);
     EXPECT_TRUE(session.failureReason().isEmpty());
+}
+
+TEST_F(UpdateSessionTest, MoreAcknowledgementsThanBlocksSaySoAndStopAwaiting)
+{
+    load(1024);
+    for (const char *s : {"start", "ack", "ready", "ack"})
+        step(QString::fromLatin1(s));
+    EXPECT_EQ(events, texts({"started 1", "ack 1", "failed"}));
+    EXPECT_EQ(session.failureReason().toStdString(),
+              "Antwort außer der Reihe von 127.0.0.1: 2 Block-Bestätigungen auf 1 gesendete Blöcke; Startbefehl "
+              "nicht gesendet");
+    EXPECT_FALSE(link.gate().awaitingReply());
+    EXPECT_TRUE(session.quietTimeout());
 }
 
 TEST_F(UpdateSessionTest, SuccessStopsAwaitingRepliesAndSetsTheQuietTimeout)
