@@ -1,9 +1,10 @@
 // quvctl backup: the configuration of every device a search finds, one file each, and a
 // manifest naming them.
 #include "devicelink/SearchNotes.h"
+#include "common/DottedQuad.h"
 #include "quvctl/BackgroundWriter.h"
+#include "quvctl/BackupFolder.h"
 #include "quvctl/BackupManifest.h"
-#include "quvctl/Files.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/jobs/DownloadJob.h"
@@ -13,7 +14,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace quvctl {
 
@@ -42,6 +49,34 @@ QString help()
         + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
+// For the tests of a backup cut off: QUV_TEST_BACKUP_STOP_AFTER=N ends the program as
+// kill -9 does, right after the N-th step of its writes (a file half or wholly written, a
+// rename), and names that step on the error stream.
+BackupFolder::StepHook stopAfterStepForTests()
+{
+    bool given = false;
+    const int stopAfter = qEnvironmentVariableIntValue("QUV_TEST_BACKUP_STOP_AFTER", &given);
+    if (!given || stopAfter <= 0)
+        return {};
+    return [stopAfter, steps = 0](const QString &step) mutable {
+        if (++steps < stopAfter)
+            return;
+        std::fprintf(stderr, "Test: beendet nach Schritt %d (%s)\n", steps, step.toLocal8Bit().constData());
+        std::fflush(stderr);
+#ifdef Q_OS_WIN
+        ::TerminateProcess(::GetCurrentProcess(), 137);
+#else
+        std::raise(SIGKILL);
+#endif
+    };
+}
+
+// "04.01.2027 01:23": when a kept version was saved, as the user's clock shows it.
+QString savedAt(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
 int backup(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
@@ -52,7 +87,16 @@ int backup(const CommandContext &context)
     const int parallel = parallelOption(args);
     if (!QDir().mkpath(dirName))
         throw Failure(ExitFile, QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(dirName));
-    const QDir dir(dirName);
+    // The folder is checked and its previous manifest read before anything is sent.
+    const auto folder = std::make_shared<BackupFolder>(dirName);
+    folder->startBackup();
+    folder->setStepHook(stopAfterStepForTests());
+    const std::vector<ManifestEntry> previous = folder->entries();
+    const auto previousFor = [&previous](const QHostAddress &address) -> const ManifestEntry * {
+        const auto it = std::find_if(previous.begin(), previous.end(),
+                                     [&](const ManifestEntry &e) { return e.address == address && e.ok; });
+        return it == previous.end() ? nullptr : &*it;
+    };
 
     std::vector<SearchAnswer> answers;
     const std::vector<DeviceAddress> devices =
@@ -62,9 +106,13 @@ int backup(const CommandContext &context)
     std::vector<ManifestEntry> entries(devices.size());
     const auto report = [&](size_t i, bool ok, const QString &text) {
         entries[i].ok = ok;
-        if (!ok)
+        QString line = text;
+        if (!ok) {
             entries[i].error = text;
-        console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, text);
+            if (const ManifestEntry *kept = previousFor(devices[i].address))
+                line += QStringLiteral("; die Sicherung vom %1 bleibt").arg(savedAt(kept->time));
+        }
+        console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, line);
         console.out.flush();
     };
     // The files are written beside the exchanges: the next device's download does not wait
@@ -105,14 +153,12 @@ int backup(const CommandContext &context)
                 return;
             }
             const QByteArray bytes = job->image().toByteArray();
-            entries[i].file = backupFileName(devices[i].address);
-            entries[i].size = bytes.size();
-            entries[i].sha256 = sha256Hex(bytes);
-            entries[i].time = QDateTime::currentDateTimeUtc();
-            const QString text = QStringLiteral("gesichert in %1").arg(entries[i].file);
-            writer.write(dir.filePath(entries[i].file), bytes, [&report, i, text](const QString &error) {
-                report(i, error.isEmpty(), error.isEmpty() ? text : error);
-            });
+            const QString text = QStringLiteral("gesichert in %1").arg(backupFileName(devices[i].address));
+            writer.run([folder, unit = entries[i], bytes,
+                        time = QDateTime::currentDateTimeUtc()] { return folder->saveUnit(unit, bytes, time); },
+                       [&report, i, text](const QString &error) {
+                           report(i, error.isEmpty(), error.isEmpty() ? text : error);
+                       });
         });
     }
     for (size_t i : doubled)
@@ -124,9 +170,31 @@ int backup(const CommandContext &context)
     }
     writer.waitForAll();
 
-    writeFile(dir.filePath(QLatin1String(kManifestName)), manifestJson(entries));
-    const auto failed = std::count_if(entries.begin(), entries.end(), [](const ManifestEntry &e) { return !e.ok; });
-    batchSummary(console, qsizetype(devices.size()), failed, QStringLiteral("gesichert"));
+    // A unit of the previous backup that did not answer this search keeps its file and
+    // entry, and counts as not saved.
+    const QString unseen = QStringLiteral("hat auf die Suche nicht geantwortet");
+    qsizetype total = qsizetype(devices.size());
+    qsizetype failed = std::count_if(entries.begin(), entries.end(), [](const ManifestEntry &e) { return !e.ok; });
+    for (const ManifestEntry &e : previous) {
+        if (!e.ok || std::any_of(devices.begin(), devices.end(), [&](const DeviceAddress &d) { return d.address == e.address; }))
+            continue;
+        console.out << QStringLiteral("%1  %2; die Sicherung vom %3 bleibt\n")
+                           .arg(quv::dottedQuadText(e.address), notReachedText(unseen), savedAt(e.time));
+        ++total;
+        ++failed;
+    }
+    QString manifestError;
+    const QDateTime runTime = QDateTime::currentDateTimeUtc();
+    writer.run(
+        [folder, entries, unseen, runTime] {
+            folder->finishBackup(entries, unseen, runTime);
+            return QString();
+        },
+        [&manifestError](const QString &error) { manifestError = error; });
+    writer.waitForAll();
+    if (!manifestError.isEmpty())
+        throw Failure(ExitFile, manifestError);
+    batchSummary(console, total, failed, QStringLiteral("gesichert"));
     return failed == 0 ? ExitOk : ExitDevice;
 }
 

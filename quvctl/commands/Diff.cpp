@@ -1,5 +1,6 @@
 // quvctl diff: two configurations, each a file or a device, compared field by field as
 // the window shows them.
+#include "quvctl/BackupFolder.h"
 #include "quvctl/BackupManifest.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
@@ -60,19 +61,38 @@ QString unitName(const ManifestEntry &e)
 }
 
 // Two backup folders, unit by unit: each unit saved in both is compared, each saved in
-// one only is named.
+// one only is named. The files are read by restore's rules: the manifest's names, sizes
+// and SHA-256; a unit whose file fails them is named and not compared.
 int diffBackups(const CommandContext &context, const QStringList &dirs)
 {
+    const std::array<BackupFolder, 2> folders{BackupFolder(dirs[0]), BackupFolder(dirs[1])};
     std::array<std::vector<ManifestEntry>, 2> saved;
-    for (int i = 0; i < 2; ++i) {
-        const QDir dir(dirs[i]);
-        for (const ManifestEntry &e : readManifest(dir.filePath(QLatin1String(kManifestName))))
-            if (e.ok)
+    for (int i = 0; i < 2; ++i)
+        for (const ManifestEntry &e : folders[i].readManifest())
+            if (e.restorable())
                 saved[i].push_back(e);
-    }
-    const auto image = [&](int side, const ManifestEntry &e) { return readConfigFile(QDir(dirs[side]).filePath(e.file)); };
     bool equal = true;
+    bool unreadable = false;
     QTextStream &out = context.console.out;
+    const auto image = [&](int side, const ManifestEntry &e) -> std::optional<terrava::ConfigImage> {
+        QByteArray bytes;
+        try {
+            bytes = folders[side].readUnitFile(e);
+        } catch (const Failure &f) {
+            out << QStringLiteral("%1: %2; nicht verglichen\n").arg(unitName(e), f.text());
+            unreadable = true;
+            return std::nullopt;
+        }
+        if (bytes.size() < terrava::ConfigImage::kSize) {
+            out << QStringLiteral("%1: %2: keine Konfigurationsdatei: %3 Bytes, eine Konfiguration hat %4; nicht verglichen\n")
+                       .arg(unitName(e), e.file)
+                       .arg(bytes.size())
+                       .arg(terrava::ConfigImage::kSize);
+            unreadable = true;
+            return std::nullopt;
+        }
+        return terrava::ConfigImage::fromBytes(bytes);
+    };
     for (const ManifestEntry &a : saved[0]) {
         const auto b = std::find_if(saved[1].begin(), saved[1].end(), [&](const ManifestEntry &e) { return sameUnit(a, e); });
         if (b == saved[1].end()) {
@@ -80,7 +100,11 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
             equal = false;
             continue;
         }
-        const QStringList lines = configurationDifferences(image(0, a), image(1, *b));
+        const std::optional<terrava::ConfigImage> before = image(0, a);
+        const std::optional<terrava::ConfigImage> after = image(1, *b);
+        if (!before || !after)
+            continue;
+        const QStringList lines = configurationDifferences(*before, *after);
         if (lines.isEmpty()) {
             out << QStringLiteral("%1: gleich\n").arg(unitName(a));
             continue;
@@ -96,6 +120,8 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
             equal = false;
         }
     }
+    if (unreadable)
+        return ExitFile;
     return equal ? ExitOk : ExitDiffer;
 }
 
