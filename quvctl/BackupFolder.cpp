@@ -61,6 +61,11 @@ QString notReachedText(const QString &why)
     return QStringLiteral("diesmal nicht erreicht: %1").arg(why);
 }
 
+QString savedAtText(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
 BackupFolder::BackupFolder(const QString &path) : m_dir(path) {}
 
 QString BackupFolder::manifestPath() const

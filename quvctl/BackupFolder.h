@@ -94,5 +94,7 @@ private:
 
 // "diesmal nicht erreicht: WHY".
 QString notReachedText(const QString &why);
+// "04.01.2027 01:23": when a version was saved, as the user's clock shows it.
+QString savedAtText(const QDateTime &time);
 
 } // namespace quvctl

@@ -40,6 +40,15 @@ QString help()
         "Jede Datei wird erst ersetzt, wenn sie vollständig geschrieben ist, und danach gelesen\n"
         "und mit dem Empfangenen verglichen (SHA-256). Antworten unter einer Adresse mehrere\n"
         "Geräte, wird keines davon gesichert (\"mehrere Geräte unter dieser Adresse\").\n"
+        "\n"
+        "Ein Gerät einer früheren Sicherung in VERZEICHNIS, das diesmal nicht gesichert wird (es\n"
+        "antwortet nicht, ist ausgeschaltet oder seine Datei lässt sich nicht schreiben), behält\n"
+        "seine Datei und seinen Eintrag mit dem Vermerk \"diesmal nicht erreicht: GRUND\" und gilt\n"
+        "als nicht gesichert; \"quvctl restore\" stellt es weiter her. Jede neue Datei entsteht\n"
+        "neben der alten und ersetzt sie erst, wenn manifest.json beide Stände nennt: wird die\n"
+        "Sicherung abgebrochen (Absturz, volle Platte, Datenträger entfernt), beschreibt das\n"
+        "Manifest jede Datei im Verzeichnis. Ist ADRESSE.quv oder manifest.json ein symbolischer\n"
+        "Verweis, ein Verzeichnis oder sonst keine gewöhnliche Datei, wird es nicht überschrieben.\n"
         "\n")
         + foreignUnitHelp() + QStringLiteral("\n"
         "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
@@ -69,12 +78,6 @@ BackupFolder::StepHook stopAfterStepForTests()
         std::raise(SIGKILL);
 #endif
     };
-}
-
-// "04.01.2027 01:23": when a kept version was saved, as the user's clock shows it.
-QString savedAt(const QDateTime &time)
-{
-    return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
 int backup(const CommandContext &context)
@@ -110,7 +113,7 @@ int backup(const CommandContext &context)
         if (!ok) {
             entries[i].error = text;
             if (const ManifestEntry *kept = previousFor(devices[i].address))
-                line += QStringLiteral("; die Sicherung vom %1 bleibt").arg(savedAt(kept->time));
+                line += QStringLiteral("; die Sicherung vom %1 bleibt").arg(savedAtText(kept->time));
         }
         console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, line);
         console.out.flush();
@@ -179,7 +182,7 @@ int backup(const CommandContext &context)
         if (!e.ok || std::any_of(devices.begin(), devices.end(), [&](const DeviceAddress &d) { return d.address == e.address; }))
             continue;
         console.out << QStringLiteral("%1  %2; die Sicherung vom %3 bleibt\n")
-                           .arg(quv::dottedQuadText(e.address), notReachedText(unseen), savedAt(e.time));
+                           .arg(quv::dottedQuadText(e.address), notReachedText(unseen), savedAtText(e.time));
         ++total;
         ++failed;
     }

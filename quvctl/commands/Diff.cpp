@@ -39,8 +39,11 @@ QString help()
         "\n"
         "Zwei Verzeichnisse von \"quvctl backup\" werden Gerät für Gerät verglichen, zugeordnet nach\n"
         "Adresse und beiden Texten der Suchantwort im Manifest: je Gerät eine Zeile \"gleich\",\n"
-        "\"geändert\" (darunter die Feldzeilen) oder \"nur in VERZEICHNIS\". Rückgabewert 0, wenn\n"
-        "alle gleich sind, sonst 1.\n"
+        "\"geändert\" (darunter die Feldzeilen) oder \"nur in VERZEICHNIS\". Jede Datei wird geprüft\n"
+        "wie bei \"quvctl restore\" (Name, Größe und SHA-256 aus dem Manifest); ein Gerät, dessen\n"
+        "Datei die Prüfung nicht besteht, wird mit dem Grund genannt und nicht verglichen.\n"
+        "Rückgabewert 0, wenn alle gleich sind, 1, wenn sie sich unterscheiden, 3, wenn eine Datei\n"
+        "die Prüfung nicht besteht.\n"
         "\n"
         "  --timeout MS           Wartezeit ohne Datagramm je Gerät (Vorgabe 2000)\n"
         "\n")

@@ -33,7 +33,11 @@ QString help()
         "Regeln von \"quvctl put\": gesendet wird die Konfiguration, wie das Fenster sie aus der\n"
         "Datei schreibt. Grundlage ist VERZEICHNIS/manifest.json: wiederhergestellt werden nur\n"
         "Einträge mit Ergebnis \"ok\", deren Datei Größe und SHA-256 des Manifests hat; jede andere\n"
-        "Datei *.quv wird mit ihrem Namen als übergangen gemeldet.\n"
+        "Datei *.quv wird mit ihrem Namen als übergangen gemeldet. Gelesen werden nur gewöhnliche\n"
+        "Dateien im Verzeichnis selbst; ein Eintrag, der einen Pfad, einen symbolischen Verweis,\n"
+        "eine Pipe oder ein Gerät nennt, eine Datei anderer Größe als im Manifest oder eine Adresse,\n"
+        "die nicht aus vier Gruppen besteht, wird mit Namen abgewiesen. Ein Eintrag mit dem Vermerk\n"
+        "\"diesmal nicht erreicht\" ist der Stand einer früheren Sicherung und wird hergestellt.\n"
         "\n"
         "Vor dem Senden wird gesucht wie mit \"quvctl search\" und das Gerät, das unter jeder\n"
         "Adresse antwortet, mit dem Eintrag verglichen (beide Texte der Suchantwort). Ein Gerät,\n"
@@ -123,8 +127,8 @@ std::vector<Unit> unitsFromManifest(const BackupFolder &folder, Console &console
             continue;
         }
         if (!e.missed.isEmpty())
-            note(console, QStringLiteral("%1: Sicherung vom %2 (zuletzt %3)")
-                              .arg(plain(e.address), e.time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")), e.missed));
+            note(console, QStringLiteral("%1: Stand vom %2 (letzte Sicherung am %3: %4)")
+                              .arg(plain(e.address), savedAtText(e.time), savedAtText(e.missedTime), e.missed));
         Unit unit;
         unit.device = parseDeviceAddress(plain(e.address));
         unit.file = e.file;

@@ -307,7 +307,9 @@ TEST_F(QuvctlFoldersE2E, AUnitNotReachedKeepsItsEarlierBackup)
     r = quvctl(QStringList{QStringLiteral("restore"), folder, QStringLiteral("--dry-run")} + kQuick);
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.1.251: 192.168.1.251.quv: keine Änderung\n"))) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("(zuletzt diesmal nicht erreicht: hat auf die Suche nicht geantwortet)")))
+    EXPECT_TRUE(r.err.contains(QRegularExpression(QStringLiteral(
+        "192\\.168\\.1\\.251: Stand vom [0-9. :]+ \\(letzte Sicherung am [0-9. :]+: diesmal nicht erreicht: hat auf die "
+        "Suche nicht geantwortet\\)"))))
         << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("2 von 2 Geräten geprüft (nichts gesendet)\n"))) << r.out.toStdString();
 }
