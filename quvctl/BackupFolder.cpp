@@ -236,6 +236,29 @@ QByteArray BackupFolder::readUnitFile(const ManifestEntry &entry) const
     throw differs(bytes.size(), sha);
 }
 
+void BackupFolder::settle(ManifestEntry &entry) const
+{
+    if (!entry.pending)
+        return;
+    QByteArray bytes;
+    try {
+        bytes = readUnitFile(entry);
+    } catch (const Failure &) {
+        return; // neither version: nothing to decide
+    }
+    const ManifestEntry::Version pending = *entry.pending;
+    entry.pending.reset();
+    if (bytes.size() != pending.size || sha256Hex(bytes) != pending.sha256)
+        return;
+    entry.ok = true;
+    entry.size = pending.size;
+    entry.sha256 = pending.sha256;
+    entry.time = pending.time;
+    entry.error.clear();
+    entry.missed.clear();
+    entry.missedTime = QDateTime();
+}
+
 void BackupFolder::step(const QString &what) const
 {
     if (m_stepHook)
@@ -323,6 +346,9 @@ void BackupFolder::startBackup()
                                                "prüfen oder ein anderes Verzeichnis wählen"));
         }
     }
+    // A run cut off during a replace left two versions named: the file tells which it is.
+    for (ManifestEntry &e : m_entries)
+        settle(e);
 }
 
 QString BackupFolder::saveUnit(const ManifestEntry &unit, const QByteArray &bytes, const QDateTime &time)
@@ -342,7 +368,17 @@ QString BackupFolder::saveUnit(const ManifestEntry &unit, const QByteArray &byte
     }
     const ManifestEntry before = *entry;
     const ManifestEntry::Version version{bytes.size(), sha256Hex(bytes), time};
-    bool inPlace = false;
+    // The entry once the new file is in place.
+    ManifestEntry saved = unit;
+    saved.ok = true;
+    saved.file = name;
+    saved.size = version.size;
+    saved.sha256 = version.sha256;
+    saved.time = version.time;
+    saved.error.clear();
+    saved.pending.reset();
+    saved.missed.clear();
+    saved.missedTime = QDateTime();
     try {
         writeTemporary(temporary, bytes);
         quv::checkWrittenFile(filePath(temporary), bytes);
@@ -353,25 +389,21 @@ QString BackupFolder::saveUnit(const ManifestEntry &unit, const QByteArray &byte
         entry->pending = version;
         writeManifest();
         putInPlace(temporary, name);
-        inPlace = true;
-        ManifestEntry saved = unit;
-        saved.ok = true;
-        saved.file = name;
-        saved.size = version.size;
-        saved.sha256 = version.sha256;
-        saved.time = version.time;
-        saved.error.clear();
-        saved.pending.reset();
-        saved.missed.clear();
-        saved.missedTime = QDateTime();
         *entry = saved;
         m_savedThisRun.insert(unit.address.toIPv4Address());
         writeManifest();
     } catch (const quv::Error &e) {
-        if (!inPlace) {
-            QFile::remove(filePath(temporary));
-            // The manifest on the disk may name the pending version too: still true, the
-            // file is the old one; the next manifest names the old one alone.
+        QFile::remove(filePath(temporary));
+        // Whichever step failed, the entry names what the file now holds: the rename may
+        // have happened before the folder's sync failed.
+        ManifestEntry now = before;
+        now.file = name;
+        now.pending = version;
+        settle(now);
+        if (now.ok && now.sha256 == version.sha256 && now.time == version.time) {
+            *entry = saved;
+            m_savedThisRun.insert(unit.address.toIPv4Address());
+        } else {
             *entry = before;
         }
         return e.text();
@@ -390,8 +422,9 @@ void BackupFolder::finishBackup(const std::vector<ManifestEntry> &outcomes, cons
         if (m_savedThisRun.count(o.address.toIPv4Address()))
             continue;
         ManifestEntry *previous = entryFor(o.address);
+        if (previous)
+            settle(*previous);
         if (previous && previous->ok) {
-            previous->pending.reset();
             keep(*previous, o.error);
         } else if (previous) {
             *previous = o;

@@ -84,6 +84,9 @@ private:
     void putInPlace(const QString &temporary, const QString &name) const;
     void replaceFile(const QString &name, const QByteArray &bytes) const;
     void writeManifest() const;
+    // An entry naming a pending version names the one its file holds, or stays as it is
+    // when the file is neither.
+    void settle(ManifestEntry &entry) const;
     ManifestEntry *entryFor(const QHostAddress &address);
 
     QDir m_dir;

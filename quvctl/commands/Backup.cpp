@@ -1,7 +1,7 @@
 // quvctl backup: the configuration of every device a search finds, one file each, and a
 // manifest naming them.
-#include "devicelink/SearchNotes.h"
 #include "common/DottedQuad.h"
+#include "devicelink/SearchNotes.h"
 #include "quvctl/BackgroundWriter.h"
 #include "quvctl/BackupFolder.h"
 #include "quvctl/BackupManifest.h"
@@ -16,11 +16,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace quvctl {
 
@@ -73,7 +70,7 @@ BackupFolder::StepHook stopAfterStepForTests()
         std::fprintf(stderr, "Test: beendet nach Schritt %d (%s)\n", steps, step.toLocal8Bit().constData());
         std::fflush(stderr);
 #ifdef Q_OS_WIN
-        ::TerminateProcess(::GetCurrentProcess(), 137);
+        std::_Exit(137); // no destructor, no flush: what is on the disk stays as it is
 #else
         std::raise(SIGKILL);
 #endif

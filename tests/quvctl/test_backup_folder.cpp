@@ -6,10 +6,101 @@
 
 #include <QDir>
 #include <QHostAddress>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using quvctl::BackupFolder;
 using quvctl::ManifestEntry;
+
+namespace {
+
+ManifestEntry unitAt(const char *address)
+{
+    ManifestEntry unit;
+    unit.address = QHostAddress(QLatin1String(address));
+    unit.text1 = QStringLiteral("Saal");
+    return unit;
+}
+
+// Thrown by a step hook: the run ends there, as if the program had been killed.
+struct Cut {};
+
+} // namespace
+
+// A run cut off at each step in turn (as the e2e test kills the program) and a run after it
+// that reaches one unit only: the cut run's manifest describes every file, and the next
+// run, which keeps the other unit's entry, names the version that unit's file holds.
+TEST(QuvctlBackupFolder, ARunAfterACutOffOneDescribesTheFilesItKeeps)
+{
+    const ManifestEntry a = unitAt("192.168.1.250");
+    const ManifestEntry b = unitAt("192.168.1.251");
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    const auto bytes = [](char c) { return QByteArray(218, c); };
+    int cuts = 0;
+    for (int stop = 1; stop <= 40; ++stop) {
+        SCOPED_TRACE(stop);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        {
+            BackupFolder first(dir.path());
+            first.startBackup();
+            ASSERT_EQ(first.saveUnit(a, bytes('a'), t0), QString());
+            ASSERT_EQ(first.saveUnit(b, bytes('b'), t0), QString());
+            first.finishBackup({a, b}, QString(), t0);
+        }
+        bool cut = false;
+        {
+            BackupFolder second(dir.path());
+            second.startBackup();
+            int steps = 0;
+            second.setStepHook([&](const QString &) {
+                if (++steps == stop)
+                    throw Cut{};
+            });
+            try {
+                second.saveUnit(a, bytes('A'), t0.addSecs(60));
+                second.saveUnit(b, bytes('B'), t0.addSecs(60));
+                second.finishBackup({a, b}, QString(), t0.addSecs(60));
+            } catch (const Cut &) {
+                cut = true;
+            }
+        }
+        // Each unit's file is one its entry describes, and one of the bytes given.
+        const auto check = [&](const std::vector<QByteArray> &aBytes, const std::vector<QByteArray> &bBytes) {
+            const BackupFolder folder(dir.path());
+            const std::vector<ManifestEntry> entries = folder.readManifest();
+            ASSERT_EQ(entries.size(), 2u);
+            const std::vector<QByteArray> *allowed[] = {&aBytes, &bBytes};
+            for (int i = 0; i < 2; ++i) {
+                QByteArray now;
+                try {
+                    now = folder.readUnitFile(entries[size_t(i)]);
+                } catch (const quvctl::Failure &f) {
+                    ADD_FAILURE() << f.text().toStdString();
+                    continue;
+                }
+                EXPECT_NE(std::find(allowed[i]->begin(), allowed[i]->end(), now), allowed[i]->end())
+                    << "unit " << i << " holds '" << now.left(1).toStdString() << "'";
+            }
+        };
+        if (!cut)
+            break;
+        ++cuts;
+        check({bytes('a'), bytes('A')}, {bytes('b'), bytes('B')});
+        {
+            BackupFolder third(dir.path());
+            third.startBackup();
+            ASSERT_EQ(third.saveUnit(a, bytes('3'), t0.addSecs(120)), QString());
+            ManifestEntry missed = b;
+            missed.error = QStringLiteral("antwortet nicht");
+            third.finishBackup({a, missed}, QString(), t0.addSecs(120));
+        }
+        check({bytes('3')}, {bytes('b'), bytes('B')});
+    }
+    EXPECT_GE(cuts, 2 * 9 + 3);
+}
 
 TEST(QuvctlBackupFolder, AManifestNamesOnlyPlainFilesOfItsOwnFolder)
 {
