@@ -90,7 +90,6 @@ void renameOver(const QString &from, const QString &to)
             throw Error(fileCreateErrorText(to, QString::fromLocal8Bit(error.message())));
         QThread::msleep(kReplaceRetryMs);
     }
-    syncFolderOf(to);
 }
 
 void checkWrittenFile(const QString &fileName, const QByteArray &bytes)

@@ -20,8 +20,9 @@ void writeFileSafely(const QString &fileName, const QByteArray &bytes);
 void syncFolderOf(const QString &fileName);
 
 // Renames `from` over `to` in one step of the file system (a reader sees the old file or
-// the new one, never none), tried again like the replace above, then syncs the folder.
-// A symbolic link at `to` is replaced, not followed. Raises quv::Error as above.
+// the new one, never none), tried again like the replace above. A symbolic link at `to` is
+// replaced, not followed. The folder is not synced (syncFolderOf(), once for several
+// renames). Raises quv::Error as above.
 void renameOver(const QString &from, const QString &to);
 
 // Reads the file back and compares its SHA-256 with that of the bytes meant to be in it.

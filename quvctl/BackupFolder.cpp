@@ -315,6 +315,7 @@ void BackupFolder::replaceFile(const QString &name, const QByteArray &bytes) con
                              .arg(QDir::toNativeSeparators(filePath(name)), kind));
     writeTemporary(name + kTemporarySuffix, bytes);
     putInPlace(name + kTemporarySuffix, name);
+    quv::syncFolderOf(filePath(name));
 }
 
 void BackupFolder::writeManifest() const
@@ -336,7 +337,7 @@ void BackupFolder::startBackup()
         throw fileFailure(QStringLiteral("%1 ist %2, keine gewöhnliche Datei; nicht überschrieben, nichts gesichert")
                               .arg(QDir::toNativeSeparators(manifestPath()), kind));
     m_entries.clear();
-    m_savedThisRun.clear();
+    m_staged.clear();
     if (hasManifest()) {
         try {
             m_entries = readManifest();
@@ -351,86 +352,53 @@ void BackupFolder::startBackup()
         settle(e);
 }
 
-QString BackupFolder::saveUnit(const ManifestEntry &unit, const QByteArray &bytes, const QDateTime &time)
+QString BackupFolder::stageUnit(const ManifestEntry &unit, const QByteArray &bytes, const QDateTime &time)
 {
     const QString name = backupFileName(unit.address);
     const QString temporary = name + kTemporarySuffix;
     const QString kind = kindProblem(name);
     if (!kind.isEmpty())
         return QStringLiteral("%1 ist %2, keine gewöhnliche Datei; nicht überschrieben").arg(name, kind);
-
-    ManifestEntry *entry = entryFor(unit.address);
-    if (!entry) {
-        ManifestEntry fresh = unit;
-        fresh.ok = false;
-        m_entries.push_back(fresh);
-        entry = &m_entries.back();
-    }
-    const ManifestEntry before = *entry;
-    const ManifestEntry::Version version{bytes.size(), sha256Hex(bytes), time};
-    // The entry once the new file is in place.
-    ManifestEntry saved = unit;
-    saved.ok = true;
-    saved.file = name;
-    saved.size = version.size;
-    saved.sha256 = version.sha256;
-    saved.time = version.time;
-    saved.error.clear();
-    saved.pending.reset();
-    saved.missed.clear();
-    saved.missedTime = QDateTime();
     try {
         writeTemporary(temporary, bytes);
         quv::checkWrittenFile(filePath(temporary), bytes);
-        // The manifest names both versions while the new file takes the old one's place.
-        if (entry->ok && !sameName(entry->file, name))
-            entry->ok = false; // a version under another name is not this file
-        entry->file = name;
-        entry->pending = version;
-        writeManifest();
-        putInPlace(temporary, name);
-        *entry = saved;
-        m_savedThisRun.insert(unit.address.toIPv4Address());
-        writeManifest();
     } catch (const quv::Error &e) {
         QFile::remove(filePath(temporary));
-        // Whichever step failed, the entry names what the file now holds: the rename may
-        // have happened before the folder's sync failed.
-        ManifestEntry now = before;
-        now.file = name;
-        now.pending = version;
-        settle(now);
-        if (now.ok && now.sha256 == version.sha256 && now.time == version.time) {
-            *entry = saved;
-            m_savedThisRun.insert(unit.address.toIPv4Address());
-        } else {
-            *entry = before;
-        }
         return e.text();
     }
+    m_staged.erase(std::remove_if(m_staged.begin(), m_staged.end(),
+                                  [&](const Staged &s) { return s.unit.address == unit.address; }),
+                   m_staged.end());
+    m_staged.push_back({unit, {bytes.size(), sha256Hex(bytes), time}});
     return QString();
 }
 
-void BackupFolder::finishBackup(const std::vector<ManifestEntry> &outcomes, const QString &unseenReason,
-                                const QDateTime &time)
+std::vector<BackupFolder::UnitError> BackupFolder::finishBackup(const std::vector<ManifestEntry> &outcomes,
+                                                                const QString &unseenReason, const QDateTime &time)
 {
+    const auto staged = [&](const QHostAddress &address) {
+        return std::any_of(m_staged.begin(), m_staged.end(), [&](const Staged &s) { return s.unit.address == address; });
+    };
     const auto keep = [&](ManifestEntry &e, const QString &why) {
         e.missed = notReachedText(why);
         e.missedTime = time;
     };
+    const auto removeStaged = [&] {
+        for (const Staged &s : m_staged)
+            QFile::remove(filePath(backupFileName(s.unit.address) + kTemporarySuffix));
+    };
+    // Every unit of the run that was not saved: its previous version, marked, or a failed
+    // entry; every earlier unit the run did not see: marked.
     for (const ManifestEntry &o : outcomes) {
-        if (m_savedThisRun.count(o.address.toIPv4Address()))
+        if (staged(o.address))
             continue;
         ManifestEntry *previous = entryFor(o.address);
-        if (previous)
-            settle(*previous);
-        if (previous && previous->ok) {
+        if (previous && previous->ok)
             keep(*previous, o.error);
-        } else if (previous) {
+        else if (previous)
             *previous = o;
-        } else {
+        else
             m_entries.push_back(o);
-        }
     }
     for (ManifestEntry &e : m_entries) {
         const bool inRun = std::any_of(outcomes.begin(), outcomes.end(),
@@ -438,11 +406,63 @@ void BackupFolder::finishBackup(const std::vector<ManifestEntry> &outcomes, cons
         if (!inRun && e.ok)
             keep(e, unseenReason);
     }
+    // The manifest names both versions of each new file, the files take their places, and
+    // the manifest names the new versions alone.
+    for (const Staged &s : m_staged) {
+        ManifestEntry *entry = entryFor(s.unit.address);
+        if (!entry) {
+            m_entries.push_back(s.unit);
+            entry = &m_entries.back();
+            entry->ok = false;
+        }
+        if (entry->ok && !sameName(entry->file, backupFileName(s.unit.address)))
+            entry->ok = false; // a version under another name is not this file
+        entry->file = backupFileName(s.unit.address);
+        entry->error.clear();
+        entry->pending = s.version;
+    }
     try {
+        writeManifest();
+    } catch (const quv::Error &e) {
+        removeStaged();
+        throw fileFailure(e.text());
+    }
+    std::vector<UnitError> errors;
+    for (const Staged &s : m_staged) {
+        ManifestEntry *entry = entryFor(s.unit.address);
+        const QString name = backupFileName(s.unit.address);
+        try {
+            putInPlace(name + kTemporarySuffix, name);
+        } catch (const quv::Error &e) {
+            QFile::remove(filePath(name + kTemporarySuffix));
+            errors.push_back({s.unit.address, e.text()});
+            entry->pending.reset();
+            if (entry->ok)
+                keep(*entry, e.text());
+            else
+                entry->error = e.text();
+            continue;
+        }
+        ManifestEntry saved = s.unit;
+        saved.ok = true;
+        saved.file = name;
+        saved.size = s.version.size;
+        saved.sha256 = s.version.sha256;
+        saved.time = s.version.time;
+        saved.error.clear();
+        saved.pending.reset();
+        saved.missed.clear();
+        saved.missedTime = QDateTime();
+        *entry = saved;
+    }
+    m_staged.clear();
+    try {
+        quv::syncFolderOf(manifestPath());
         writeManifest();
     } catch (const quv::Error &e) {
         throw fileFailure(e.text());
     }
+    return errors;
 }
 
 } // namespace quvctl

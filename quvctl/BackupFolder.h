@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QString>
 #include <functional>
-#include <set>
 #include <vector>
 
 namespace quvctl {
@@ -18,11 +17,11 @@ namespace quvctl {
 // refused with a line naming it, without blocking on it and without writing through it.
 // A file's size is checked before it is read.
 //
-// A backup replaces a unit's file so that, whenever it is cut off, the folder holds for
-// every unit a file its manifest entry describes: the new file is written beside the old
-// one, the manifest then names both versions, the new file is renamed over the old one,
-// and the manifest then names the new version alone. Readers take a file that matches
-// either version an entry names.
+// A backup replaces the units' files so that, whenever it is cut off, the folder holds for
+// every unit a file its manifest entry describes: the new files are written beside the old
+// ones, the manifest then names both versions of each, the new files are renamed over the
+// old ones, and the manifest then names the new versions alone: two manifest writes a run,
+// however many units. Readers take a file that matches either version an entry names.
 //
 // Failures are Failure(ExitFile) with a German text naming the file. Not thread-safe: a
 // backup drives one object from one thread at a time.
@@ -62,16 +61,25 @@ public:
     void startBackup();
     const std::vector<ManifestEntry> &entries() const { return m_entries; }
 
-    // Puts a unit's new file in place in the order above. `unit` carries the unit's
-    // identity (address, texts); its version fields are set here. Empty text when the file
-    // and the manifest are written, otherwise why not (the previous file stays).
-    QString saveUnit(const ManifestEntry &unit, const QByteArray &bytes, const QDateTime &time);
+    // Writes a unit's new file beside its old one (ADDRESS.quv.neu), synced and read back;
+    // the old file and the manifest stay as they are until finishBackup(). `unit` carries
+    // the unit's identity (address, texts); its version fields are set here. Empty text when
+    // written, otherwise why not.
+    QString stageUnit(const ManifestEntry &unit, const QByteArray &bytes, const QDateTime &time);
 
-    // The end of a run: every unit of the run that was not saved keeps its previous
-    // version, marked "diesmal nicht erreicht: WHY" with the run's time, or is entered as
-    // failed; a unit of the previous manifest that this run did not see keeps its entry,
-    // marked with `unseenReason`. Writes the manifest; a Failure when it cannot be written.
-    void finishBackup(const std::vector<ManifestEntry> &outcomes, const QString &unseenReason, const QDateTime &time);
+    // The end of a run. The manifest first names both versions of every staged unit, each
+    // new file then takes its old one's place, and the manifest then names the new versions
+    // alone. Every unit of the run that was not staged keeps its previous version, marked
+    // "diesmal nicht erreicht: WHY" with the run's time, or is entered as failed; a unit of
+    // the previous manifest that the run did not see keeps its entry, marked with
+    // `unseenReason`. Gives the staged units whose file could not take its place (each
+    // keeps its previous version); a Failure when the manifest cannot be written.
+    struct UnitError {
+        QHostAddress address;
+        QString text;
+    };
+    std::vector<UnitError> finishBackup(const std::vector<ManifestEntry> &outcomes, const QString &unseenReason,
+                                        const QDateTime &time);
 
     // Called after each step of a write, with its name; a test ends the program there.
     using StepHook = std::function<void(const QString &step)>;
@@ -91,7 +99,11 @@ private:
 
     QDir m_dir;
     std::vector<ManifestEntry> m_entries;
-    std::set<quint32> m_savedThisRun;
+    struct Staged {
+        ManifestEntry unit;
+        ManifestEntry::Version version;
+    };
+    std::vector<Staged> m_staged; // written beside the old files, in the order staged
     StepHook m_stepHook;
 };
 

@@ -155,7 +155,7 @@ int backup(const CommandContext &context)
             const QByteArray bytes = job->image().toByteArray();
             const QString text = QStringLiteral("gesichert in %1").arg(backupFileName(devices[i].address));
             writer.run([folder, unit = entries[i], bytes,
-                        time = QDateTime::currentDateTimeUtc()] { return folder->saveUnit(unit, bytes, time); },
+                        time = QDateTime::currentDateTimeUtc()] { return folder->stageUnit(unit, bytes, time); },
                        [&report, i, text](const QString &error) {
                            report(i, error.isEmpty(), error.isEmpty() ? text : error);
                        });
@@ -183,17 +183,24 @@ int backup(const CommandContext &context)
         ++total;
         ++failed;
     }
+    // Then the new files take their places, with the manifest written before and after.
     QString manifestError;
+    // Shared with the work: a write stuck in the system may outlive this function.
+    const auto notPlaced = std::make_shared<std::vector<BackupFolder::UnitError>>();
     const QDateTime runTime = QDateTime::currentDateTimeUtc();
     writer.run(
-        [folder, entries, unseen, runTime] {
-            folder->finishBackup(entries, unseen, runTime);
+        [folder, entries, unseen, runTime, notPlaced] {
+            *notPlaced = folder->finishBackup(entries, unseen, runTime);
             return QString();
         },
         [&manifestError](const QString &error) { manifestError = error; });
     writer.waitForAll();
     if (!manifestError.isEmpty())
         throw Failure(ExitFile, manifestError);
+    for (const BackupFolder::UnitError &e : *notPlaced) {
+        console.out << QStringLiteral("%1  %2\n").arg(quv::dottedQuadText(e.address), e.text);
+        ++failed;
+    }
     batchSummary(console, total, failed, QStringLiteral("gesichert"));
     return failed == 0 ? ExitOk : ExitDevice;
 }

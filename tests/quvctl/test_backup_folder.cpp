@@ -46,8 +46,8 @@ TEST(QuvctlBackupFolder, ARunAfterACutOffOneDescribesTheFilesItKeeps)
         {
             BackupFolder first(dir.path());
             first.startBackup();
-            ASSERT_EQ(first.saveUnit(a, bytes('a'), t0), QString());
-            ASSERT_EQ(first.saveUnit(b, bytes('b'), t0), QString());
+            ASSERT_EQ(first.stageUnit(a, bytes('a'), t0), QString());
+            ASSERT_EQ(first.stageUnit(b, bytes('b'), t0), QString());
             first.finishBackup({a, b}, QString(), t0);
         }
         bool cut = false;
@@ -60,8 +60,8 @@ TEST(QuvctlBackupFolder, ARunAfterACutOffOneDescribesTheFilesItKeeps)
                     throw Cut{};
             });
             try {
-                second.saveUnit(a, bytes('A'), t0.addSecs(60));
-                second.saveUnit(b, bytes('B'), t0.addSecs(60));
+                second.stageUnit(a, bytes('A'), t0.addSecs(60));
+                second.stageUnit(b, bytes('B'), t0.addSecs(60));
                 second.finishBackup({a, b}, QString(), t0.addSecs(60));
             } catch (const Cut &) {
                 cut = true;
@@ -92,14 +92,16 @@ TEST(QuvctlBackupFolder, ARunAfterACutOffOneDescribesTheFilesItKeeps)
         {
             BackupFolder third(dir.path());
             third.startBackup();
-            ASSERT_EQ(third.saveUnit(a, bytes('3'), t0.addSecs(120)), QString());
+            ASSERT_EQ(third.stageUnit(a, bytes('3'), t0.addSecs(120)), QString());
             ManifestEntry missed = b;
             missed.error = QStringLiteral("antwortet nicht");
             third.finishBackup({a, missed}, QString(), t0.addSecs(120));
         }
         check({bytes('3')}, {bytes('b'), bytes('B')});
     }
-    EXPECT_GE(cuts, 2 * 9 + 3);
+    // Two units: each new file half and wholly written, the manifest (half, whole, renamed)
+    // before the renames, each rename, the manifest after them.
+    EXPECT_GE(cuts, 2 * 2 + 3 + 2 + 3);
 }
 
 TEST(QuvctlBackupFolder, AManifestNamesOnlyPlainFilesOfItsOwnFolder)
@@ -161,7 +163,7 @@ TEST_F(QuvctlBackupFolderFaults, ASaveTheFileSystemRefusesLeavesThePreviousBacku
         {
             BackupFolder first(dir);
             first.startBackup();
-            ASSERT_EQ(first.saveUnit(unit, previous, time), QString());
+            ASSERT_EQ(first.stageUnit(unit, previous, time), QString());
             first.finishBackup({}, QString(), time);
         }
         // The fault is made with the manifest as it stands.
@@ -170,7 +172,7 @@ TEST_F(QuvctlBackupFolderFaults, ASaveTheFileSystemRefusesLeavesThePreviousBacku
 
         BackupFolder folder(dir);
         folder.startBackup();
-        const QString error = folder.saveUnit(unit, next, time.addSecs(60));
+        const QString error = folder.stageUnit(unit, next, time.addSecs(60));
         EXPECT_TRUE(error.contains(QStringLiteral("kann nicht erstellt werden."))) << error.toStdString();
         ManifestEntry failed = unit;
         failed.error = error;

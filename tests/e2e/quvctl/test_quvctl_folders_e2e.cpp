@@ -270,9 +270,9 @@ TEST_F(QuvctlFoldersE2E, ABackupCutOffAtAnyStepLeavesEveryUnitRestorable)
             EXPECT_TRUE(file == previous[unit] || file == now) << unit.toStdString() << ": " << cut.err.toStdString();
         }
     }
-    // Three units: a temporary file half and wholly written and renamed, and a manifest
-    // before and after each rename, then the last manifest.
-    EXPECT_GE(steps, 3 * 9 + 3) << "the backup was cut off after fewer steps than it writes";
+    // Three units: each new file half and wholly written, the manifest (half, whole,
+    // renamed) before the renames, each rename, the manifest after them.
+    EXPECT_GE(steps, 3 * 2 + 3 + 3 + 3) << "the backup was cut off after fewer steps than it writes";
     EXPECT_LT(steps, kMaxSteps);
 }
 
