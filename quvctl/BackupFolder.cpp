@@ -14,7 +14,6 @@
 #include <io.h>
 #else
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,7 +136,7 @@ QByteArray BackupFolder::readFile(const QString &name, qint64 maxBytes) const
         const int error = errno;
         if (error == ELOOP)
             throw refuse(QStringLiteral("ein symbolischer Verweis"));
-        throw fileFailure(quv::fileOpenErrorText(path, QString::fromLocal8Bit(std::strerror(error))));
+        throw fileFailure(quv::fileOpenErrorText(path, qt_error_string(error)));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
