@@ -120,29 +120,33 @@ TEST_F(QuvctlFoldersE2E, FoldersThatCannotBeTurnedAgainstTheUser)
     const QString saalFile = QStringLiteral("/192.168.1.250.quv");
 
     enum Command { Restore, Diff, Backup };
+    struct Run {
+        Command command;
+        int code;
+    };
+    // A unit's file refused: restore fails that unit (1), diff does not compare it (3).
+    // A manifest refused: nothing is restored or compared (3).
+    const std::vector<Run> unitRefused{{Restore, 1}, {Diff, 3}};
+    const std::vector<Run> manifestRefused{{Restore, 3}, {Diff, 3}};
     struct Row {
         const char *what;
         std::function<void(const QString &dir)> change;
-        std::vector<Command> commands;
-        int code;      // of each command
-        QString text;  // on its output or error stream, %1 the case's folder
+        std::vector<Run> runs;
+        QString text; // on the output or error stream, %1 the case's folder
     };
     const QString notRegular = QStringLiteral("%1") + saalFile + QStringLiteral(" ist %2, keine gewöhnliche Datei; ");
     const std::vector<Row> rows = {
         {"unit file a link to a file outside",
          [&](const QString &d) { replaceByLink(d + saalFile, outside); },
-         {Restore, Diff},
-         -2, // restore: 1 (that unit alone), diff: 3
+         unitRefused,
          notRegular.arg(QStringLiteral("%1"), QStringLiteral("ein symbolischer Verweis")) + QStringLiteral("nicht gelesen")},
         {"unit file a link: backup leaves it",
          [&](const QString &d) { replaceByLink(d + saalFile, outside); },
-         {Backup},
-         1,
+         {{Backup, 1}},
          QStringLiteral("192.168.1.250.quv ist ein symbolischer Verweis, keine gewöhnliche Datei; nicht überschrieben")},
         {"manifest a link to a file outside",
          [&](const QString &d) { replaceByLink(d + QStringLiteral("/manifest.json"), outside); },
-         {Backup},
-         3,
+         {{Backup, 3}},
          QStringLiteral("%1/manifest.json ist ein symbolischer Verweis, keine gewöhnliche Datei; nicht überschrieben, "
                         "nichts gesichert")},
         {"unit file a FIFO",
@@ -150,31 +154,26 @@ TEST_F(QuvctlFoldersE2E, FoldersThatCannotBeTurnedAgainstTheUser)
              QFile::remove(d + saalFile);
              ASSERT_EQ(::mkfifo(QFile::encodeName(d + saalFile).constData(), 0600), 0);
          },
-         {Restore, Diff},
-         -2,
+         unitRefused,
          notRegular.arg(QStringLiteral("%1"), QStringLiteral("eine benannte Pipe (FIFO)")) + QStringLiteral("nicht gelesen")},
         {"unit file a link to /dev/zero",
          [&](const QString &d) { replaceByLink(d + saalFile, QStringLiteral("/dev/zero")); },
-         {Restore, Diff},
-         -2,
+         unitRefused,
          notRegular.arg(QStringLiteral("%1"), QStringLiteral("ein symbolischer Verweis")) + QStringLiteral("nicht gelesen")},
         {"manifest names /dev/zero",
          [&](const QString &d) { editEntry(d, kSaal, [](QJsonObject &e) { e.insert(QStringLiteral("file"), QStringLiteral("/dev/zero")); }); },
-         {Restore, Diff},
-         3,
+         manifestRefused,
          QStringLiteral("Eintrag 192.168.1.250 nennt keine Datei dieses Verzeichnisses: '/dev/zero' ist kein Dateiname")},
         {"unit file huge (sparse)",
          [&](const QString &d) { ASSERT_EQ(::truncate(QFile::encodeName(d + saalFile).constData(), qint64(64) << 30), 0); },
-         {Restore, Diff},
-         -2,
+         unitRefused,
          QStringLiteral("192.168.1.250.quv ist nicht die gesicherte Datei (68719476736 Bytes, gesichert 218 Bytes")},
         {"manifest names ../",
          [&](const QString &d) {
              ASSERT_TRUE(QFile::copy(d + saalFile, path(QStringLiteral("stolen.quv"))));
              editEntry(d, kSaal, [](QJsonObject &e) { e.insert(QStringLiteral("file"), QStringLiteral("../stolen.quv")); });
          },
-         {Restore, Diff},
-         3,
+         manifestRefused,
          QStringLiteral("Eintrag 192.168.1.250 nennt keine Datei dieses Verzeichnisses: '../stolen.quv'")},
         {"an entry names another entry's file",
          [&](const QString &d) {
@@ -184,13 +183,11 @@ TEST_F(QuvctlFoldersE2E, FoldersThatCannotBeTurnedAgainstTheUser)
                      e.insert(QLatin1String(key), saal.value(QLatin1String(key)));
              });
          },
-         {Restore, Diff},
-         3,
+         manifestRefused,
          QStringLiteral("die Einträge 192.168.1.250 und 192.168.1.251 nennen dieselbe Datei 192.168.1.250.quv")},
         {"an address of three groups",
          [&](const QString &d) { editEntry(d, kSaal, [](QJsonObject &e) { e.insert(QStringLiteral("address"), QStringLiteral("192.168.1")); }); },
-         {Restore, Diff},
-         3,
+         manifestRefused,
          QStringLiteral("Eintrag ohne gültige Adresse ('192.168.1')")},
     };
     int n = 0;
@@ -200,17 +197,16 @@ TEST_F(QuvctlFoldersE2E, FoldersThatCannotBeTurnedAgainstTheUser)
         const QString d = path(QStringLiteral("case%1").arg(n++));
         copyFolder(good, d);
         row.change(d);
-        for (const Command command : row.commands) {
-            const QStringList args = command == Restore ? QStringList{QStringLiteral("restore"), d, QStringLiteral("--dry-run")}
-                                     : command == Diff  ? QStringList{QStringLiteral("diff"), d, good}
-                                                        : QStringList{QStringLiteral("backup"), d};
+        for (const Run &run : row.runs) {
+            const QStringList args = run.command == Restore ? QStringList{QStringLiteral("restore"), d, QStringLiteral("--dry-run")}
+                                     : run.command == Diff  ? QStringList{QStringLiteral("diff"), d, good}
+                                                            : QStringList{QStringLiteral("backup"), d};
             SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-            const Outcome r = quvctl(args + (command == Diff ? QStringList() : kQuick));
-            const int code = row.code != -2 ? row.code : command == Restore ? 1 : 3;
-            EXPECT_EQ(r.code, code) << r.out.toStdString() << r.err.toStdString();
+            const Outcome r = quvctl(args + (run.command == Diff ? QStringList() : kQuick));
+            EXPECT_EQ(r.code, run.code) << r.out.toStdString() << r.err.toStdString();
             EXPECT_TRUE(QString(r.out + r.err).contains(row.text.arg(d))) << row.text.arg(d).toStdString() << "\n"
-                                                                    << r.out.toStdString() << r.err.toStdString();
-            // Nothing but the link's own target names the outside file, and it is as it was.
+                                                                           << r.out.toStdString() << r.err.toStdString();
+            // A link's target outside the folder is never written.
             EXPECT_EQ(readFile(outside), outsideBytes);
         }
     }
