@@ -9,11 +9,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -274,10 +276,22 @@ void BackupFolder::writeTemporary(const QString &name, const QByteArray &bytes) 
         throw quv::Error(quv::fileCreateErrorText(path, kind));
     if ((link || QFileInfo::exists(path)) && !QFile::remove(path))
         throw quv::Error(quv::fileCreateErrorText(path, QStringLiteral("eine ältere Datei dieses Namens lässt sich nicht löschen")));
-    QFile file(path);
-    // NewOnly: created here, never an existing file or link.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+    // Created here (O_EXCL), never an existing file or link, on a descriptor of its own
+    // that is synced to the disk below.
+#ifdef Q_OS_WIN
+    const int fd = ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                            _S_IREAD | _S_IWRITE);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0)
+        throw quv::Error(quv::fileCreateErrorText(path, qt_error_string(errno)));
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(path);
         throw quv::Error(quv::fileCreateErrorText(path, file.errorString()));
+    }
     const auto fail = [&](const QString &reason) {
         file.close();
         QFile::remove(path);
@@ -290,9 +304,9 @@ void BackupFolder::writeTemporary(const QString &name, const QByteArray &bytes) 
     if (file.write(bytes.constData() + half, bytes.size() - half) != bytes.size() - half)
         throw fail(file.errorString());
 #ifdef Q_OS_WIN
-    const bool synced = ::_commit(file.handle()) == 0;
+    const bool synced = ::_commit(fd) == 0;
 #else
-    const bool synced = ::fsync(file.handle()) == 0;
+    const bool synced = ::fsync(fd) == 0;
 #endif
     if (!synced)
         throw fail(QStringLiteral("lässt sich nicht auf die Platte schreiben"));
