@@ -10,6 +10,9 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <filesystem>
+#include <system_error>
+
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <fcntl.h>
@@ -26,12 +29,14 @@ namespace {
 constexpr int kReplaceAttempts = 5;
 constexpr unsigned long kReplaceRetryMs = 200;
 
+} // namespace
+
 // Makes the rename in the folder durable. Windows has no handle on a folder to flush:
 // there the rename is as durable as the file system makes it. A folder that cannot be
 // opened for reading, or a file system that cannot flush folders (EINVAL on some network
 // and FUSE file systems), is left as it is: the file itself is on the disk and in place.
 // Only an input/output error is a failed save.
-void syncFolder(const QString &fileName)
+void syncFolderOf(const QString &fileName)
 {
 #ifndef Q_OS_WIN
     const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
@@ -47,8 +52,6 @@ void syncFolder(const QString &fileName)
     Q_UNUSED(fileName);
 #endif
 }
-
-} // namespace
 
 void writeFileSafely(const QString &fileName, const QByteArray &bytes)
 {
@@ -70,7 +73,23 @@ void writeFileSafely(const QString &fileName, const QByteArray &bytes)
             throw Error(fileCreateErrorText(fileName, file.errorString()));
         QThread::msleep(kReplaceRetryMs);
     }
-    syncFolder(fileName);
+    syncFolderOf(fileName);
+}
+
+void renameOver(const QString &from, const QString &to)
+{
+    const auto native = [](const QString &name) {
+        return std::filesystem::path(reinterpret_cast<const char16_t *>(name.utf16()));
+    };
+    for (int attempt = 1;; ++attempt) {
+        std::error_code error;
+        std::filesystem::rename(native(from), native(to), error);
+        if (!error)
+            break;
+        if (attempt == kReplaceAttempts)
+            throw Error(fileCreateErrorText(to, QString::fromLocal8Bit(error.message())));
+        QThread::msleep(kReplaceRetryMs);
+    }
 }
 
 void checkWrittenFile(const QString &fileName, const QByteArray &bytes)

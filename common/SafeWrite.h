@@ -15,6 +15,16 @@ namespace quv {
 // system's reason.
 void writeFileSafely(const QString &fileName, const QByteArray &bytes);
 
+// Makes a rename in the file's folder durable where the system can (the folder synced);
+// quv::Error only for an input/output error.
+void syncFolderOf(const QString &fileName);
+
+// Renames `from` over `to` in one step of the file system (a reader sees the old file or
+// the new one, never none), tried again like the replace above. A symbolic link at `to` is
+// replaced, not followed. The folder is not synced (syncFolderOf(), once for several
+// renames). Raises quv::Error as above.
+void renameOver(const QString &from, const QString &to);
+
 // Reads the file back and compares its SHA-256 with that of the bytes meant to be in it.
 // Raises quv::Error naming the file when it cannot be read or holds other bytes.
 void checkWrittenFile(const QString &fileName, const QByteArray &bytes);

@@ -38,23 +38,33 @@ BackgroundWriter::~BackgroundWriter()
 
 void BackgroundWriter::write(const QString &fileName, const QByteArray &bytes, Done done)
 {
+    run(
+        [fileName, bytes] {
+            quv::writeFileSafely(fileName, bytes);
+            quv::checkWrittenFile(fileName, bytes);
+            return QString();
+        },
+        std::move(done));
+}
+
+void BackgroundWriter::run(std::function<QString()> work, Done done)
+{
     ++m_pending;
     const int number = m_nextNumber++;
     m_waiting.emplace_back(number, std::move(done));
     QMetaObject::invokeMethod(
         m_worker,
-        [receiver = m_receiver, fileName, bytes, number] {
-            // Nothing thrown here may leave the thread: every failure becomes the write's text.
+        [receiver = m_receiver, work = std::move(work), number] {
+            // Nothing thrown here may leave the thread: every failure becomes the work's text.
             QString error;
             try {
-                quv::writeFileSafely(fileName, bytes);
-                quv::checkWrittenFile(fileName, bytes);
+                error = work();
             } catch (const quv::Error &e) {
                 error = e.text();
             } catch (const std::exception &e) {
-                error = QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(e.what()));
+                error = QString::fromLocal8Bit(e.what());
             } catch (...) {
-                error = QStringLiteral("%1: Schreiben gescheitert").arg(fileName);
+                error = QStringLiteral("Schreiben gescheitert");
             }
             // The writer may have given up and gone; the lock keeps it while the report is posted.
             QMutexLocker lock(&receiver->mutex);

@@ -36,6 +36,9 @@ public:
     ~BackgroundWriter() override;
 
     void write(const QString &fileName, const QByteArray &bytes, Done done);
+    // Any work on the files in the same queue: its text (empty: done) or what it threw
+    // (a quv::Error's text) is reported as a write's.
+    void run(std::function<QString()> work, Done done);
     // Runs the event loop until every write asked for has reported, or no write has
     // reported for waitMs: each write still outstanding then reports that it did not end.
     void waitForAll(int waitMs = kWaitMs);

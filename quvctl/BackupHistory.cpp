@@ -1,5 +1,6 @@
 #include "quvctl/BackupHistory.h"
 
+#include "quvctl/BackupFolder.h"
 #include "quvctl/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Failure.h"
@@ -18,10 +19,13 @@ namespace {
 // file cannot be read.
 std::optional<terrava::ConfigImage> savedImage(const QDir &run, const ManifestEntry &e)
 {
-    if (!e.ok || e.file.isEmpty() || QFileInfo(e.file).fileName() != e.file)
+    if (!e.ok)
         return std::nullopt;
     try {
-        return readConfigFile(run.filePath(e.file));
+        const QByteArray bytes = BackupFolder(run.path()).readUnitFile(e);
+        if (bytes.size() < terrava::ConfigImage::kSize)
+            return std::nullopt;
+        return terrava::ConfigImage::fromBytes(bytes);
     } catch (const Failure &) {
         return std::nullopt;
     }
@@ -46,10 +50,10 @@ std::vector<RunComparison> compareRuns(const QString &dir)
         c.run = run;
         const QDir runDir(QDir(dir).filePath(run));
         std::vector<ManifestEntry> entries;
-        const QString manifest = runDir.filePath(QLatin1String(kManifestName));
-        c.hasManifest = QFileInfo(manifest).isFile();
+        const BackupFolder folder(runDir.path());
+        c.hasManifest = folder.hasManifest();
         if (c.hasManifest)
-            entries = readManifest(manifest);
+            entries = folder.readManifest();
         for (const ManifestEntry &e : entries) {
             if (e.ok)
                 ++c.ok;
@@ -70,12 +74,18 @@ std::vector<RunComparison> compareRuns(const QString &dir)
                 paired[size_t(b - entries.begin())] = true;
                 if (a.ok && b->ok && a.text2 != b->text2)
                     c.firmware.push_back({a, *b, 0});
-                if (const int fields = changedFields(beforeDir, a, runDir, *b); fields > 0)
+                // Known by its hardware address, a unit keeps its identity under a new name.
+                if (a.ok && b->ok && a.text1 != b->text1)
+                    c.renamed.push_back({a, *b, changedFields(beforeDir, a, runDir, *b)});
+                else if (const int fields = changedFields(beforeDir, a, runDir, *b); fields > 0)
                     c.changed.push_back({a, *b, fields});
             }
             for (const ManifestEntry *a : unpairedBefore) {
                 const auto b = std::find_if(entries.begin(), entries.end(), [&](const ManifestEntry &e) {
-                    return !paired[size_t(&e - entries.data())] && e.address == a->address;
+                    // Two hardware addresses known and different are two units, whatever the address.
+                    const bool twoUnits = !a->hardwareAddress.isEmpty() && !e.hardwareAddress.isEmpty()
+                                          && a->hardwareAddress != e.hardwareAddress;
+                    return !paired[size_t(&e - entries.data())] && e.address == a->address && !twoUnits;
                 });
                 if (b == entries.end()) {
                     c.missing.push_back(*a);

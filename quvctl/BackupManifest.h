@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace quvctl {
@@ -20,6 +21,22 @@ struct ManifestEntry : devicelink::UnitIdentity {
     QString sha256; // ok: of the file's bytes, in hexadecimal
     QDateTime time;
     QString error;  // not ok: why
+
+    // A version of the file being put in place: while it is set, the file holds either the
+    // version above (when ok) or this one.
+    struct Version {
+        qint64 size = 0;
+        QString sha256;
+        QDateTime time;
+    };
+    std::optional<Version> pending;
+    // Set when the latest run did not save the unit: "diesmal nicht erreicht: …", and
+    // that run's time; the version above is the one from before.
+    QString missed;
+    QDateTime missedTime;
+
+    // A file of this entry may be restored.
+    bool restorable() const { return ok || pending.has_value(); }
 };
 
 inline constexpr const char *kManifestName = "manifest.json";
@@ -29,9 +46,10 @@ QString backupFileName(const QHostAddress &address);
 QString sha256Hex(const QByteArray &bytes);
 
 QByteArray manifestJson(const std::vector<ManifestEntry> &entries);
-// The entries of a manifest; a file Failure naming it for a file that is not one, or an
-// entry without an address. A manifest written before hardware addresses were kept reads
-// with none (the identity rules then go by address and name).
-std::vector<ManifestEntry> readManifest(const QString &fileName);
+// The entries of a manifest's bytes; a file Failure naming fileName for bytes that are no
+// manifest, or an entry without a dotted-quad address or with a version that is not whole.
+// A manifest written before hardware addresses were kept reads with none (the identity
+// rules then go by address and name).
+std::vector<ManifestEntry> parseManifest(const QByteArray &bytes, const QString &fileName);
 
 } // namespace quvctl

@@ -1,5 +1,7 @@
 #include "quvctl/BackupRuns.h"
 
+#include "devicelink/UnitIdentity.h"
+
 #include "quvctl/Failure.h"
 
 #include <QDir>
@@ -99,7 +101,7 @@ QString resolveBackupFolder(const QString &argument)
 
 bool sameUnitAcrossRuns(const ManifestEntry &earlier, const ManifestEntry &later)
 {
-    return earlier.address == later.address && earlier.text1 == later.text1;
+    return devicelink::checkIdentity(earlier, later).same();
 }
 
 } // namespace quvctl

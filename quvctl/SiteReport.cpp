@@ -2,6 +2,7 @@
 
 #include "common/BuildInfo.h"
 #include "common/print/PagedDocument.h"
+#include "quvctl/BackupFolder.h"
 #include "quvctl/ConfigJson.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"
@@ -41,6 +42,9 @@ QString resultText(const SiteReport::Unit &unit)
         return QStringLiteral("gescheitert: %1").arg(unit.entry.error);
     if (!unit.image)
         return QStringLiteral("Datei unbrauchbar: %1").arg(unit.problem);
+    // Kept from an earlier run that this one did not reach.
+    if (!unit.entry.missed.isEmpty())
+        return QStringLiteral("%1; die Sicherung vom %2 bleibt").arg(unit.entry.missed, savedAtText(unit.entry.time));
     return QStringLiteral("gesichert");
 }
 
@@ -60,23 +64,15 @@ SiteReport SiteReport::read(const QString &folder, const QString &title, const Q
     report.folder = folder;
     report.title = title;
     report.date = date;
-    const QDir dir(folder);
-    const QString manifestName = dir.filePath(QLatin1String(kManifestName));
-    const std::vector<ManifestEntry> entries = readManifest(manifestName);
-    const QJsonArray rawEntries =
-        QJsonDocument::fromJson(readWholeFile(manifestName)).object().value(QStringLiteral("devices")).toArray();
-    for (size_t i = 0; i < entries.size(); ++i) {
+    const BackupFolder backup(folder);
+    const std::vector<ManifestEntry> entries = backup.readManifest();
+    for (const ManifestEntry &entry : entries) {
         Unit unit;
-        unit.entry = entries[i];
-        unit.hardwareAddress = rawEntries.at(qsizetype(i)).toObject().value(kHardwareAddressKey).toString();
-        if (unit.entry.ok) {
+        unit.entry = entry;
+        unit.hardwareAddress = entry.hardwareAddress;
+        if (unit.entry.restorable()) {
             try {
-                // The manifest names files in its own folder, never elsewhere.
-                if (unit.entry.file.isEmpty() || QFileInfo(unit.entry.file).fileName() != unit.entry.file)
-                    throw Failure(ExitFile, QStringLiteral("das Manifest nennt keine Datei dieses Verzeichnisses"));
-                const QByteArray bytes = readWholeFile(dir.filePath(unit.entry.file));
-                if (bytes.size() != unit.entry.size || sha256Hex(bytes) != unit.entry.sha256)
-                    throw Failure(ExitFile, QStringLiteral("%1 ist nicht die gesicherte Datei").arg(unit.entry.file));
+                const QByteArray bytes = backup.readUnitFile(unit.entry);
                 if (bytes.size() < terrava::ConfigImage::kSize)
                     throw Failure(ExitFile, QStringLiteral("%1: keine Konfigurationsdatei").arg(unit.entry.file));
                 unit.image = terrava::ConfigImage::fromBytes(bytes);

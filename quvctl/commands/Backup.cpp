@@ -1,10 +1,11 @@
 // quvctl backup: the configuration of every device a search finds, one file each, and a
 // manifest naming them.
+#include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
 #include "quvctl/BackgroundWriter.h"
+#include "quvctl/BackupFolder.h"
 #include "quvctl/BackupManifest.h"
 #include "quvctl/BackupRuns.h"
-#include "quvctl/Files.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/jobs/DownloadJob.h"
@@ -14,6 +15,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace quvctl {
@@ -36,6 +40,15 @@ QString help()
         "Geräte, wird keines davon gesichert (\"mehrere Geräte unter dieser Adresse\"). Nennt die\n"
         "Konfiguration einer Antwort bei ausgeschaltetem DHCP eine andere Adresse als die gefragte,\n"
         "scheitert das Gerät mit beiden Adressen und seine frühere Datei bleibt.\n"
+        "\n"
+        "Ein Gerät einer früheren Sicherung in VERZEICHNIS, das diesmal nicht gesichert wird (es\n"
+        "antwortet nicht, ist ausgeschaltet oder seine Datei lässt sich nicht schreiben), behält\n"
+        "seine Datei und seinen Eintrag mit dem Vermerk \"diesmal nicht erreicht: GRUND\" und gilt\n"
+        "als nicht gesichert; \"quvctl restore\" stellt es weiter her. Jede neue Datei entsteht\n"
+        "neben der alten und ersetzt sie erst, wenn manifest.json beide Stände nennt: wird die\n"
+        "Sicherung abgebrochen (Absturz, volle Platte, Datenträger entfernt), beschreibt das\n"
+        "Manifest jede Datei im Verzeichnis. Ist ADRESSE.quv oder manifest.json ein symbolischer\n"
+        "Verweis, ein Verzeichnis oder sonst keine gewöhnliche Datei, wird es nicht überschrieben.\n"
         "\n")
         + outOfOrderHelp() + QStringLiteral("\n")
         + foreignUnitHelp() + QStringLiteral("\n"
@@ -51,6 +64,28 @@ QString help()
         + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
 }
 
+// For the tests of a backup cut off: QUV_TEST_BACKUP_STOP_AFTER=N ends the program as
+// kill -9 does, right after the N-th step of its writes (a file half or wholly written, a
+// rename), and names that step on the error stream.
+BackupFolder::StepHook stopAfterStepForTests()
+{
+    bool given = false;
+    const int stopAfter = qEnvironmentVariableIntValue("QUV_TEST_BACKUP_STOP_AFTER", &given);
+    if (!given || stopAfter <= 0)
+        return {};
+    return [stopAfter, steps = 0](const QString &step) mutable {
+        if (++steps < stopAfter)
+            return;
+        std::fprintf(stderr, "Test: beendet nach Schritt %d (%s)\n", steps, step.toLocal8Bit().constData());
+        std::fflush(stderr);
+#ifdef Q_OS_WIN
+        std::_Exit(137); // no destructor, no flush: what is on the disk stays as it is
+#else
+        std::raise(SIGKILL);
+#endif
+    };
+}
+
 int backup(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
@@ -61,7 +96,19 @@ int backup(const CommandContext &context)
     const int parallel = parallelOption(args);
     if (!QDir().mkpath(dirName))
         throw Failure(ExitFile, QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(dirName));
-    const QDir dir(args.has(QStringLiteral("history")) ? createRunFolder(dirName, QDateTime::currentDateTime()) : dirName);
+    // With --history a new dated folder for this run, beside the earlier runs.
+    const QString runDir =
+        args.has(QStringLiteral("history")) ? createRunFolder(dirName, QDateTime::currentDateTime()) : dirName;
+    // The folder is checked and its previous manifest read before anything is sent.
+    const auto folder = std::make_shared<BackupFolder>(runDir);
+    folder->startBackup();
+    folder->setStepHook(stopAfterStepForTests());
+    const std::vector<ManifestEntry> previous = folder->entries();
+    const auto previousFor = [&previous](const QHostAddress &address) -> const ManifestEntry * {
+        const auto it = std::find_if(previous.begin(), previous.end(),
+                                     [&](const ManifestEntry &e) { return e.address == address && e.ok; });
+        return it == previous.end() ? nullptr : &*it;
+    };
 
     std::vector<SearchAnswer> answers;
     const std::vector<DeviceAddress> devices =
@@ -71,9 +118,13 @@ int backup(const CommandContext &context)
     std::vector<ManifestEntry> entries(devices.size());
     const auto report = [&](size_t i, bool ok, const QString &text) {
         entries[i].ok = ok;
-        if (!ok)
+        QString line = text;
+        if (!ok) {
             entries[i].error = text;
-        console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, text);
+            if (const ManifestEntry *kept = previousFor(devices[i].address))
+                line += QStringLiteral("; die Sicherung vom %1 bleibt").arg(savedAtText(kept->time));
+        }
+        console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, line);
         console.out.flush();
     };
     // The files are written beside the exchanges: the next device's download does not wait
@@ -113,14 +164,12 @@ int backup(const CommandContext &context)
                 return;
             }
             const QByteArray bytes = job->image().toByteArray();
-            entries[i].file = backupFileName(devices[i].address);
-            entries[i].size = bytes.size();
-            entries[i].sha256 = sha256Hex(bytes);
-            entries[i].time = QDateTime::currentDateTimeUtc();
-            const QString text = QStringLiteral("gesichert in %1").arg(entries[i].file);
-            writer.write(dir.filePath(entries[i].file), bytes, [&report, i, text](const QString &error) {
-                report(i, error.isEmpty(), error.isEmpty() ? text : error);
-            });
+            const QString text = QStringLiteral("gesichert in %1").arg(backupFileName(devices[i].address));
+            writer.run([folder, unit = entries[i], bytes,
+                        time = QDateTime::currentDateTimeUtc()] { return folder->stageUnit(unit, bytes, time); },
+                       [&report, i, text](const QString &error) {
+                           report(i, error.isEmpty(), error.isEmpty() ? text : error);
+                       });
         });
     }
     for (size_t i : doubled)
@@ -132,9 +181,38 @@ int backup(const CommandContext &context)
     }
     writer.waitForAll();
 
-    writeFile(dir.filePath(QLatin1String(kManifestName)), manifestJson(entries));
-    const auto failed = std::count_if(entries.begin(), entries.end(), [](const ManifestEntry &e) { return !e.ok; });
-    batchSummary(console, qsizetype(devices.size()), failed, QStringLiteral("gesichert"));
+    // A unit of the previous backup that did not answer this search keeps its file and
+    // entry, and counts as not saved.
+    const QString unseen = QStringLiteral("hat auf die Suche nicht geantwortet");
+    qsizetype total = qsizetype(devices.size());
+    qsizetype failed = std::count_if(entries.begin(), entries.end(), [](const ManifestEntry &e) { return !e.ok; });
+    for (const ManifestEntry &e : previous) {
+        if (!e.ok || std::any_of(devices.begin(), devices.end(), [&](const DeviceAddress &d) { return d.address == e.address; }))
+            continue;
+        console.out << QStringLiteral("%1  %2; die Sicherung vom %3 bleibt\n")
+                           .arg(quv::dottedQuadText(e.address), notReachedText(unseen), savedAtText(e.time));
+        ++total;
+        ++failed;
+    }
+    // Then the new files take their places, with the manifest written before and after.
+    QString manifestError;
+    // Shared with the work: a write stuck in the system may outlive this function.
+    const auto notPlaced = std::make_shared<std::vector<BackupFolder::UnitError>>();
+    const QDateTime runTime = QDateTime::currentDateTimeUtc();
+    writer.run(
+        [folder, entries, unseen, runTime, notPlaced] {
+            *notPlaced = folder->finishBackup(entries, unseen, runTime);
+            return QString();
+        },
+        [&manifestError](const QString &error) { manifestError = error; });
+    writer.waitForAll();
+    if (!manifestError.isEmpty())
+        throw Failure(ExitFile, manifestError);
+    for (const BackupFolder::UnitError &e : *notPlaced) {
+        console.out << QStringLiteral("%1  %2\n").arg(quv::dottedQuadText(e.address), e.text);
+        ++failed;
+    }
+    batchSummary(console, total, failed, QStringLiteral("gesichert"));
     console.out << parallelAdvice(batchJobs, parallel);
     return failed == 0 ? ExitOk : ExitDevice;
 }

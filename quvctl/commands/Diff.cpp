@@ -1,5 +1,6 @@
 // quvctl diff: two configurations, each a file or a device, compared field by field as
 // the window shows them.
+#include "quvctl/BackupFolder.h"
 #include "quvctl/BackupManifest.h"
 #include "quvctl/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
@@ -43,7 +44,10 @@ QString help()
         "Adresse und Name. Je Gerät eine Zeile \"gleich\", \"geändert\" (darunter die Feldzeilen)\n"
         "oder \"nur in VERZEICHNIS\"; ein neuer Name oder eine neue Firmware steht dahinter, z. B.\n"
         "  192.168.1.250 'Saal': gleich; Firmware V1.00 → V2.00\n"
-        "Rückgabewert 0, wenn alle Konfigurationen gleich sind, sonst 1.\n"
+        "Jede Datei wird geprüft wie bei \"quvctl restore\" (Name, Größe und SHA-256 aus dem\n"
+        "Manifest); ein Gerät, dessen Datei die Prüfung nicht besteht, wird mit dem Grund genannt\n"
+        "und nicht verglichen. Rückgabewert 0, wenn alle Konfigurationen gleich sind, 1, wenn sie\n"
+        "sich unterscheiden, 3, wenn eine Datei die Prüfung nicht besteht.\n"
         "Ein Verzeichnis mit datierten Sicherungen (\"backup --history\") steht für seine letzte,\n"
         "VERZEICHNIS@2027-01-04_101500 für eine bestimmte.\n"
         "\n"
@@ -88,17 +92,17 @@ std::optional<size_t> partnerOf(const ManifestEntry &unit, const std::vector<Man
 }
 
 // Two backup folders, unit by unit, paired by the identity rules: each unit saved in both
-// is compared (with its rename and firmware change), each saved in one only is named.
+// is compared (with its rename and firmware change), each saved in one only is named. The
+// files are read by restore's rules: the manifest's names, sizes and SHA-256; a unit whose
+// file fails them is named and not compared.
 int diffBackups(const CommandContext &context, const QStringList &dirs)
 {
+    const std::array<BackupFolder, 2> folders{BackupFolder(dirs[0]), BackupFolder(dirs[1])};
     std::array<std::vector<ManifestEntry>, 2> saved;
-    for (int i = 0; i < 2; ++i) {
-        const QDir dir(dirs[i]);
-        for (const ManifestEntry &e : readManifest(dir.filePath(QLatin1String(kManifestName))))
-            if (e.ok)
+    for (int i = 0; i < 2; ++i)
+        for (const ManifestEntry &e : folders[i].readManifest())
+            if (e.restorable())
                 saved[i].push_back(e);
-    }
-    const auto image = [&](int side, const ManifestEntry &e) { return readConfigFile(QDir(dirs[side]).filePath(e.file)); };
     // The pairs by hardware address first: a unit known by its hardware is never taken by
     // another one's name.
     std::vector<std::optional<size_t>> partner(saved[0].size());
@@ -115,7 +119,27 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
         }
     }
     bool equal = true;
+    bool unreadable = false;
     QTextStream &out = context.console.out;
+    const auto image = [&](int side, const ManifestEntry &e) -> std::optional<terrava::ConfigImage> {
+        QByteArray bytes;
+        try {
+            bytes = folders[side].readUnitFile(e);
+        } catch (const Failure &f) {
+            out << QStringLiteral("%1: %2; nicht verglichen\n").arg(unitName(e), f.text());
+            unreadable = true;
+            return std::nullopt;
+        }
+        if (bytes.size() < terrava::ConfigImage::kSize) {
+            out << QStringLiteral("%1: %2: keine Konfigurationsdatei: %3 Bytes, eine Konfiguration hat %4; nicht verglichen\n")
+                       .arg(unitName(e), e.file)
+                       .arg(bytes.size())
+                       .arg(terrava::ConfigImage::kSize);
+            unreadable = true;
+            return std::nullopt;
+        }
+        return terrava::ConfigImage::fromBytes(bytes);
+    };
     for (size_t i = 0; i < saved[0].size(); ++i) {
         const ManifestEntry &a = saved[0][i];
         if (!partner[i]) {
@@ -127,7 +151,11 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
         QString notes;
         for (const QString &n : devicelink::checkIdentity(a, b).notes)
             notes += QStringLiteral("; ") + n;
-        const QStringList lines = configurationDifferences(image(0, a), image(1, b));
+        const std::optional<terrava::ConfigImage> before = image(0, a);
+        const std::optional<terrava::ConfigImage> after = image(1, b);
+        if (!before || !after)
+            continue;
+        const QStringList lines = configurationDifferences(*before, *after);
         if (lines.isEmpty()) {
             out << QStringLiteral("%1: gleich%2\n").arg(unitName(a), notes);
             continue;
@@ -143,6 +171,8 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
             equal = false;
         }
     }
+    if (unreadable)
+        return ExitFile;
     return equal ? ExitOk : ExitDiffer;
 }
 

@@ -2,10 +2,10 @@
 // checked against the backup's manifest before anything is sent to it.
 #include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
+#include "quvctl/BackupFolder.h"
 #include "quvctl/BackupManifest.h"
 #include "quvctl/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
-#include "quvctl/Files.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/jobs/DownloadJob.h"
@@ -15,7 +15,6 @@
 #include "terrava/core/ImageCodec.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -35,7 +34,11 @@ QString help()
         "Regeln von \"quvctl put\": gesendet wird die Konfiguration, wie das Fenster sie aus der\n"
         "Datei schreibt. Grundlage ist VERZEICHNIS/manifest.json: wiederhergestellt werden nur\n"
         "Einträge mit Ergebnis \"ok\", deren Datei Größe und SHA-256 des Manifests hat; jede andere\n"
-        "Datei *.quv wird mit ihrem Namen als übergangen gemeldet.\n"
+        "Datei *.quv wird mit ihrem Namen als übergangen gemeldet. Gelesen werden nur gewöhnliche\n"
+        "Dateien im Verzeichnis selbst; ein Eintrag, der einen Pfad, einen symbolischen Verweis,\n"
+        "eine Pipe oder ein Gerät nennt, eine Datei anderer Größe als im Manifest oder eine Adresse,\n"
+        "die nicht aus vier Gruppen besteht, wird mit Namen abgewiesen. Ein Eintrag mit dem Vermerk\n"
+        "\"diesmal nicht erreicht\" ist der Stand einer früheren Sicherung und wird hergestellt.\n"
         "Ein Verzeichnis mit datierten Sicherungen (\"backup --history\") steht für seine letzte,\n"
         "VERZEICHNIS@2027-01-04_101500 für eine bestimmte.\n"
         "\n"
@@ -99,22 +102,13 @@ QString plain(const QHostAddress &address)
 }
 
 // Reads a unit's file; with a manifest entry, checks it against the entry's size and hash.
-void readUnitFile(Unit &unit, const QDir &dir)
+void readUnitFile(Unit &unit, const BackupFolder &folder)
 {
     QByteArray bytes;
     try {
-        bytes = readWholeFile(dir.filePath(unit.file));
+        bytes = unit.entry ? folder.readUnitFile(*unit.entry) : folder.readFile(unit.file, BackupFolder::kMaxUnitFileBytes);
     } catch (const Failure &f) {
         unit.failure = f.text();
-        return;
-    }
-    if (unit.entry && (bytes.size() != unit.entry->size || sha256Hex(bytes) != unit.entry->sha256)) {
-        unit.failure = QStringLiteral("%1 ist nicht die gesicherte Datei (%2 Bytes, gesichert %3 Bytes; SHA-256 %4)")
-                           .arg(unit.file)
-                           .arg(bytes.size())
-                           .arg(unit.entry->size)
-                           .arg(sha256Hex(bytes) == unit.entry->sha256 ? QStringLiteral("gleich")
-                                                                       : QStringLiteral("anders"));
         return;
     }
     if (bytes.size() < terrava::ConfigImage::kSize) {
@@ -128,27 +122,27 @@ void readUnitFile(Unit &unit, const QDir &dir)
     unit.image = terrava::encodeImage(unit.fields);
 }
 
-// The units of a folder with a manifest: its ok entries. Failed entries and files the
-// manifest does not name are told and left.
-std::vector<Unit> unitsFromManifest(const QDir &dir, Console &console)
+// The units of a folder with a manifest: its restorable entries. Failed entries and files
+// the manifest does not name are told and left.
+std::vector<Unit> unitsFromManifest(const BackupFolder &folder, Console &console)
 {
-    const std::vector<ManifestEntry> entries = readManifest(dir.filePath(QLatin1String(kManifestName)));
+    std::vector<ManifestEntry> entries;
+    try {
+        entries = folder.readManifest();
+    } catch (const Failure &f) {
+        throw Failure(f.code(), f.text() + QStringLiteral("; nichts gesendet"));
+    }
+    const QDir dir(folder.path());
     std::vector<Unit> units;
     QStringList named;
     for (const ManifestEntry &e : entries) {
-        if (!e.ok) {
+        if (!e.restorable()) {
             note(console, QStringLiteral("%1: bei der Sicherung gescheitert (%2); übergangen").arg(plain(e.address), e.error));
             continue;
         }
-        const auto same = std::find_if(units.begin(), units.end(),
-                                       [&](const Unit &u) { return u.device.address == e.address; });
-        if (same != units.end())
-            throw Failure(ExitFile, QStringLiteral("%1: die Adresse %2 steht zweimal darin; nichts gesendet")
-                                        .arg(dir.filePath(QLatin1String(kManifestName)), plain(e.address)));
-        // The manifest names files in its own folder, never elsewhere.
-        if (e.file.isEmpty() || QFileInfo(e.file).fileName() != e.file)
-            throw Failure(ExitFile, QStringLiteral("%1: Eintrag %2 nennt keine Datei dieses Verzeichnisses")
-                                        .arg(dir.filePath(QLatin1String(kManifestName)), plain(e.address)));
+        if (!e.missed.isEmpty())
+            note(console, QStringLiteral("%1: Stand vom %2 (letzte Sicherung am %3: %4)")
+                              .arg(plain(e.address), savedAtText(e.time), savedAtText(e.missedTime), e.missed));
         Unit unit;
         unit.device = DeviceAddress::fromAddress(e.address);
         unit.file = e.file;
@@ -163,10 +157,11 @@ std::vector<Unit> unitsFromManifest(const QDir &dir, Console &console)
 }
 
 // Without a manifest: every ADDRESS.quv, and no address named twice.
-std::vector<Unit> unitsFromFileNames(const QDir &dir, Console &console)
+std::vector<Unit> unitsFromFileNames(const BackupFolder &folder, Console &console)
 {
     std::vector<Unit> units;
-    for (const QString &file : dir.entryList({QStringLiteral("*.quv")}, QDir::Files, QDir::Name)) {
+    const QDir dir(folder.path());
+    for (const QString &file : dir.entryList({QStringLiteral("*.quv")}, QDir::Files | QDir::System, QDir::Name)) {
         const QString base = file.chopped(4);
         if (!quv::parseDottedQuad(base)) {
             note(console, QStringLiteral("%1 übergangen: der Name ist keine Adresse").arg(file));
@@ -246,11 +241,12 @@ int restore(const CommandContext &context)
         forced.push_back(parseDeviceAddress(text).address);
 
     // Every file is read and checked before anything is sent.
+    const BackupFolder folder(dir.path());
     std::vector<Unit> units;
-    if (dir.exists(QLatin1String(kManifestName)))
-        units = unitsFromManifest(dir, console);
+    if (folder.hasManifest())
+        units = unitsFromManifest(folder, console);
     else if (args.has(QStringLiteral("without-manifest")))
-        units = unitsFromFileNames(dir, console);
+        units = unitsFromFileNames(folder, console);
     else
         throw Failure(ExitUsage, QStringLiteral("%1 fehlt: ohne Manifest lässt sich kein Gerät prüfen; mit "
                                                 "--without-manifest gehen die Dateien nach ihren Namen; nichts gesendet")
@@ -258,7 +254,7 @@ int restore(const CommandContext &context)
     if (units.empty())
         throw Failure(ExitFile, QStringLiteral("%1: nichts wiederherzustellen").arg(dir.path()));
     for (Unit &unit : units)
-        readUnitFile(unit, dir);
+        readUnitFile(unit, folder);
 
     // The same search as "quvctl search": which unit answers at each address.
     std::vector<SearchAnswer> answers;

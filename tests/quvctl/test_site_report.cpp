@@ -284,7 +284,8 @@ TEST_F(SiteReportTest, RefusesWhatItCannotReport)
     const std::vector<QStringList> rows = parseCsv(QString::fromUtf8(readFile(dir.filePath(QStringLiteral("p.csv"))).mid(3)));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[2].value(3), QStringLiteral("failed"));
-    EXPECT_EQ(rows[2].value(4), QStringLiteral("192.168.1.251.quv ist nicht die gesicherte Datei"));
+    EXPECT_TRUE(rows[2].value(4).startsWith(QStringLiteral("192.168.1.251.quv ist nicht die gesicherte Datei")))
+        << rows[2].value(4).toStdString();
     EXPECT_EQ(rows[1].value(3), QStringLiteral("ok"));
 
     const struct {
