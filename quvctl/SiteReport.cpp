@@ -193,8 +193,13 @@ QByteArray SiteReport::pdf() const
     return bytes;
 }
 
-QString csvValue(const QString &text)
+QString csvValue(const QString &raw)
 {
+    // A cell that starts like a formula is a formula to a spreadsheet program, and a unit's
+    // name is whatever the unit says: such a cell gets an apostrophe first, which the
+    // spreadsheet shows as text and does not keep in the value.
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    const QString text = !raw.isEmpty() && formulaStarts.contains(raw.front()) ? QLatin1Char('\'') + raw : raw;
     const bool quote = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"'))
                        || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
                        || (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));

@@ -5,6 +5,7 @@
 
 #include "common/BuildInfo.h"
 #include "quvctl/Failure.h"
+#include "quvctl/SiteReport.h"
 
 #include <QDate>
 #include <QDir>
@@ -307,4 +308,24 @@ TEST_F(SiteReportTest, RefusesWhatItCannotReport)
     r = runCli({QStringLiteral("report"), dir.filePath(QStringLiteral("nichts")), QStringLiteral("-o"), dir.filePath(QStringLiteral("p.pdf"))});
     EXPECT_EQ(r.code, quvctl::ExitFile) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("p.pdf"))));
+}
+
+// A unit's texts are the unit's: a cell that a spreadsheet would take for a formula is
+// written as text, everything else as it is.
+TEST(SiteReportCsv, ACellThatLooksLikeAFormulaIsWrittenAsText)
+{
+    const struct {
+        const char *value;
+        const char *cell;
+    } rows[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+49 30", "'+49 30"},
+        {"-1", "'-1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"Saal = Bühne", "Saal = Bühne"},
+        {"01.2.003", "01.2.003"},
+        {"", ""},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(quvctl::csvValue(QString::fromUtf8(row.value)), QString::fromUtf8(row.cell)) << row.value;
 }
