@@ -1,0 +1,192 @@
+#include "terrava/core/EtsAssignment.h"
+
+#include "terrava/core/ImageCodec.h"
+
+#include <QRegularExpression>
+
+namespace terrava {
+
+EtsFieldType etsFieldType(GroupKind kind)
+{
+    switch (kind) {
+    case GroupKind::Switch: return {1, 1, QStringLiteral("1 Bit")};
+    case GroupKind::Dim: return {3, 7, QStringLiteral("4 Bit")};
+    case GroupKind::Value: return {5, 1, QStringLiteral("1 Byte")};
+    case GroupKind::Bit: return {1, 1, QStringLiteral("1 Bit")};
+    case GroupKind::Byte: return {5, 1, QStringLiteral("1 Byte")};
+    }
+    return {};
+}
+
+GroupKind groupKindOfSlot(int slot)
+{
+    return decodeGroupSlot(slot)->kind;
+}
+
+QString etsCaption(int slot)
+{
+    const DecodedGroupSlot s = *decodeGroupSlot(slot);
+    const QString channel = QStringLiteral("Kanal %1 ").arg(s.channel);
+    switch (s.kind) {
+    case GroupKind::Switch: return channel + QStringLiteral("Schalten %1").arg(s.number);
+    case GroupKind::Dim: return channel + QStringLiteral("Dimmen %1").arg(s.number);
+    case GroupKind::Value: return channel + QStringLiteral("Wert %1").arg(s.number);
+    case GroupKind::Bit: return channel + QStringLiteral("Status 1 Bit");
+    case GroupKind::Byte: return channel + QStringLiteral("Status 1 Byte");
+    }
+    return QString();
+}
+
+QString etsName(const QString &name, int slot)
+{
+    const QString n = name.simplified();
+    return n.isEmpty() ? etsCaption(slot) : n + QLatin1Char(' ') + etsCaption(slot);
+}
+
+QString foldedName(const QString &name)
+{
+    return name.simplified().toCaseFolded();
+}
+
+QString etsFieldLabel(int slot)
+{
+    return QStringLiteral("%1 (%2)").arg(groupFieldName(slot), etsCaption(slot));
+}
+
+bool etsTypeFits(GroupKind kind, const EtsEntry &entry)
+{
+    const int main = etsFieldType(kind).main;
+    for (const EtsDatapointType &t : entry.types)
+        if (t.main != main)
+            return false;
+    return true;
+}
+
+QString EtsAssignment::line(const EtsAssigned &a)
+{
+    return QStringLiteral("%1  %2  %3  %4")
+        .arg(groupFieldName(a.slot), a.address.text(), a.entry->name,
+             a.entry->typeText.isEmpty() ? QStringLiteral("(ohne Typ)") : a.entry->typeText);
+}
+
+ConfigImage EtsAssignment::applied(const ConfigImage &image) const
+{
+    ConfigImage result = image;
+    for (const EtsAssigned &a : assigned)
+        result.setGroupAddress(a.slot, a.address.value());
+    return result;
+}
+
+namespace {
+
+QString where(const EtsEntry &e)
+{
+    return QStringLiteral("%1 (Zeile %2, \u201E%3\u201C)").arg(e.addressText).arg(e.line).arg(e.name);
+}
+
+// The entries of distinct addresses (an address exported twice counts once).
+QList<const EtsEntry *> distinct(const QList<const EtsEntry *> &entries)
+{
+    QList<const EtsEntry *> result;
+    for (const EtsEntry *e : entries) {
+        bool seen = false;
+        for (const EtsEntry *r : result)
+            seen = seen || r->addressText == e->addressText || (r->address && e->address && *r->address == *e->address);
+        if (!seen)
+            result.append(e);
+    }
+    return result;
+}
+
+} // namespace
+
+EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets, const QString &name)
+{
+    EtsAssignment result;
+    const QString prefix = foldedName(name);
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
+        const QString label = etsFieldLabel(slot);
+        const QRegularExpression word(
+            QStringLiteral("(?<![A-Za-z0-9_])%1(?![A-Za-z0-9_])").arg(QRegularExpression::escape(groupFieldName(slot))),
+            QRegularExpression::CaseInsensitiveOption);
+        QList<const EtsEntry *> byDescription;
+        for (const EtsEntry &e : ets.entries)
+            if (e.description.contains(word))
+                byDescription.append(&e);
+        QList<const EtsEntry *> found = distinct(byDescription);
+        if (found.size() > 1 && !prefix.isEmpty()) {
+            QList<const EtsEntry *> named;
+            for (const EtsEntry *e : found)
+                if (foldedName(e->name).startsWith(prefix + QLatin1Char(' ')))
+                    named.append(e);
+            if (!named.isEmpty())
+                found = named; // else the field stays ambiguous and is refused
+        }
+        if (found.isEmpty()) {
+            const QString wanted = foldedName(etsName(name, slot));
+            QList<const EtsEntry *> byName;
+            for (const EtsEntry &e : ets.entries)
+                if (foldedName(e.name) == wanted)
+                    byName.append(&e);
+            found = distinct(byName);
+        }
+        if (found.isEmpty())
+            continue;
+        if (found.size() > 1) {
+            QStringList all;
+            for (const EtsEntry *e : found)
+                all.append(where(*e));
+            result.refusals.append(
+                QStringLiteral("%1: %2 Adressen für ein Feld: %3").arg(label).arg(found.size()).arg(all.join(QStringLiteral(", "))));
+            continue;
+        }
+        const EtsEntry &e = *found.front();
+        if (!e.address) {
+            result.refusals.append(QStringLiteral("%1: %2 ist keine Gruppenadresse (Hauptgruppe 0–31, Mittelgruppe 0–7, "
+                                                  "Untergruppe 0–255)")
+                                       .arg(label, where(e)));
+            continue;
+        }
+        if (e.address->main > 15) {
+            result.refusals.append(QStringLiteral("%1: %2 liegt in Hauptgruppe %3; das Gerät nimmt nur die Hauptgruppen 0–15")
+                                       .arg(label, where(e))
+                                       .arg(e.address->main));
+            continue;
+        }
+        if (e.address->value() == 0) {
+            result.refusals.append(QStringLiteral("%1: %2 kann das Gerät nicht speichern (0/0/0 steht für ein leeres Feld)")
+                                       .arg(label, where(e)));
+            continue;
+        }
+        const GroupKind kind = groupKindOfSlot(slot);
+        const EtsFieldType type = etsFieldType(kind);
+        if (!etsTypeFits(kind, e)) {
+            result.refusals.append(QStringLiteral("%1: %2 hat den Typ %3, das Feld nimmt DPT %4 (%5)")
+                                       .arg(label, where(e), e.typeText)
+                                       .arg(type.main)
+                                       .arg(type.size));
+            continue;
+        }
+        if (e.typeText.isEmpty())
+            result.warnings.append(QStringLiteral("%1: %2 hat keinen Datenpunkttyp; übernommen, in ETS %3 eintragen")
+                                       .arg(label, where(e), type.usual().text()));
+        else if (e.types.isEmpty())
+            result.warnings.append(QStringLiteral("%1: %2 hat den unlesbaren Typ '%3'; übernommen, in ETS %4 eintragen")
+                                       .arg(label, where(e), e.typeText, type.usual().text()));
+        else if (!e.types.front().hasSub())
+            result.warnings.append(QStringLiteral("%1: %2 hat nur den Haupttyp %3; übernommen, üblich ist %4")
+                                       .arg(label, where(e), e.types.front().text(), type.usual().text()));
+        else if (!(e.types.front() == type.usual()))
+            result.warnings.append(QStringLiteral("%1: %2 hat den Typ %3; übernommen, üblich ist %4")
+                                       .arg(label, where(e), e.types.front().text(), type.usual().text()));
+        EtsAssigned a;
+        a.slot = slot;
+        a.address = *e.address;
+        a.entry = &e;
+        a.before = image.groupAddress(slot) & 0x7fff;
+        result.assigned.append(a);
+    }
+    return result;
+}
+
+} // namespace terrava
