@@ -24,6 +24,9 @@ QString overview()
         "  backup VERZEICHNIS               die Konfiguration aller gefundenen Geräte sichern\n"
         "  restore VERZEICHNIS              eine Sicherung an die Geräte zurücksenden\n"
         "  send ADRESSE BEFEHL...           Direktbefehle an ein Gerät senden (Port 5047)\n"
+        "  ets import|export DATEI.quv ...  Gruppenadressen aus einem ETS-Export übernehmen oder\n"
+        "                                   für die ETS exportieren\n"
+        "  check VERZEICHNIS|DATEI.quv...   Gruppenadressen und Netzwerkfelder einer Anlage prüfen\n"
         "\n"
         "\"quvctl BEFEHL --help\" beschreibt einen Befehl und seine Optionen.\n"
         "\n")
@@ -35,6 +38,7 @@ const std::vector<Command> &commands()
     static const std::vector<Command> table{
         searchCommand(), getCommand(),    putCommand(),   showCommand(),    diffCommand(), exportCommand(),
         importCommand(), flashCommand(), backupCommand(), restoreCommand(), sendCommand(),
+        etsCommand(),    checkCommand(),
     };
     return table;
 }

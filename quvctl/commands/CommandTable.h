@@ -21,5 +21,7 @@ Command flashCommand();
 Command backupCommand();
 Command restoreCommand();
 Command sendCommand();
+Command etsCommand();
+Command checkCommand();
 
 } // namespace quvctl
