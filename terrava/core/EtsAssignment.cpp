@@ -62,6 +62,38 @@ bool etsTypeFits(GroupKind kind, const EtsEntry &entry)
     return true;
 }
 
+EtsFieldStatus etsFieldStatus(const EtsExport &ets, int slot, GroupAddress value)
+{
+    EtsFieldStatus status;
+    value &= 0x7fff;
+    if (value == 0)
+        return status;
+    const EtsAddress address = etsAddress(value);
+    const QList<const EtsEntry *> known = ets.at(address);
+    if (known.isEmpty()) {
+        status.state = EtsFieldStatus::State::Missing;
+        status.text = QStringLiteral("%1 fehlt im ETS-Export").arg(address.text());
+        return status;
+    }
+    const GroupKind kind = groupKindOfSlot(slot);
+    auto typeOf = [](const EtsEntry &e) { return e.typeText.isEmpty() ? QStringLiteral("ohne Typ") : e.typeText; };
+    for (const EtsEntry *e : known)
+        if (!etsTypeFits(kind, *e)) {
+            const EtsFieldType t = etsFieldType(kind);
+            status.state = EtsFieldStatus::State::Misfit;
+            status.entry = e;
+            status.text = QStringLiteral("%1 hat im ETS-Export den Typ %2 (\u201E%3\u201C), das Feld nimmt DPT %4 (%5)")
+                              .arg(address.text(), e->typeText, e->name)
+                              .arg(t.main)
+                              .arg(t.size);
+            return status;
+        }
+    status.state = EtsFieldStatus::State::Known;
+    status.entry = known.front();
+    status.text = QStringLiteral("%1: \u201E%2\u201C, %3").arg(address.text(), status.entry->name, typeOf(*status.entry));
+    return status;
+}
+
 QString EtsAssignment::line(const EtsAssigned &a)
 {
     return QStringLiteral("%1  %2  %3  %4")

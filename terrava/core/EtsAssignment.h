@@ -67,6 +67,21 @@ struct EtsAssignment {
 
 EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets, const QString &name);
 
+// How an address a field holds stands in an export.
+struct EtsFieldStatus {
+    enum class State { Empty, Known, Missing, Misfit };
+    State state = State::Empty;
+    const EtsEntry *entry = nullptr; // Known and Misfit: the export's (first unfitting) entry
+    // "Saal Kanal 1 Schalten 1 (DPST-1-1)", "3/0/1 fehlt im ETS-Export", "... hat den Typ
+    // DPST-5-1, das Feld nimmt DPT 1 (1 Bit)"; "" for an empty field.
+    QString text;
+    // A field that a site check and the window mark: the export lacks its address, or its type does not fit.
+    bool marked() const { return state == State::Missing || state == State::Misfit; }
+};
+
+// The address value of a slot's field (0: empty) against the export.
+EtsFieldStatus etsFieldStatus(const EtsExport &ets, int slot, GroupAddress value);
+
 // "Ch1Sw1 (Kanal 1 Schalten 1)"
 QString etsFieldLabel(int slot);
 
