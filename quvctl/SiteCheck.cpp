@@ -95,22 +95,10 @@ QStringList checkSite(const std::vector<SiteUnit> &units, const terrava::EtsExpo
         }
         if (!ets)
             continue;
-        const QList<const terrava::EtsEntry *> known = ets->at(terrava::etsAddress(terrava::GroupAddress(value)));
-        for (const Use &use : uses) {
-            const GroupKind kind = terrava::groupKindOfSlot(use.slot);
-            if (known.isEmpty()) {
-                findings.append(QStringLiteral("%1: %2 fehlt im ETS-Export").arg(object(units, use), address));
-                continue;
-            }
-            for (const terrava::EtsEntry *e : known)
-                if (!terrava::etsTypeFits(kind, *e)) {
-                    const terrava::EtsFieldType t = terrava::etsFieldType(kind);
-                    findings.append(QStringLiteral("%1: %2 hat im ETS-Export den Typ %3 (\u201E%4\u201C), das Feld nimmt DPT %5 (%6)")
-                                        .arg(object(units, use), address, e->typeText, e->name)
-                                        .arg(t.main)
-                                        .arg(t.size));
-                }
-        }
+        for (const Use &use : uses)
+            if (const terrava::EtsFieldStatus status = terrava::etsFieldStatus(*ets, use.slot, terrava::GroupAddress(value));
+                status.marked())
+                findings.append(QStringLiteral("%1: %2").arg(object(units, use), status.text));
     }
     sameValue(units, QStringLiteral("IP-Adresse"), [](const SiteUnit &u) -> QString {
         return (u.image.dhcp() & 1) ? QString() : ipText(u.image.ipAddress());

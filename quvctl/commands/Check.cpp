@@ -41,8 +41,10 @@ int check(const CommandContext &context)
     const QStringList findings = checkSite(units, ets ? &*ets : nullptr);
     for (const QString &f : findings)
         context.console.out << f << QLatin1Char('\n');
-    note(context.console, findings.isEmpty() ? QStringLiteral("%1 Geräte geprüft, keine Befunde").arg(units.size())
-                                             : QStringLiteral("%1 Geräte geprüft, %2 Befunde").arg(units.size()).arg(findings.size()));
+    const QString checked = units.size() == 1 ? QStringLiteral("1 Gerät geprüft") : QStringLiteral("%1 Geräte geprüft").arg(units.size());
+    note(context.console, findings.isEmpty()       ? checked + QStringLiteral(", keine Befunde")
+                          : findings.size() == 1 ? checked + QStringLiteral(", 1 Befund")
+                                                 : checked + QStringLiteral(", %1 Befunde").arg(findings.size()));
     return findings.isEmpty() ? ExitOk : ExitDevice;
 }
 

@@ -36,6 +36,7 @@ EtsPreviewDialog::EtsPreviewDialog(QWidget *parent) : QDialog(parent)
     m_changes->setHorizontalHeaderLabels({QStringLiteral("Feld"), QStringLiteral("Bisher"), QStringLiteral("Neu"),
                                           QStringLiteral("Name im ETS-Export"), QStringLiteral("Typ")});
     m_changes->verticalHeader()->hide();
+    m_changes->verticalHeader()->setDefaultSectionSize(m_changes->fontMetrics().height() + 6);
     m_changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_changes->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
