@@ -2,7 +2,9 @@
 
 #include "terrava/core/ImageCodec.h"
 
-#include <QRegularExpression>
+#include <QHash>
+#include <utility>
+#include <vector>
 
 namespace terrava {
 
@@ -130,22 +132,71 @@ QList<const EtsEntry *> distinct(const QList<const EtsEntry *> &entries)
     return result;
 }
 
+// A key of the name as foldedName gives it, without making that string: names that fold
+// alike have the same key.
+size_t foldedKey(QStringView name)
+{
+    size_t key = 0;
+    bool blank = false;
+    bool any = false;
+    for (const QChar c : name) {
+        if (c.isSpace()) {
+            blank = any;
+            continue;
+        }
+        if (std::exchange(blank, false))
+            key = key * 31 + ' ';
+        key = key * 31 + c.toCaseFolded().unicode();
+        any = true;
+    }
+    return key;
+}
+
 } // namespace
 
 EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets, const QString &name)
 {
     EtsAssignment result;
     const QString prefix = foldedName(name);
+    // The data names among the Descriptions' words, and the entries by their folded name,
+    // each read once: an export of a whole building holds tens of thousands of addresses.
+    QHash<QString, int> slotOfName;
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
+        slotOfName.insert(groupFieldName(slot).toLower(), slot);
+    std::vector<QList<const EtsEntry *>> byDescriptionOf(ConfigImage::kGroupSlots);
+    std::vector<QList<const EtsEntry *>> byNameOf(ConfigImage::kGroupSlots);
+    QHash<size_t, QList<int>> slotsOfKey;
+    std::vector<QString> wanted(ConfigImage::kGroupSlots);
     for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
-        const QString label = etsFieldLabel(slot);
-        const QRegularExpression word(
-            QStringLiteral("(?<![A-Za-z0-9_])%1(?![A-Za-z0-9_])").arg(QRegularExpression::escape(groupFieldName(slot))),
-            QRegularExpression::CaseInsensitiveOption);
-        QList<const EtsEntry *> byDescription;
-        for (const EtsEntry &e : ets.entries)
-            if (e.description.contains(word))
-                byDescription.append(&e);
-        QList<const EtsEntry *> found = distinct(byDescription);
+        wanted[size_t(slot)] = foldedName(etsName(name, slot));
+        slotsOfKey[foldedKey(wanted[size_t(slot)])].append(slot);
+    }
+    for (const EtsEntry &e : ets.entries) {
+        const QString &d = e.description;
+        for (qsizetype i = 0; i < d.size();) {
+            auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+            if (!wordChar(d[i])) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            while (j < d.size() && wordChar(d[j]))
+                ++j;
+            if (j - i >= 5 && j - i <= 7)
+                if (const auto it = slotOfName.constFind(d.mid(i, j - i).toLower()); it != slotOfName.cend())
+                    if (byDescriptionOf[size_t(*it)].isEmpty() || byDescriptionOf[size_t(*it)].back() != &e)
+                        byDescriptionOf[size_t(*it)].append(&e);
+            i = j;
+        }
+        if (const auto it = slotsOfKey.constFind(foldedKey(e.name)); it != slotsOfKey.cend()) {
+            const QString folded = foldedName(e.name);
+            for (int slot : *it)
+                if (folded == wanted[size_t(slot)])
+                    byNameOf[size_t(slot)].append(&e);
+        }
+    }
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
+        QList<const EtsEntry *> found = distinct(byDescriptionOf[size_t(slot)]);
         if (found.size() > 1 && !prefix.isEmpty()) {
             QList<const EtsEntry *> named;
             for (const EtsEntry *e : found)
@@ -154,16 +205,11 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
             if (!named.isEmpty())
                 found = named; // else the field stays ambiguous and is refused
         }
-        if (found.isEmpty()) {
-            const QString wanted = foldedName(etsName(name, slot));
-            QList<const EtsEntry *> byName;
-            for (const EtsEntry &e : ets.entries)
-                if (foldedName(e.name) == wanted)
-                    byName.append(&e);
-            found = distinct(byName);
-        }
+        if (found.isEmpty())
+            found = distinct(byNameOf[size_t(slot)]);
         if (found.isEmpty())
             continue;
+        const QString label = etsFieldLabel(slot);
         if (found.size() > 1) {
             QStringList all;
             for (const EtsEntry *e : found)

@@ -4,10 +4,12 @@
 #include "common/Error.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <deque>
 #include <array>
+#include <utility>
 
 namespace terrava {
 
@@ -16,21 +18,64 @@ QString EtsDatapointType::text() const
     return hasSub() ? QStringLiteral("DPST-%1-%2").arg(main).arg(sub) : QStringLiteral("DPT-%1").arg(main);
 }
 
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Reads 1 to maxDigits ASCII digits from at on; -1 when there are none or more.
+int readNumber(QStringView text, qsizetype &at, int maxDigits)
+{
+    int value = 0;
+    int digits = 0;
+    while (at < text.size() && isDigit(text[at])) {
+        if (++digits > maxDigits)
+            return -1;
+        value = value * 10 + (text[at].unicode() - '0');
+        ++at;
+    }
+    return digits == 0 ? -1 : value;
+}
+
+// Skips a case-insensitive ASCII prefix.
+bool skipPrefix(QStringView text, qsizetype &at, QLatin1String prefix)
+{
+    if (!text.mid(at).startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    at += prefix.size();
+    return true;
+}
+
+} // namespace
+
 std::optional<EtsDatapointType> parseDatapointType(QStringView text)
 {
-    static const QRegularExpression ets(QStringLiteral("^(?:DPST-(\\d{1,5})-(\\d{1,5})|DPT-(\\d{1,5}))$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dotted(QStringLiteral("^(?:DPT-?)?(\\d{1,5})\\.(\\d{1,5})$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QString t = text.trimmed().toString();
-    if (const QRegularExpressionMatch m = ets.match(t); m.hasMatch()) {
-        if (m.capturedLength(3) > 0)
-            return EtsDatapointType{m.captured(3).toInt(), -1};
-        return EtsDatapointType{m.captured(1).toInt(), m.captured(2).toInt()};
+    const QStringView t = text.trimmed();
+    qsizetype at = 0;
+    EtsDatapointType type;
+    if (skipPrefix(t, at, QLatin1String("DPST-"))) {
+        type.main = readNumber(t, at, 5);
+        if (type.main < 0 || at >= t.size() || t[at] != QLatin1Char('-'))
+            return std::nullopt;
+        ++at;
+        type.sub = readNumber(t, at, 5);
+        return type.sub >= 0 && at == t.size() ? std::optional(type) : std::nullopt;
     }
-    if (const QRegularExpressionMatch m = dotted.match(t); m.hasMatch())
-        return EtsDatapointType{m.captured(1).toInt(), m.captured(2).toInt()};
-    return std::nullopt;
+    const bool dpt = skipPrefix(t, at, QLatin1String("DPT"));
+    if (dpt && at < t.size() && t[at] == QLatin1Char('-'))
+        ++at;
+    type.main = readNumber(t, at, 5);
+    if (type.main < 0)
+        return std::nullopt;
+    if (at == t.size())
+        return dpt ? std::optional(type) : std::nullopt; // "DPT-5"; a bare "5" is no type
+    if (t[at] != QLatin1Char('.'))
+        return std::nullopt;
+    ++at;
+    type.sub = readNumber(t, at, 5);
+    return type.sub >= 0 && at == t.size() ? std::optional(type) : std::nullopt;
 }
 
 QString EtsAddress::text() const
@@ -50,12 +95,21 @@ EtsAddress etsAddress(GroupAddress value)
 
 std::optional<EtsAddress> parseEtsAddress(QStringView text)
 {
-    static const QRegularExpression three(QStringLiteral("^(\\d{1,3})/(\\d{1,3})/(\\d{1,3})$"));
-    const QRegularExpressionMatch m = three.match(text.trimmed().toString());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const EtsAddress a{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
-    if (a.main > 31 || a.middle > 7 || a.sub > 255)
+    const QStringView t = text.trimmed();
+    qsizetype at = 0;
+    int levels[3];
+    for (int level = 0; level < 3; ++level) {
+        if (level > 0) {
+            if (at >= t.size() || t[at] != QLatin1Char('/'))
+                return std::nullopt;
+            ++at;
+        }
+        levels[level] = readNumber(t, at, 3);
+        if (levels[level] < 0)
+            return std::nullopt;
+    }
+    const EtsAddress a{levels[0], levels[1], levels[2]};
+    if (at != t.size() || a.main > 31 || a.middle > 7 || a.sub > 255)
         return std::nullopt;
     return a;
 }
@@ -139,13 +193,13 @@ Columns defaultColumns(EtsExport::Layout layout)
 }
 
 // The columns a header line names; nothing when it is no header of an export.
-std::optional<std::pair<EtsExport::Layout, Columns>> headerColumns(const QStringList &cells)
+std::optional<std::pair<EtsExport::Layout, Columns>> headerColumns(const QList<QStringView> &cells)
 {
     Columns c;
     int levels[3] = {0, 0, 0};
     bool name = false;
     for (int i = 0; i < cells.size(); ++i) {
-        const Column column = columnOf(cells[i]);
+        const Column column = columnOf(cells[i].toString());
         auto level = [&](int l) {
             if (levels[l] == 0)
                 c.names[size_t(l)] = i;
@@ -189,20 +243,32 @@ std::optional<std::pair<EtsExport::Layout, Columns>> headerColumns(const QString
 }
 
 // "1/0/1", "1/0/-", "1/-/-": what a row of the 1/1 and 3/1 layouts holds in its address column.
-bool looksLikeAddress(const QString &cell)
+bool looksLikeAddress(QStringView cell)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*\\d+\\s*/\\s*(\\d+|-)\\s*/\\s*(\\d+|-)\\s*$"));
-    return form.match(cell).hasMatch();
+    const QStringView t = cell.trimmed();
+    qsizetype at = 0;
+    if (readNumber(t, at, 5) < 0)
+        return false;
+    for (int level = 1; level < 3; ++level) {
+        if (at >= t.size() || t[at] != QLatin1Char('/'))
+            return false;
+        ++at;
+        if (at < t.size() && t[at] == QLatin1Char('-'))
+            ++at;
+        else if (readNumber(t, at, 5) < 0)
+            return false;
+    }
+    return at == t.size();
 }
 
-bool isNumberOrEmpty(const QString &cell)
+bool isNumberOrEmpty(QStringView cell)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\s*\\d*\\s*$"));
-    return digits.match(cell).hasMatch();
+    const QStringView t = cell.trimmed();
+    return std::all_of(t.begin(), t.end(), isDigit);
 }
 
 // The layout of a file without the header line, from a row's contents.
-std::optional<EtsExport::Layout> layoutOfRow(const QStringList &cells)
+std::optional<EtsExport::Layout> layoutOfRow(const QList<QStringView> &cells)
 {
     if (cells.size() >= 2 && looksLikeAddress(cells[1]))
         return EtsExport::Layout::Csv11;
@@ -230,76 +296,90 @@ QString decodeText(const QByteArray &bytes, bool *utf8)
 // One record of a CSV: its cells and the line it starts on.
 struct Record {
     int line = 0;
-    QStringList cells;
+    QList<QStringView> cells; // into the text, or into the split's unquoted cells
     QString fault; // why it cannot be read, "" for none
 };
 
-// Splits the text into records: cells separated by sep, quoted cells with doubled inner
-// quotes (which may span lines), lines ended by CR LF, LF or CR. Empty lines are dropped.
-QList<Record> splitRecords(const QString &text, QChar sep)
+// Hands each record of the text to take, until it returns false: cells separated by sep,
+// quoted cells with doubled inner quotes (which may span lines), lines ended by CR LF, LF
+// or CR. Empty lines are dropped. A cell that held doubled quotes is kept, undone, in
+// unquoted for as long as the caller keeps that.
+template<typename Take>
+void forEachRecord(const QString &text, QChar sep, std::deque<QString> &unquoted, Take take)
 {
-    QList<Record> records;
+    Record r;
+    const QChar *chars = text.constData();
     const qsizetype n = text.size();
     qsizetype i = 0;
     int line = 1;
-    auto atLineEnd = [&](qsizetype at) { return at >= n || text[at] == QLatin1Char('\n') || text[at] == QLatin1Char('\r'); };
-    auto skipLineEnd = [&] {
-        if (i < n && text[i] == QLatin1Char('\r'))
-            ++i;
-        if (i < n && text[i] == QLatin1Char('\n'))
-            ++i;
-        ++line;
-    };
+    auto atLineEnd = [&](qsizetype at) { return at >= n || chars[at] == QLatin1Char('\n') || chars[at] == QLatin1Char('\r'); };
     while (i < n) {
-        Record r;
         r.line = line;
+        r.cells.clear();
+        r.fault.clear();
         bool more = true;
         while (more) {
-            QString cell;
-            if (i < n && text[i] == QLatin1Char('"')) {
-                ++i;
+            QStringView cell;
+            if (chars[i] == QLatin1Char('"')) {
+                const qsizetype start = ++i;
                 bool closed = false;
+                bool doubled = false;
                 while (i < n) {
-                    const QChar c = text[i];
+                    const QChar c = chars[i];
                     if (c == QLatin1Char('"')) {
-                        if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                            cell += c;
+                        if (i + 1 < n && chars[i + 1] == QLatin1Char('"')) {
+                            doubled = true;
                             i += 2;
                             continue;
                         }
-                        ++i;
                         closed = true;
                         break;
                     }
-                    if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < n && text[i + 1] == QLatin1Char('\n'))))
+                    if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < n && chars[i + 1] == QLatin1Char('\n'))))
                         ++line;
-                    cell += c;
                     ++i;
                 }
-                if (!closed && r.fault.isEmpty())
+                cell = QStringView(chars + start, i - start);
+                if (doubled) {
+                    unquoted.push_back(cell.toString().replace(QLatin1String("\"\""), QLatin1String("\"")));
+                    cell = unquoted.back();
+                }
+                if (closed)
+                    ++i;
+                else if (r.fault.isEmpty())
                     r.fault = QStringLiteral("Anführungszeichen nicht geschlossen");
-                if (closed && !atLineEnd(i) && text[i] != sep) {
+                if (closed && !atLineEnd(i) && chars[i] != sep) {
                     if (r.fault.isEmpty())
                         r.fault = QStringLiteral("Text nach dem schließenden Anführungszeichen einer Zelle");
-                    while (!atLineEnd(i) && text[i] != sep)
+                    while (!atLineEnd(i) && chars[i] != sep)
                         ++i;
                 }
             } else {
-                while (!atLineEnd(i) && text[i] != sep)
-                    cell += text[i++];
+                const qsizetype start = i;
+                while (!atLineEnd(i) && chars[i] != sep)
+                    ++i;
+                cell = QStringView(chars + start, i - start);
             }
             r.cells.append(cell);
-            if (i < n && text[i] == sep)
+            if (i < n && chars[i] == sep)
                 ++i;
             else
                 more = false;
+            if (more && i >= n) {
+                r.cells.append(QStringView());
+                more = false;
+            }
         }
-        skipLineEnd();
+        if (i < n && chars[i] == QLatin1Char('\r'))
+            ++i;
+        if (i < n && chars[i] == QLatin1Char('\n'))
+            ++i;
+        ++line;
         if (r.cells.size() == 1 && r.cells[0].trimmed().isEmpty() && r.fault.isEmpty())
             continue;
-        records.append(r);
+        if (!take(std::as_const(r)))
+            return;
     }
-    return records;
 }
 
 // The separator of the first line: the character after its first quoted cell, else the
@@ -341,17 +421,26 @@ QChar findSeparator(const QString &text)
     return counts[best] > 0 ? candidates[best] : QChar();
 }
 
-QString cellAt(const QStringList &cells, int column)
+QStringView cellAt(const QList<QStringView> &cells, int column)
 {
-    return column >= 0 && column < cells.size() ? cells[column] : QString();
+    return column >= 0 && column < cells.size() ? cells[column] : QStringView();
 }
 
 void readTypes(EtsEntry &e)
 {
-    const QStringList parts = e.typeText.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
-    for (const QString &p : parts)
-        if (const std::optional<EtsDatapointType> t = parseDatapointType(p))
-            e.types.append(*t);
+    const QStringView t(e.typeText);
+    qsizetype i = 0;
+    while (i < t.size()) {
+        while (i < t.size() && (t[i] == QLatin1Char(',') || t[i].isSpace()))
+            ++i;
+        qsizetype j = i;
+        while (j < t.size() && t[j] != QLatin1Char(',') && !t[j].isSpace())
+            ++j;
+        if (j > i)
+            if (const std::optional<EtsDatapointType> type = parseDatapointType(t.mid(i, j - i)))
+                e.types.append(*type);
+        i = j;
+    }
 }
 
 EtsExport readCsv(const QString &text, EtsExport result)
@@ -360,70 +449,90 @@ EtsExport readCsv(const QString &text, EtsExport result)
     if (result.separator.isNull())
         throw quv::Error(QStringLiteral("keine ETS-Gruppenadressen: weder XML (GroupAddress-Export) noch CSV mit Tabulator, "
                                         "\";\" oder \",\" als Trennzeichen"));
-    const QList<Record> records = splitRecords(text, result.separator);
-    qsizetype first = 0;
+    std::deque<QString> unquoted;
+    bool first = true;
+    bool found = false;
     Columns columns;
-    if (records.isEmpty())
+    // The layout: from the header line, else from the first row that shows one.
+    forEachRecord(text, result.separator, unquoted, [&](const Record &r) {
+        if (first) {
+            first = false;
+            if (const auto header = headerColumns(r.cells)) {
+                result.header = true;
+                result.layout = header->first;
+                columns = header->second;
+                found = true;
+                return false;
+            }
+        }
+        if (r.fault.isEmpty())
+            if (const std::optional<EtsExport::Layout> layout = layoutOfRow(r.cells)) {
+                result.layout = *layout;
+                columns = defaultColumns(*layout);
+                found = true;
+                return false;
+            }
+        return true;
+    });
+    if (first)
         throw quv::Error(QStringLiteral("die Datei enthält keine Gruppenadressen"));
-    if (const auto header = headerColumns(records[0].cells)) {
-        result.header = true;
-        result.layout = header->first;
-        columns = header->second;
-        first = 1;
-    } else {
-        std::optional<EtsExport::Layout> layout;
-        for (const Record &r : records)
-            if (r.fault.isEmpty() && (layout = layoutOfRow(r.cells)))
-                break;
-        if (!layout)
-            throw quv::Error(QStringLiteral("keine ETS-Gruppenadressen: weder eine Kopfzeile noch eine Zeile im Aufbau "
-                                            "1/1, 3/1 oder 3/3"));
-        result.layout = *layout;
-        columns = defaultColumns(*layout);
-    }
+    if (!found)
+        throw quv::Error(QStringLiteral("keine ETS-Gruppenadressen: weder eine Kopfzeile noch eine Zeile im Aufbau "
+                                        "1/1, 3/1 oder 3/3"));
+    unquoted.clear();
     const bool threeThree = result.layout == EtsExport::Layout::Csv33;
     const int needed = threeThree ? std::max({columns.numbers[0], columns.numbers[1], columns.numbers[2]}) + 1
                                   : columns.address + 1;
-    for (qsizetype k = first; k < records.size(); ++k) {
-        const Record &r = records[k];
+    result.entries.reserve(text.count(QLatin1Char('\n')) + 1);
+    bool header = result.header;
+    forEachRecord(text, result.separator, unquoted, [&](const Record &r) {
+        if (std::exchange(header, false))
+            return true;
         if (!r.fault.isEmpty()) {
             result.faults.append({r.line, r.fault});
-            continue;
+            return true;
         }
         if (r.cells.size() < needed) {
             result.faults.append({r.line, QStringLiteral("%1 Spalten, %2 erwartet").arg(r.cells.size()).arg(needed)});
-            continue;
+            return true;
         }
         EtsEntry e;
         e.line = r.line;
         if (threeThree) {
-            const QString main = cellAt(r.cells, columns.numbers[0]).trimmed();
-            const QString middle = cellAt(r.cells, columns.numbers[1]).trimmed();
-            const QString sub = cellAt(r.cells, columns.numbers[2]).trimmed();
+            const QStringView main = cellAt(r.cells, columns.numbers[0]).trimmed();
+            const QStringView middle = cellAt(r.cells, columns.numbers[1]).trimmed();
+            const QStringView sub = cellAt(r.cells, columns.numbers[2]).trimmed();
+            if (!isNumberOrEmpty(main) || !isNumberOrEmpty(middle) || !isNumberOrEmpty(sub)) {
+                result.faults.append({r.line, QStringLiteral("Haupt-, Mittel- und Untergruppe sind keine Zahlen: '%1', '%2', '%3'")
+                                                  .arg(main, middle, sub)});
+                return true;
+            }
             if (sub.isEmpty() && !main.isEmpty())
-                continue; // a main or middle group
-            e.addressText = QStringLiteral("%1/%2/%3").arg(main, middle, sub);
+                return true; // a main or middle group
+            e.addressText = main.toString() + QLatin1Char('/') + middle + QLatin1Char('/') + sub;
         } else {
-            e.addressText = cellAt(r.cells, columns.address).trimmed();
-            if (e.addressText.endsWith(QLatin1String("/-")))
-                continue; // a main or middle group
+            const QStringView address = cellAt(r.cells, columns.address).trimmed();
+            if (address.endsWith(QLatin1String("/-")))
+                return true; // a main or middle group
+            e.addressText = address.toString();
         }
         if (e.addressText.isEmpty() || e.addressText == QLatin1String("//")) {
             result.faults.append({r.line, QStringLiteral("keine Adresse")});
-            continue;
+            return true;
         }
         e.address = parseEtsAddress(e.addressText);
         // The name is the deepest level's (3/1 and 3/3 write it in the column of its level).
         for (int level = 2; level >= 0; --level)
-            if (const QString name = cellAt(r.cells, columns.names[size_t(level)]); !name.isEmpty()) {
-                e.name = name;
+            if (const QStringView name = cellAt(r.cells, columns.names[size_t(level)]); !name.isEmpty()) {
+                e.name = name.toString();
                 break;
             }
-        e.description = cellAt(r.cells, columns.description);
-        e.typeText = cellAt(r.cells, columns.type).trimmed();
+        e.description = cellAt(r.cells, columns.description).toString();
+        e.typeText = cellAt(r.cells, columns.type).trimmed().toString();
         readTypes(e);
-        result.entries.append(e);
-    }
+        result.entries.append(std::move(e));
+        return true;
+    });
     return result;
 }
 
@@ -458,7 +567,7 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
         }
         e.address = parseEtsAddress(e.addressText);
         readTypes(e);
-        result.entries.append(e);
+        result.entries.append(std::move(e));
     }
     if (xml.hasError()) {
         if (!root)

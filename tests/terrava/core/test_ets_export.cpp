@@ -138,6 +138,16 @@ TEST(EtsExport, RowsThatCannotBeReadAreNamedByTheirLine)
     const int lines[] = {5, 6, 7, 9};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(ets.faults[i].line, lines[i]) << ets.faults[i].text.toStdString();
+
+    // In the 3/3 layout the address is three number cells: text in one of them is no
+    // address and no range either.
+    const QByteArray threeThree = "\"Main\";\"Middle\";\"Sub\";\"Main\";\"Middle\";\"Sub\"\r\n"
+                                  "\"\";\"\";\"a\";\"3\";\"0\";\"1\"\r\n"
+                                  "\"\";\"\";\"b\";\"3\";\"0\";\"Mitte/-\"\r\n";
+    const EtsExport t = readEtsExport(threeThree);
+    ASSERT_EQ(t.entries.size(), 1);
+    ASSERT_EQ(t.faults.size(), 1);
+    EXPECT_EQ(t.faults[0].line, 3);
 }
 
 TEST(EtsExport, UnreadableFilesAreRefusedAsAWhole)
