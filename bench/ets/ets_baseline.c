@@ -46,7 +46,7 @@ static int write_export(const char *path)
                         fprintf(f, "\"Saal Kanal %d %s\"", middle + 1, kinds[kind]);
                     fprintf(f, ",\"%d/%d/%d\",\"\",\"\",\"\",\"%s\",\"Auto\"\r\n", main, middle, sub, types[kind]);
                 } else {
-                    fprintf(f, "\"Licht \"\"%d.%d.%d\"\"\",\"%d/%d/%d\",\"\",\"\",\"Leuchte\",\"DPST-1-1\",\"Auto\"\r\n", main,
+                    fprintf(f, "\"Licht %d.%d.%d Flur\",\"%d/%d/%d\",\"\",\"\",\"Leuchte\",\"DPST-1-1\",\"Auto\"\r\n", main,
                             middle, sub, main, middle, sub);
                 }
             }

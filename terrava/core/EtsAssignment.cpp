@@ -160,17 +160,33 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
     const QString prefix = foldedName(name);
     // The data names among the Descriptions' words, and the entries by their folded name,
     // each read once: an export of a whole building holds tens of thousands of addresses.
-    QHash<QString, int> slotOfName;
-    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
-        slotOfName.insert(groupFieldName(slot).toLower(), slot);
+    static const QHash<QString, int> slotOfName = [] {
+        QHash<QString, int> table;
+        for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
+            table.insert(groupFieldName(slot).toLower(), slot);
+        return table;
+    }();
+    // The names sought, for the last unit name asked about (the same name again and again
+    // in a window or a check).
+    struct Wanted {
+        QString name;
+        std::vector<QString> folded;
+        QHash<size_t, QList<int>> slotsOfKey;
+    };
+    static thread_local Wanted cache;
+    if (cache.folded.empty() || cache.name != name) {
+        cache.name = name;
+        cache.folded.assign(ConfigImage::kGroupSlots, QString());
+        cache.slotsOfKey.clear();
+        for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
+            cache.folded[size_t(slot)] = foldedName(etsName(name, slot));
+            cache.slotsOfKey[foldedKey(cache.folded[size_t(slot)])].append(slot);
+        }
+    }
+    const std::vector<QString> &wanted = cache.folded;
+    const QHash<size_t, QList<int>> &slotsOfKey = cache.slotsOfKey;
     std::vector<QList<const EtsEntry *>> byDescriptionOf(ConfigImage::kGroupSlots);
     std::vector<QList<const EtsEntry *>> byNameOf(ConfigImage::kGroupSlots);
-    QHash<size_t, QList<int>> slotsOfKey;
-    std::vector<QString> wanted(ConfigImage::kGroupSlots);
-    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
-        wanted[size_t(slot)] = foldedName(etsName(name, slot));
-        slotsOfKey[foldedKey(wanted[size_t(slot)])].append(slot);
-    }
     for (const EtsEntry &e : ets.entries) {
         const QString &d = e.description;
         for (qsizetype i = 0; i < d.size();) {
@@ -182,7 +198,7 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
             qsizetype j = i;
             while (j < d.size() && wordChar(d[j]))
                 ++j;
-            if (j - i >= 5 && j - i <= 7)
+            if (j - i >= 5 && j - i <= 7 && d.mid(i, 2).compare(QLatin1String("ch"), Qt::CaseInsensitive) == 0)
                 if (const auto it = slotOfName.constFind(d.mid(i, j - i).toLower()); it != slotOfName.cend())
                     if (byDescriptionOf[size_t(*it)].isEmpty() || byDescriptionOf[size_t(*it)].back() != &e)
                         byDescriptionOf[size_t(*it)].append(&e);

@@ -4,7 +4,6 @@
 #include "common/Error.h"
 
 #include <QHash>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <deque>
@@ -280,54 +279,78 @@ std::optional<EtsExport::Layout> layoutOfRow(const QList<QStringView> &cells)
     return std::nullopt;
 }
 
-QString decodeText(const QByteArray &bytes, bool *utf8)
+// Whether the bytes are UTF-8 throughout (no overlong forms, no surrogates, nothing above
+// U+10FFFF).
+bool isUtf8(QByteArrayView bytes)
 {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(view);
-    *utf8 = !decoder.hasError();
-    if (!*utf8)
-        text = quv::fromCp1252(view.data(), view.size());
-    return text;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned min = 0;
+        unsigned code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            more = 1, min = 0x80, code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2, min = 0x800, code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3, min = 0x10000, code = c & 0x07;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (p[i + k] & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += 1 + more;
+    }
+    return true;
 }
 
 // One record of a CSV: its cells and the line it starts on.
 struct Record {
     int line = 0;
-    QList<QStringView> cells; // into the text, or into the split's unquoted cells
+    QList<QByteArrayView> cells; // into the file's bytes, or into the reader's unquoted cells
     QString fault; // why it cannot be read, "" for none
 };
 
-// Hands each record of the text to take, until it returns false: cells separated by sep,
+// Hands each record of the bytes to take, until it returns false: cells separated by sep,
 // quoted cells with doubled inner quotes (which may span lines), lines ended by CR LF, LF
 // or CR. Empty lines are dropped. A cell that held doubled quotes is kept, undone, in
-// unquoted for as long as the caller keeps that.
+// unquoted for as long as the caller keeps that. Separators, quotes and line ends are
+// ASCII, so this holds for UTF-8 and Windows-1252 alike.
 template<typename Take>
-void forEachRecord(const QString &text, QChar sep, std::deque<QString> &unquoted, Take take)
+void forEachRecord(QByteArrayView bytes, char sep, std::deque<QByteArray> &unquoted, Take take)
 {
     Record r;
-    const QChar *chars = text.constData();
-    const qsizetype n = text.size();
+    const char *chars = bytes.data();
+    const qsizetype n = bytes.size();
     qsizetype i = 0;
     int line = 1;
-    auto atLineEnd = [&](qsizetype at) { return at >= n || chars[at] == QLatin1Char('\n') || chars[at] == QLatin1Char('\r'); };
+    auto atLineEnd = [&](qsizetype at) { return at >= n || chars[at] == '\n' || chars[at] == '\r'; };
     while (i < n) {
         r.line = line;
         r.cells.clear();
         r.fault.clear();
         bool more = true;
         while (more) {
-            QStringView cell;
-            if (chars[i] == QLatin1Char('"')) {
+            QByteArrayView cell;
+            if (chars[i] == '"') {
                 const qsizetype start = ++i;
                 bool closed = false;
                 bool doubled = false;
                 while (i < n) {
-                    const QChar c = chars[i];
-                    if (c == QLatin1Char('"')) {
-                        if (i + 1 < n && chars[i + 1] == QLatin1Char('"')) {
+                    const char c = chars[i];
+                    if (c == '"') {
+                        if (i + 1 < n && chars[i + 1] == '"') {
                             doubled = true;
                             i += 2;
                             continue;
@@ -335,13 +358,13 @@ void forEachRecord(const QString &text, QChar sep, std::deque<QString> &unquoted
                         closed = true;
                         break;
                     }
-                    if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < n && chars[i + 1] == QLatin1Char('\n'))))
+                    if (c == '\n' || (c == '\r' && !(i + 1 < n && chars[i + 1] == '\n')))
                         ++line;
                     ++i;
                 }
-                cell = QStringView(chars + start, i - start);
+                cell = QByteArrayView(chars + start, i - start);
                 if (doubled) {
-                    unquoted.push_back(cell.toString().replace(QLatin1String("\"\""), QLatin1String("\"")));
+                    unquoted.push_back(cell.toByteArray().replace("\"\"", "\""));
                     cell = unquoted.back();
                 }
                 if (closed)
@@ -358,7 +381,7 @@ void forEachRecord(const QString &text, QChar sep, std::deque<QString> &unquoted
                 const qsizetype start = i;
                 while (!atLineEnd(i) && chars[i] != sep)
                     ++i;
-                cell = QStringView(chars + start, i - start);
+                cell = QByteArrayView(chars + start, i - start);
             }
             r.cells.append(cell);
             if (i < n && chars[i] == sep)
@@ -366,13 +389,13 @@ void forEachRecord(const QString &text, QChar sep, std::deque<QString> &unquoted
             else
                 more = false;
             if (more && i >= n) {
-                r.cells.append(QStringView());
+                r.cells.append(QByteArrayView());
                 more = false;
             }
         }
-        if (i < n && chars[i] == QLatin1Char('\r'))
+        if (i < n && chars[i] == '\r')
             ++i;
-        if (i < n && chars[i] == QLatin1Char('\n'))
+        if (i < n && chars[i] == '\n')
             ++i;
         ++line;
         if (r.cells.size() == 1 && r.cells[0].trimmed().isEmpty() && r.fault.isEmpty())
@@ -383,32 +406,33 @@ void forEachRecord(const QString &text, QChar sep, std::deque<QString> &unquoted
 }
 
 // The separator of the first line: the character after its first quoted cell, else the
-// one of tab, ";" and "," that it holds most often outside quotes.
-QChar findSeparator(const QString &text)
+// one of tab, ";" and "," that it holds most often outside quotes; 0 for none.
+char findSeparator(QByteArrayView text)
 {
-    const QString candidates = QStringLiteral("\t;,");
+    const char candidates[] = {'\t', ';', ','};
+    auto isCandidate = [&](char c) { return c == '\t' || c == ';' || c == ','; };
     qsizetype i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ')))
+    while (i < text.size() && text[i] == ' ')
         ++i;
-    if (i < text.size() && text[i] == QLatin1Char('"')) {
+    if (i < text.size() && text[i] == '"') {
         for (++i; i < text.size(); ++i) {
-            if (text[i] != QLatin1Char('"'))
+            if (text[i] != '"')
                 continue;
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+            if (i + 1 < text.size() && text[i + 1] == '"') {
                 ++i;
                 continue;
             }
-            if (i + 1 < text.size() && candidates.contains(text[i + 1]))
+            if (i + 1 < text.size() && isCandidate(text[i + 1]))
                 return text[i + 1];
             break;
         }
     }
     int counts[3] = {0, 0, 0};
     bool quoted = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"'))
+    for (const char c : text) {
+        if (c == '"')
             quoted = !quoted;
-        else if (!quoted && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
+        else if (!quoted && (c == '\n' || c == '\r'))
             break;
         else if (!quoted)
             for (int k = 0; k < 3; ++k)
@@ -418,12 +442,18 @@ QChar findSeparator(const QString &text)
     for (int k = 1; k < 3; ++k)
         if (counts[k] > counts[best])
             best = k;
-    return counts[best] > 0 ? candidates[best] : QChar();
+    return counts[best] > 0 ? candidates[best] : 0;
 }
 
-QStringView cellAt(const QList<QStringView> &cells, int column)
+QByteArrayView cellAt(const QList<QByteArrayView> &cells, int column)
 {
-    return column >= 0 && column < cells.size() ? cells[column] : QStringView();
+    return column >= 0 && column < cells.size() ? cells[column] : QByteArrayView();
+}
+
+bool isNumberOrEmpty(QByteArrayView cell)
+{
+    const QByteArrayView t = cell.trimmed();
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void readTypes(EtsEntry &e)
@@ -443,21 +473,30 @@ void readTypes(EtsEntry &e)
     }
 }
 
-EtsExport readCsv(const QString &text, EtsExport result)
+EtsExport readCsv(QByteArrayView bytes, EtsExport result)
 {
-    result.separator = findSeparator(text);
-    if (result.separator.isNull())
+    const char sep = findSeparator(bytes);
+    if (sep == 0)
         throw quv::Error(QStringLiteral("keine ETS-Gruppenadressen: weder XML (GroupAddress-Export) noch CSV mit Tabulator, "
                                         "\";\" oder \",\" als Trennzeichen"));
-    std::deque<QString> unquoted;
+    result.separator = QLatin1Char(sep);
+    const bool utf8 = result.utf8;
+    auto decode = [utf8](QByteArrayView cell) {
+        return utf8 ? QString::fromUtf8(cell) : quv::fromCp1252(cell.data(), cell.size());
+    };
+    std::deque<QByteArray> unquoted;
     bool first = true;
     bool found = false;
     Columns columns;
     // The layout: from the header line, else from the first row that shows one.
-    forEachRecord(text, result.separator, unquoted, [&](const Record &r) {
+    forEachRecord(bytes, sep, unquoted, [&](const Record &r) {
+        QStringList texts;
+        for (QByteArrayView c : r.cells)
+            texts.append(decode(c));
+        const QList<QStringView> cells(texts.cbegin(), texts.cend());
         if (first) {
             first = false;
-            if (const auto header = headerColumns(r.cells)) {
+            if (const auto header = headerColumns(cells)) {
                 result.header = true;
                 result.layout = header->first;
                 columns = header->second;
@@ -466,7 +505,7 @@ EtsExport readCsv(const QString &text, EtsExport result)
             }
         }
         if (r.fault.isEmpty())
-            if (const std::optional<EtsExport::Layout> layout = layoutOfRow(r.cells)) {
+            if (const std::optional<EtsExport::Layout> layout = layoutOfRow(cells)) {
                 result.layout = *layout;
                 columns = defaultColumns(*layout);
                 found = true;
@@ -483,9 +522,20 @@ EtsExport readCsv(const QString &text, EtsExport result)
     const bool threeThree = result.layout == EtsExport::Layout::Csv33;
     const int needed = threeThree ? std::max({columns.numbers[0], columns.numbers[1], columns.numbers[2]}) + 1
                                   : columns.address + 1;
-    result.entries.reserve(text.count(QLatin1Char('\n')) + 1);
+    result.entries.reserve(bytes.count('\n') + 1);
+    // Types and descriptions repeat from row to row: one string each, shared. The keys view
+    // the file's bytes or the unquoted cells, both kept to the end of the reading.
+    QHash<QByteArrayView, QString> texts;
+    auto interned = [&texts, &decode](QByteArrayView cell) {
+        if (cell.isEmpty())
+            return QString();
+        auto it = texts.constFind(cell);
+        if (it == texts.cend())
+            it = texts.insert(cell, decode(cell));
+        return *it;
+    };
     bool header = result.header;
-    forEachRecord(text, result.separator, unquoted, [&](const Record &r) {
+    forEachRecord(bytes, sep, unquoted, [&](const Record &r) {
         if (std::exchange(header, false))
             return true;
         if (!r.fault.isEmpty()) {
@@ -499,22 +549,22 @@ EtsExport readCsv(const QString &text, EtsExport result)
         EtsEntry e;
         e.line = r.line;
         if (threeThree) {
-            const QStringView main = cellAt(r.cells, columns.numbers[0]).trimmed();
-            const QStringView middle = cellAt(r.cells, columns.numbers[1]).trimmed();
-            const QStringView sub = cellAt(r.cells, columns.numbers[2]).trimmed();
+            const QByteArrayView main = cellAt(r.cells, columns.numbers[0]).trimmed();
+            const QByteArrayView middle = cellAt(r.cells, columns.numbers[1]).trimmed();
+            const QByteArrayView sub = cellAt(r.cells, columns.numbers[2]).trimmed();
             if (!isNumberOrEmpty(main) || !isNumberOrEmpty(middle) || !isNumberOrEmpty(sub)) {
                 result.faults.append({r.line, QStringLiteral("Haupt-, Mittel- und Untergruppe sind keine Zahlen: '%1', '%2', '%3'")
-                                                  .arg(main, middle, sub)});
+                                                  .arg(decode(main), decode(middle), decode(sub))});
                 return true;
             }
             if (sub.isEmpty() && !main.isEmpty())
                 return true; // a main or middle group
-            e.addressText = main.toString() + QLatin1Char('/') + middle + QLatin1Char('/') + sub;
+            e.addressText = QLatin1String(main) + QLatin1Char('/') + QLatin1String(middle) + QLatin1Char('/') + QLatin1String(sub);
         } else {
-            const QStringView address = cellAt(r.cells, columns.address).trimmed();
-            if (address.endsWith(QLatin1String("/-")))
+            const QByteArrayView address = cellAt(r.cells, columns.address).trimmed();
+            if (address.endsWith("/-"))
                 return true; // a main or middle group
-            e.addressText = address.toString();
+            e.addressText = decode(address);
         }
         if (e.addressText.isEmpty() || e.addressText == QLatin1String("//")) {
             result.faults.append({r.line, QStringLiteral("keine Adresse")});
@@ -523,12 +573,12 @@ EtsExport readCsv(const QString &text, EtsExport result)
         e.address = parseEtsAddress(e.addressText);
         // The name is the deepest level's (3/1 and 3/3 write it in the column of its level).
         for (int level = 2; level >= 0; --level)
-            if (const QStringView name = cellAt(r.cells, columns.names[size_t(level)]); !name.isEmpty()) {
-                e.name = name.toString();
+            if (const QByteArrayView name = cellAt(r.cells, columns.names[size_t(level)]); !name.isEmpty()) {
+                e.name = decode(name);
                 break;
             }
-        e.description = cellAt(r.cells, columns.description).toString();
-        e.typeText = cellAt(r.cells, columns.type).trimmed().toString();
+        e.description = interned(cellAt(r.cells, columns.description));
+        e.typeText = interned(cellAt(r.cells, columns.type).trimmed());
         readTypes(e);
         result.entries.append(std::move(e));
         return true;
@@ -584,10 +634,13 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
 EtsExport readEtsExport(const QByteArray &bytes)
 {
     EtsExport result;
-    const QString text = decodeText(bytes, &result.utf8);
-    if (text.trimmed().startsWith(QLatin1Char('<')))
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    if (view.trimmed().startsWith('<'))
         return readXml(bytes, result);
-    return readCsv(text, result);
+    result.utf8 = isUtf8(view);
+    return readCsv(view, result);
 }
 
 } // namespace terrava

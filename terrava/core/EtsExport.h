@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 #include <optional>
 
 namespace terrava {
@@ -50,7 +51,7 @@ struct EtsEntry {
     QString name;
     QString description;
     QString typeText;      // as the export writes it, "" for none
-    QList<EtsDatapointType> types; // what of typeText could be read
+    QVarLengthArray<EtsDatapointType, 2> types; // what of typeText could be read
 };
 
 // A row or element of an export that holds no group address the reader could take.
