@@ -4,6 +4,7 @@
 #include "common/Error.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <deque>
@@ -635,6 +636,17 @@ EtsExport readEtsExport(const QByteArray &bytes)
 {
     EtsExport result;
     QByteArrayView view(bytes);
+    // Excel's "Unicode-Text" (a list the planner edited) is UTF-16 with a byte-order mark.
+    const bool littleEndian = view.startsWith("\xFF\xFE");
+    if (littleEndian || view.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QByteArray utf8 = QString(decoder.decode(view.sliced(2))).toUtf8();
+        if (decoder.hasError())
+            throw quv::Error(QStringLiteral("kein gültiger UTF-16-Text"));
+        if (QByteArrayView(utf8).trimmed().startsWith('<'))
+            return readXml(bytes, result);
+        return readCsv(utf8, result);
+    }
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
     if (view.trimmed().startsWith('<'))

@@ -187,4 +187,13 @@ TEST(EtsExport, ValidUtf8IsUtf8AndAnythingElseWindows1252)
     EXPECT_EQ(readEtsExport(header + "\"K\xFC" "che\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("Küche"));
     EXPECT_EQ(readEtsExport(header + "\"K\xC3\xBC" "che\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("Küche"));
     EXPECT_EQ(readEtsExport(header + "\"\x80 \x84\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("€ „"));
+    // Saved again by Excel as "Unicode-Text": UTF-16 with its byte-order mark.
+    const QString text = QStringLiteral("\"Group name\"\t\"Address\"\r\n\"Küche\"\t\"1/0/1\"\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : text)
+        utf16 += char(c.unicode() & 0xff), utf16 += char(c.unicode() >> 8);
+    const EtsExport ets = readEtsExport(utf16);
+    ASSERT_EQ(ets.entries.size(), 1);
+    EXPECT_EQ(ets.entries[0].name, QStringLiteral("Küche"));
+    EXPECT_EQ(ets.entries[0].addressText, QStringLiteral("1/0/1"));
 }
