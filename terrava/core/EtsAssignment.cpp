@@ -146,7 +146,8 @@ size_t foldedKey(QStringView name)
         }
         if (std::exchange(blank, false))
             key = key * 31 + ' ';
-        key = key * 31 + c.toCaseFolded().unicode();
+        const char16_t u = c.unicode();
+        key = key * 31 + (u < 0x80 ? (u >= 'A' && u <= 'Z' ? u + 32 : u) : c.toCaseFolded().unicode());
         any = true;
     }
     return key;

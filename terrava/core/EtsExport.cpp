@@ -523,7 +523,7 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
     const bool threeThree = result.layout == EtsExport::Layout::Csv33;
     const int needed = threeThree ? std::max({columns.numbers[0], columns.numbers[1], columns.numbers[2]}) + 1
                                   : columns.address + 1;
-    result.entries.reserve(bytes.count('\n') + 1);
+    result.entries.reserve(std::count(bytes.begin(), bytes.end(), '\n') + 1);
     // Types and descriptions repeat from row to row: one string each, shared. The keys view
     // the file's bytes or the unquoted cells, both kept to the end of the reading.
     QHash<QByteArrayView, QString> texts;
