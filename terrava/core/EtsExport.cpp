@@ -243,32 +243,38 @@ std::optional<std::pair<EtsExport::Layout, Columns>> headerColumns(const QList<Q
 }
 
 // "1/0/1", "1/0/-", "1/-/-": what a row of the 1/1 and 3/1 layouts holds in its address column.
-bool looksLikeAddress(QStringView cell)
+bool looksLikeAddress(QByteArrayView cell)
 {
-    const QStringView t = cell.trimmed();
+    const QByteArrayView t = cell.trimmed();
     qsizetype at = 0;
-    if (readNumber(t, at, 5) < 0)
+    auto digits = [&] {
+        const qsizetype from = at;
+        while (at < t.size() && at - from < 5 && t[at] >= '0' && t[at] <= '9')
+            ++at;
+        return at > from;
+    };
+    if (!digits())
         return false;
     for (int level = 1; level < 3; ++level) {
-        if (at >= t.size() || t[at] != QLatin1Char('/'))
+        if (at >= t.size() || t[at] != '/')
             return false;
         ++at;
-        if (at < t.size() && t[at] == QLatin1Char('-'))
+        if (at < t.size() && t[at] == '-')
             ++at;
-        else if (readNumber(t, at, 5) < 0)
+        else if (!digits())
             return false;
     }
     return at == t.size();
 }
 
-bool isNumberOrEmpty(QStringView cell)
+bool isNumberOrEmpty(QByteArrayView cell)
 {
-    const QStringView t = cell.trimmed();
-    return std::all_of(t.begin(), t.end(), isDigit);
+    const QByteArrayView t = cell.trimmed();
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The layout of a file without the header line, from a row's contents.
-std::optional<EtsExport::Layout> layoutOfRow(const QList<QStringView> &cells)
+std::optional<EtsExport::Layout> layoutOfRow(const QList<QByteArrayView> &cells)
 {
     if (cells.size() >= 2 && looksLikeAddress(cells[1]))
         return EtsExport::Layout::Csv11;
@@ -451,12 +457,6 @@ QByteArrayView cellAt(const QList<QByteArrayView> &cells, int column)
     return column >= 0 && column < cells.size() ? cells[column] : QByteArrayView();
 }
 
-bool isNumberOrEmpty(QByteArrayView cell)
-{
-    const QByteArrayView t = cell.trimmed();
-    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 void readTypes(EtsEntry &e)
 {
     const QStringView t(e.typeText);
@@ -491,13 +491,12 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
     Columns columns;
     // The layout: from the header line, else from the first row that shows one.
     forEachRecord(bytes, sep, unquoted, [&](const Record &r) {
-        QStringList texts;
-        for (QByteArrayView c : r.cells)
-            texts.append(decode(c));
-        const QList<QStringView> cells(texts.cbegin(), texts.cend());
         if (first) {
             first = false;
-            if (const auto header = headerColumns(cells)) {
+            QStringList texts;
+            for (QByteArrayView c : r.cells)
+                texts.append(decode(c));
+            if (const auto header = headerColumns(QList<QStringView>(texts.cbegin(), texts.cend()))) {
                 result.header = true;
                 result.layout = header->first;
                 columns = header->second;
@@ -506,7 +505,7 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
             }
         }
         if (r.fault.isEmpty())
-            if (const std::optional<EtsExport::Layout> layout = layoutOfRow(cells)) {
+            if (const std::optional<EtsExport::Layout> layout = layoutOfRow(r.cells)) {
                 result.layout = *layout;
                 columns = defaultColumns(*layout);
                 found = true;
