@@ -80,7 +80,7 @@ void EtsMenu::importExport()
             }
     const ConfigImage image = m_window.currentImage();
     const EtsAssignment assignment = assignEtsAddresses(image, *m_export, deviceNameFromBytes(image.nameBytes()));
-    m_preview->show(assignment, name);
+    m_preview->show(assignment, *m_export, name);
     if (m_dialogs.execModal(*m_preview) == QDialog::Accepted && !assignment.refused()) {
         m_window.setCurrentImage(assignment.applied(image));
         m_window.fieldsFromImage();

@@ -56,7 +56,7 @@ EtsPreviewDialog::EtsPreviewDialog(QWidget *parent) : QDialog(parent)
     resize(720, 520);
 }
 
-void EtsPreviewDialog::show(const EtsAssignment &assignment, const QString &exportName)
+void EtsPreviewDialog::show(const EtsAssignment &assignment, const EtsExport &ets, const QString &exportName)
 {
     QList<const EtsAssigned *> changing;
     for (const EtsAssigned &a : assignment.assigned)
@@ -87,6 +87,8 @@ void EtsPreviewDialog::show(const EtsAssignment &assignment, const QString &expo
         lines.append(QStringLiteral("Abgewiesen: ") + r);
     for (const QString &w : assignment.warnings)
         lines.append(QStringLiteral("Warnung: ") + w);
+    for (const EtsRowFault &f : ets.faults)
+        lines.append(QStringLiteral("Zeile %1 nicht lesbar: %2; übergangen").arg(f.line).arg(f.text));
     m_messages->setPlainText(lines.join(QLatin1Char('\n')));
     m_messages->setVisible(!lines.isEmpty());
     m_apply->setEnabled(!assignment.refused());

@@ -13,7 +13,7 @@ namespace terrava {
 
 // What an ETS export would change in the group-address fields, before anything changes:
 // each field that would get another address (its old and new address, the export's name
-// and type), the refusals and the warnings. "Übernehmen" accepts; with a refusal it is
+// and type), the refusals, the warnings and the export's rows that could not be read. "Übernehmen" accepts; with a refusal it is
 // disabled, as quvctl ets import writes nothing then.
 //
 // Object names: "etsPreview", "etsChanges" (the table), "etsMessages", "etsSummary",
@@ -23,8 +23,9 @@ class EtsPreviewDialog : public QDialog {
 public:
     explicit EtsPreviewDialog(QWidget *parent = nullptr);
 
-    // Fills the dialog for an assignment; the export's file name goes into the title line.
-    void show(const EtsAssignment &assignment, const QString &exportName);
+    // Fills the dialog for an assignment from an export; the export's file name goes into
+    // the summary, its rows that could not be read below the warnings.
+    void show(const EtsAssignment &assignment, const EtsExport &ets, const QString &exportName);
 
 private:
     QLabel *m_summary = nullptr;

@@ -103,6 +103,13 @@ TEST_F(EtsWindow, CancelledPreviewChangesNothingAndRefusalsCannotBeApplied)
         QStringLiteral("Abgewiesen: Ch2Bit (Kanal 2 Status 1 Bit): 16/0/1")));
     EXPECT_EQ(value("Ch1Sw1"), 0);
 
+    // A row the reader cannot take is told about too.
+    const QByteArray full = etsfixture::csv(building(), {});
+    importFile(writeFile(dir, "short.csv", full + "\"Kurz\"\r\n"), QDialog::Rejected);
+    EXPECT_TRUE(quvtest::child<QPlainTextEdit>(*form, "etsMessages")->toPlainText().endsWith(
+        QStringLiteral("Zeile %1 nicht lesbar: 1 Spalten, 2 erwartet; übergangen").arg(full.count('\n') + 1)))
+        << quvtest::child<QPlainTextEdit>(*form, "etsMessages")->toPlainText().toStdString();
+
     dialogs.openNames = {writeFile(dir, "nonsense.csv", "kein Export\r\n")};
     quvtest::child<QAction>(*form, "etsImportAction")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
