@@ -482,8 +482,10 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
                                         "\";\" oder \",\" als Trennzeichen"));
     result.separator = QLatin1Char(sep);
     const bool utf8 = result.utf8;
-    auto decode = [utf8](QByteArrayView cell) {
-        return utf8 ? QString::fromUtf8(cell) : quv::fromCp1252(cell.data(), cell.size());
+    // Cell by cell, a U+FEFF at a cell's start is a character of the cell, not a mark.
+    QStringDecoder fromUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    auto decode = [utf8, &fromUtf8](QByteArrayView cell) {
+        return utf8 ? QString(fromUtf8.decode(cell)) : quv::fromCp1252(cell.data(), cell.size());
     };
     std::deque<QByteArray> unquoted;
     bool first = true;
@@ -564,7 +566,7 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
             const QByteArrayView address = cellAt(r.cells, columns.address).trimmed();
             if (address.endsWith("/-"))
                 return true; // a main or middle group
-            e.addressText = decode(address);
+            e.addressText = decode(address).trimmed();
         }
         if (e.addressText.isEmpty() || e.addressText == QLatin1String("//")) {
             result.faults.append({r.line, QStringLiteral("keine Adresse")});
@@ -578,7 +580,7 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
                 break;
             }
         e.description = interned(cellAt(r.cells, columns.description));
-        e.typeText = interned(cellAt(r.cells, columns.type).trimmed());
+        e.typeText = interned(cellAt(r.cells, columns.type).trimmed()).trimmed();
         readTypes(e);
         result.entries.append(std::move(e));
         return true;
@@ -613,6 +615,10 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
         e.typeText = a.value(QLatin1String("DPTs")).toString().trimmed();
         if (e.addressText.isEmpty()) {
             result.faults.append({e.line, QStringLiteral("<GroupAddress> ohne Address")});
+            continue;
+        }
+        if (e.addressText.endsWith(QLatin1String("/-"))) {
+            result.faults.append({e.line, QStringLiteral("<GroupAddress> mit der Adresse einer Gruppe: %1").arg(e.addressText)});
             continue;
         }
         e.address = parseEtsAddress(e.addressText);

@@ -187,6 +187,8 @@ TEST(EtsExport, ValidUtf8IsUtf8AndAnythingElseWindows1252)
     EXPECT_EQ(readEtsExport(header + "\"K\xFC" "che\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("Küche"));
     EXPECT_EQ(readEtsExport(header + "\"K\xC3\xBC" "che\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("Küche"));
     EXPECT_EQ(readEtsExport(header + "\"\x80 \x84\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("€ „"));
+    // A U+FEFF at the start of a cell is the cell's, not a byte-order mark.
+    EXPECT_EQ(readEtsExport(header + "\"\xEF\xBB\xBFKüche\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("\uFEFFKüche"));
     // Saved again by Excel as "Unicode-Text": UTF-16 with its byte-order mark.
     const QString text = QStringLiteral("\"Group name\"\t\"Address\"\r\n\"Küche\"\t\"1/0/1\"\r\n");
     QByteArray utf16("\xFF\xFE");
