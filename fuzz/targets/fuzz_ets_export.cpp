@@ -89,7 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ConfigImage image = assignment.applied(ConfigImage());
     const EtsExport written = readEtsExport(etsExportXml(image, QStringLiteral("Saal")));
     const EtsAssignment back = assignEtsAddresses(ConfigImage(), written, QStringLiteral("Saal"));
-    FUZZ_CHECK(!back.refused() && back.warnings.isEmpty() && back.applied(ConfigImage()) == image,
-               "ets export of the filled fields does not come back into them");
+    const ConfigImage backImage = back.applied(ConfigImage());
+    int differs = -1;
+    for (int slot = 0; slot < ConfigImage::kGroupSlots && differs < 0; ++slot)
+        if (backImage.groupAddress(slot) != image.groupAddress(slot))
+            differs = slot;
+    FUZZ_CHECK(!back.refused() && back.warnings.isEmpty() && differs < 0,
+               "ets export of the filled fields does not come back into them: %s%s slot %d %04x, back %04x",
+               qPrintable(back.refusals.value(0)), qPrintable(back.warnings.value(0)), differs,
+               differs < 0 ? 0 : image.groupAddress(differs), differs < 0 ? 0 : backImage.groupAddress(differs));
     return 0;
 }

@@ -281,6 +281,37 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
         a.before = image.groupAddress(slot) & 0x7fff;
         result.assigned.append(a);
     }
+    // One address on objects of different sizes is a fault of the plan, whichever field is
+    // right: none of them is filled.
+    QHash<int, QList<qsizetype>> byAddress;
+    for (qsizetype i = 0; i < result.assigned.size(); ++i)
+        byAddress[result.assigned[i].address.value32()].append(i);
+    QList<bool> dropped(result.assigned.size(), false);
+    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
+        // In slot order, each address once, at its first field.
+        for (const QList<qsizetype> &fields : std::as_const(byAddress)) {
+            const EtsAssigned &first = result.assigned[fields.front()];
+            if (first.slot != slot)
+                continue;
+            QStringList labels;
+            QStringList sizes;
+            for (qsizetype i : fields) {
+                const QString size = etsFieldType(groupKindOfSlot(result.assigned[i].slot)).size;
+                labels.append(etsFieldLabel(result.assigned[i].slot));
+                if (!sizes.contains(size))
+                    sizes.append(size);
+            }
+            if (sizes.size() < 2)
+                continue;
+            result.refusals.append(QStringLiteral("%1: %2 auf Objekten verschiedener Größe (%3)")
+                                       .arg(labels.join(QStringLiteral(", ")), where(*first.entry), sizes.join(QStringLiteral(", "))));
+            for (qsizetype i : fields)
+                dropped[i] = true;
+        }
+    }
+    for (qsizetype i = result.assigned.size() - 1; i >= 0; --i)
+        if (dropped[i])
+            result.assigned.removeAt(i);
     return result;
 }
 

@@ -133,6 +133,10 @@ TEST(EtsAssignment, RefusalsNameFieldAndAddress)
          "Ch1Sw1 (Kanal 1 Schalten 1): 1/8/1 (Zeile 5, „x“) ist keine Gruppenadresse"},
         {{{QStringLiteral("0/0/0"), QStringLiteral("x"), QStringLiteral("Ch1Sw1"), QStringLiteral("DPST-1-1")}},
          "Ch1Sw1 (Kanal 1 Schalten 1): 0/0/0"},
+        // Each field alone would take it (no type), but a switch and a value on one address
+        // is a fault of the plan.
+        {{{QStringLiteral("1/0/1"), QStringLiteral("x"), QStringLiteral("Ch1Sw1 Ch2Val1"), QString()}},
+         "Ch1Sw1 (Kanal 1 Schalten 1), Ch2Val1 (Kanal 2 Wert 1): 1/0/1 (Zeile 5, „x“) auf Objekten verschiedener Größe (1 Bit, 1 Byte)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.says);
