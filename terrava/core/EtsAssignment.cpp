@@ -287,11 +287,11 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
     for (qsizetype i = 0; i < result.assigned.size(); ++i)
         byAddress[result.assigned[i].address.value32()].append(i);
     QList<bool> dropped(result.assigned.size(), false);
-    for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
-        // In slot order, each address once, at its first field.
-        for (const QList<qsizetype> &fields : std::as_const(byAddress)) {
-            const EtsAssigned &first = result.assigned[fields.front()];
-            if (first.slot != slot)
+    if (byAddress.size() < result.assigned.size())
+        for (qsizetype first = 0; first < result.assigned.size(); ++first) {
+            // In slot order, each address once, at its first field.
+            const QList<qsizetype> &fields = byAddress[result.assigned[first].address.value32()];
+            if (fields.size() < 2 || fields.front() != first)
                 continue;
             QStringList labels;
             QStringList sizes;
@@ -304,11 +304,11 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
             if (sizes.size() < 2)
                 continue;
             result.refusals.append(QStringLiteral("%1: %2 auf Objekten verschiedener Größe (%3)")
-                                       .arg(labels.join(QStringLiteral(", ")), where(*first.entry), sizes.join(QStringLiteral(", "))));
+                                       .arg(labels.join(QStringLiteral(", ")), where(*result.assigned[first].entry),
+                                            sizes.join(QStringLiteral(", "))));
             for (qsizetype i : fields)
                 dropped[i] = true;
         }
-    }
     for (qsizetype i = result.assigned.size() - 1; i >= 0; --i)
         if (dropped[i])
             result.assigned.removeAt(i);
