@@ -28,6 +28,9 @@ QString overview()
         "  history VERZEICHNIS              die datierten Sicherungen und was sich zwischen ihnen änderte\n"
         "  report VERZEICHNIS -o DATEI      Protokoll einer Sicherung als PDF, HTML oder CSV\n"
         "  send ADRESSE BEFEHL...           Direktbefehle an ein Gerät senden (Port 5047)\n"
+        "  ets import|export DATEI.quv ...  Gruppenadressen aus einem ETS-Export übernehmen oder\n"
+        "                                   für die ETS exportieren\n"
+        "  check VERZEICHNIS|DATEI.quv...   Gruppenadressen und Netzwerkfelder einer Anlage prüfen\n"
         "\n"
         "\"quvctl BEFEHL --help\" beschreibt einen Befehl und seine Optionen.\n"
         "\n")
@@ -39,7 +42,7 @@ const std::vector<Command> &commands()
     static const std::vector<Command> table{
         searchCommand(), getCommand(),    putCommand(),   showCommand(),    diffCommand(), exportCommand(),
         importCommand(), flashCommand(), backupCommand(), restoreCommand(), sendCommand(),
-        historyCommand(), reportCommand(),
+        historyCommand(), reportCommand(), etsCommand(), checkCommand(),
     };
     return table;
 }

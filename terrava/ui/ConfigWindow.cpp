@@ -17,6 +17,7 @@
 #include "terrava/core/ConfigLayout.h"
 #include "terrava/core/ImageCodec.h"
 #include "terrava/ui/ConfigPrint.h"
+#include "terrava/ui/EtsMenu.h"
 #include "terrava/ui/Glyphs.h"
 #include "terrava/ui/InfoDialog.h"
 #include "terrava/ui/IpChangeQuestion.h"
@@ -137,6 +138,7 @@ void ConfigWindow::buildMenu()
     printAction->setShortcut(QKeySequence::Print);
     QAction *quitAction = file->addAction(QStringLiteral("Beenden"));
     quitAction->setObjectName(QStringLiteral("quitAction"));
+    new EtsMenu(*this, *file, quitAction, m_dialogs);
     QMenu *info = menuBar()->addMenu(QStringLiteral("Info"));
     QAction *infoAction = info->addAction(QStringLiteral("Info..."));
     infoAction->setObjectName(QStringLiteral("infoAction"));

@@ -67,7 +67,7 @@ TEST(QuvctlUsage, WrongCallsEndWithUsageCodeAndSayWhy)
 
 TEST(QuvctlUsage, EveryCommandHasHelpWithItsCallAndTheExitCodes)
 {
-    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "diff", "flash", "backup", "restore", "send", "history", "report"};
+    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "diff", "flash", "backup", "restore", "send", "history", "report", "ets", "check"};
     for (const char *command : commands) {
         SCOPED_TRACE(command);
         // Help wins over everything else on the line, a missing address included.

@@ -1013,23 +1013,37 @@ TEST_F(QuvctlE2E, FlashTakesOnlyAUnitsOwnAcknowledgementsOfBlocksSent)
     EXPECT_FALSE(lineOf(pair.out, "192.168.001.251").contains(QStringLiteral("Update erfolgreich")));
     EXPECT_TRUE(pair.out.contains(kAdvice)) << pair.out.toStdString();
 
+    // .252's copy leaves the unit right after its original. Mostly it is waiting in the
+    // socket when block 3 leaves, and is refused; on a busy machine it may come in only
+    // after that send, and then it cannot be told from the acknowledgement of block 3 (the
+    // acknowledgements carry no number): block 4 leaves early, every later block follows,
+    // and the unit holds all six blocks when the start command comes. So: refused, or an
+    // update that the unit really took whole, never a success the unit did not have.
     const struct {
         const char *unit;
         const char *line;
         const char *why;
+        bool mayBeWholeWhenLate;
     } alone[] = {
         {"192.168.1.252", "192.168.001.252",
-         "Antwort außer der Reihe von 192.168.1.252: Block-Bestätigung, die ankam, bevor Block 3 gesendet war"},
+         "Antwort außer der Reihe von 192.168.1.252: Block-Bestätigung, die ankam, bevor Block 3 gesendet war", true},
         {"192.168.1.253", "192.168.001.253",
-         "Antwort außer der Reihe von 192.168.1.253: eine Block-Bestätigung mehr, als Blöcke gesendet wurden (6)"},
+         "Antwort außer der Reihe von 192.168.1.253: eine Block-Bestätigung mehr, als Blöcke gesendet wurden (6)", false},
     };
     for (const auto &c : alone) {
         SCOPED_TRACE(c.unit);
+        const int updatesBefore = deviceState(QLatin1String(c.unit)).value(QStringLiteral("firmwareUpdates")).toInt();
         const Outcome r = quvctl({QStringLiteral("flash"), path("fw.fir"), QLatin1String(c.unit), QStringLiteral("--timeout"),
                                   QStringLiteral("1500")});
+        EXPECT_FALSE(r.out.contains(kAdvice)) << "one unit at a time needs no advice";
+        const int updates = deviceState(QLatin1String(c.unit)).value(QStringLiteral("firmwareUpdates")).toInt();
+        if (c.mayBeWholeWhenLate && r.code == 0) {
+            EXPECT_TRUE(lineOf(r.out, c.line).contains(QStringLiteral("Update erfolgreich"))) << r.out.toStdString();
+            EXPECT_EQ(updates, updatesBefore + 1) << "a success the unit did not take whole";
+            continue;
+        }
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(lineOf(r.out, c.line).contains(QString::fromUtf8(c.why))) << r.out.toStdString();
-        EXPECT_FALSE(r.out.contains(kAdvice)) << "one unit at a time needs no advice";
     }
 }
 
