@@ -998,8 +998,10 @@ TEST_F(QuvctlE2E, ParallelRestoreTakesNoAcknowledgementBeforeTheUnitIsReady)
     EXPECT_EQ(deviceState(QStringLiteral("192.168.1.251")).value(QStringLiteral("configurationUploads")).toInt(), 0);
 }
 
-// Six blocks each. .250 acknowledges from .251's address and .251 loses its last
-// acknowledgement (in parallel); alone, .252 doubles its second acknowledgement and loses
+// Six blocks each. .250 acknowledges from .251's address while .251's ready reply is late,
+// and .251 loses its last acknowledgement (in parallel). (Acknowledgements carry no block
+// number: one that comes from another unit while a block of .251's is under way cannot be
+// told from .251's own, so the row holds .251 back until .250's first one has come.) alone, .252 doubles its second acknowledgement and loses
 // its last; .253 sends a copy of its second one 50 ms later, all others as they should be.
 TEST_F(QuvctlE2E, FlashTakesOnlyAUnitsOwnAcknowledgementsOfBlocksSent)
 {
