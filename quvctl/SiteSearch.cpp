@@ -3,7 +3,8 @@
 #include "devicelink/SearchNotes.h"
 #include "devicelink/SilenceTexts.h"
 #include "quvctl/SearchLink.h"
-#include "quvctl/jobs/JobBatch.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
 
 namespace quvctl {
 

@@ -8,8 +8,9 @@
 #include "quvctl/BackupRuns.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
-#include "quvctl/jobs/DownloadJob.h"
-#include "quvctl/jobs/JobBatch.h"
+#include "terrava/core/DownloadJob.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
 #include "terrava/core/ConfigExchange.h"
 
 #include <QDateTime>
@@ -21,6 +22,8 @@
 #include <memory>
 
 namespace quvctl {
+
+using terrava::DownloadJob;
 
 namespace {
 
@@ -154,7 +157,7 @@ int backup(const CommandContext &context)
         job->setStatedAddressRequired(true);
         batchJobs.push_back(job);
         QObject::connect(job, &DeviceJob::finished, [&, i, job] {
-            if (!job->result().ok) {
+            if (!job->result().ok()) {
                 report(i, false, job->result().text);
                 return;
             }
@@ -176,7 +179,7 @@ int backup(const CommandContext &context)
         report(i, false, QStringLiteral("mehrere Geräte unter dieser Adresse"));
     if (!batchJobs.empty()) {
         JobBatch batch(options, parallel);
-        batch.open();
+        openBatch(batch);
         batch.run(batchJobs);
     }
     writer.waitForAll();

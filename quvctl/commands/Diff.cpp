@@ -7,8 +7,9 @@
 #include "quvctl/Files.h"
 #include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
-#include "quvctl/jobs/DownloadJob.h"
-#include "quvctl/jobs/JobBatch.h"
+#include "terrava/core/DownloadJob.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
 #include "terrava/core/ConfigExchange.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <optional>
 
 namespace quvctl {
+
+using terrava::DownloadJob;
 
 namespace {
 
@@ -204,7 +207,7 @@ int diff(const CommandContext &context)
         if (!args.has(QStringLiteral("force")))
             units.refuseDoubled(named);
         JobBatch batch(options, 1);
-        batch.open();
+        openBatch(batch);
         // One device after the other: the first that fails ends the command.
         for (int i = 0; i < 2; ++i) {
             if (!devices[i])
@@ -213,8 +216,8 @@ int diff(const CommandContext &context)
             download.setSilenceNote(units.silenceNote(devices[i]->address));
             batch.run({&download});
             const DeviceJob::Result &result = download.result();
-            if (!result.ok)
-                throw forDevice(*devices[i], Failure(result.code, result.text));
+            if (!result.ok())
+                throw forDevice(*devices[i], jobFailure(result));
             if (download.replyLength() < terrava::ConfigExchange::kFullReplyLength)
                 note(context.console, QStringLiteral("%1: die Antwort hatte nur %2 Bytes; die fehlenden Bytes der "
                                                      "Konfiguration sind 0")

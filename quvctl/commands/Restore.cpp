@@ -8,9 +8,10 @@
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
-#include "quvctl/jobs/DownloadJob.h"
-#include "quvctl/jobs/JobBatch.h"
-#include "quvctl/jobs/UploadJob.h"
+#include "terrava/core/DownloadJob.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
+#include "terrava/core/UploadJob.h"
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/ImageCodec.h"
 
@@ -21,6 +22,9 @@
 #include <optional>
 
 namespace quvctl {
+
+using terrava::DownloadJob;
+using terrava::UploadJob;
 
 namespace {
 
@@ -304,7 +308,7 @@ int restore(const CommandContext &context)
             job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
             QObject::connect(job, &DeviceJob::finished, [&, job, refused] {
                 // A refused unit is counted as failed already.
-                if (!job->result().ok) {
+                if (!job->result().ok()) {
                     line(unit, job->result().text);
                     failed += refused ? 0 : 1;
                     return;
@@ -334,14 +338,14 @@ int restore(const CommandContext &context)
         job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
         QObject::connect(job, &DeviceJob::finished, [&, job] {
             QString text = job->result().text;
-            if (job->result().ok)
+            if (job->result().ok())
                 text = verify ? QStringLiteral("Konfiguration aus %1 gesendet, Prüfung bestanden").arg(unit.file)
                               : QStringLiteral("Konfiguration aus %1 gesendet").arg(unit.file);
             else if (job->ipChangeRefused())
                 text = QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus); mit "
                                       "--change-ip bestätigen; es wurde nichts gesendet.")
                            .arg(job->fields().ipAddress);
-            if (!job->result().ok)
+            if (!job->result().ok())
                 ++failed;
             line(unit, text);
         });
@@ -350,7 +354,7 @@ int restore(const CommandContext &context)
     }
     if (!batchJobs.empty()) {
         JobBatch batch(options, parallel);
-        batch.open();
+        openBatch(batch);
         batch.run(batchJobs);
     }
     batchSummary(console, qsizetype(units.size()), failed,

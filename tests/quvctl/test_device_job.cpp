@@ -2,13 +2,28 @@
 // silence and with a refused send, never with a check that failed.
 #include "common/Error.h"
 #include "devicelink/DeviceLink.h"
-#include "quvctl/jobs/DeviceJob.h"
-#include "quvctl/jobs/JobBatch.h"
+#include "devicelink/jobs/DeviceJob.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
+#include "quvflash/core/FirmwareFile.h"
+#include "quvflash/core/FlashJob.h"
+#include "terrava/core/ConfigExchange.h"
+#include "terrava/core/DownloadJob.h"
+#include "terrava/core/UploadJob.h"
+#include "tests/quvctl/CliSupport.h"
+#include "tests/quvflash/FirmwareFiles.h"
 #include "tests/support/Pump.h"
 
+#include <QTimer>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 
-using namespace quvctl;
+using devicelink::DeviceAddress;
+using devicelink::DeviceJob;
+using quvflash::FlashJob;
+using terrava::DownloadJob;
+using terrava::UploadJob;
+using JobKind = devicelink::DeviceJob::Result::Kind;
 
 namespace {
 
@@ -18,7 +33,10 @@ enum class Ending { Silence, CheckFails, SendRefused };
 // its first send refused by the system.
 class ProbeJob : public DeviceJob {
 public:
-    explicit ProbeJob(Ending ending) : DeviceJob(parseDeviceAddress(QStringLiteral("192.168.50.209"))), m_ending(ending) {}
+    explicit ProbeJob(Ending ending)
+        : DeviceJob(DeviceAddress::fromAddress(QHostAddress(QStringLiteral("192.168.50.209")))), m_ending(ending)
+    {
+    }
 
 protected:
     void begin(devicelink::DeviceLink &link) override
@@ -29,7 +47,7 @@ protected:
             link.gate().request();
             break;
         case Ending::CheckFails:
-            fail(QStringLiteral("Prüfung fehlgeschlagen: 1 Bytes weichen ab: 7"));
+            fail(QStringLiteral("Prüfung fehlgeschlagen: 1 Bytes weichen ab: 7"), Result::Kind::CheckFailed);
             break;
         case Ending::SendRefused:
             throw quv::Error(QStringLiteral("Socket-Fehler # 101: Netzwerk ist nicht erreichbar"));
@@ -50,16 +68,16 @@ TEST(DeviceJobNote, SilenceAndARefusedSendCarryTheNoteACheckDoesNot)
         Ending ending;
         QString note;
         QString text;
-        ExitCode code;
+        JobKind kind;
     } cases[] = {
         {"silence", Ending::Silence, note, QStringLiteral("keine Antwort auf die Download-Anfrage innerhalb 100 ms; ") + note,
-         ExitDevice},
+         JobKind::FellSilent},
         {"silence, unit in the adapter's network", Ending::Silence, QString(),
-         QStringLiteral("keine Antwort auf die Download-Anfrage innerhalb 100 ms"), ExitDevice},
+         QStringLiteral("keine Antwort auf die Download-Anfrage innerhalb 100 ms"), JobKind::FellSilent},
         {"refused send", Ending::SendRefused, note,
-         QStringLiteral("Socket-Fehler # 101: Netzwerk ist nicht erreichbar; ") + note, ExitNetwork},
+         QStringLiteral("Socket-Fehler # 101: Netzwerk ist nicht erreichbar; ") + note, JobKind::SendRefused},
         {"a check that failed", Ending::CheckFails, note, QStringLiteral("Prüfung fehlgeschlagen: 1 Bytes weichen ab: 7"),
-         ExitDevice},
+         JobKind::CheckFailed},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,9 +86,9 @@ TEST(DeviceJobNote, SilenceAndARefusedSendCarryTheNoteACheckDoesNot)
         job.setSilenceNote(c.note);
         job.start(link);
         ASSERT_TRUE(quvtest::pumpUntil([&] { return job.isFinished(); }, 3000));
-        EXPECT_FALSE(job.result().ok);
+        EXPECT_FALSE(job.result().ok());
         EXPECT_EQ(job.result().text.toStdString(), c.text.toStdString());
-        EXPECT_EQ(job.result().code, c.code);
+        EXPECT_EQ(job.result().kind, c.kind);
         job.release();
     }
 }
@@ -80,17 +98,6 @@ TEST(DeviceJobNote, SilenceAndARefusedSendCarryTheNoteACheckDoesNot)
 // link of the job's own. A reply that the job's step does not await, a second one, and
 // one that came in before the datagram it would answer left fail the unit and name the
 // sender; the same exchange answered in order succeeds, after the gate has closed.
-
-#include "quvctl/jobs/DownloadJob.h"
-#include "quvctl/jobs/FlashJob.h"
-#include "quvctl/jobs/UploadJob.h"
-#include "quvflash/core/FirmwareFile.h"
-#include "terrava/core/ConfigExchange.h"
-#include "tests/quvctl/CliSupport.h"
-#include "tests/quvflash/FirmwareFiles.h"
-
-#include <QTimer>
-#include <QUdpSocket>
 
 namespace {
 
@@ -247,7 +254,7 @@ TEST(DeviceJobReplies, OnlyTheAwaitedReplyCountsAndAnyOtherFailsTheUnit)
         devicelink::DeviceLink link(kInterval, devicelink::LinkSettings{0, unit.port(), kStandIn});
         link.setSelection([] { return kStandIn; });
         link.open();
-        const DeviceAddress device = parseDeviceAddress(kStandIn.toString());
+        const DeviceAddress device = DeviceAddress::fromAddress(kStandIn);
         std::unique_ptr<DeviceJob> job;
         switch (c.kind) {
         case Kind::Download:
@@ -277,11 +284,11 @@ TEST(DeviceJobReplies, OnlyTheAwaitedReplyCountsAndAnyOtherFailsTheUnit)
         quvtest::pumpFor(60); // what the unit was still sent
         job->release();
         if (c.text) {
-            EXPECT_FALSE(job->result().ok);
+            EXPECT_FALSE(job->result().ok());
             EXPECT_EQ(job->result().text.toStdString(), c.text);
-            EXPECT_TRUE(job->result().outOfOrder || c.kind == Kind::UploadVerify);
+            EXPECT_TRUE(job->result().kind == JobKind::OutOfOrder || c.kind == Kind::UploadVerify);
         } else {
-            EXPECT_TRUE(job->result().ok) << job->result().text.toStdString();
+            EXPECT_TRUE(job->result().ok()) << job->result().text.toStdString();
             // The job listened out its gate after the last reply.
             EXPECT_GE(job->result().elapsedMs, kInterval - 20);
         }
@@ -301,7 +308,7 @@ TEST(DeviceJobReplies, AParallelRunNamesTheUnitsToRunOneAtATime)
     unit.script = unitScript(doubled, counts, kDownload);
     devicelink::DeviceLink link(kInterval, devicelink::LinkSettings{0, unit.port(), kStandIn});
     link.setSelection([] { return kStandIn; });
-    DownloadJob job(parseDeviceAddress(kStandIn.toString()));
+    DownloadJob job(DeviceAddress::fromAddress(kStandIn));
     job.start(link);
     ASSERT_TRUE(quvtest::pumpUntil([&] { return job.isFinished(); }, 5000));
     job.release();
@@ -310,8 +317,8 @@ TEST(DeviceJobReplies, AParallelRunNamesTheUnitsToRunOneAtATime)
     other.start(otherLink);
     other.release();
     const std::vector<DeviceJob *> jobs{&job, &other};
-    EXPECT_EQ(parallelAdvice(jobs, 2).toStdString(),
+    EXPECT_EQ(quvctl::parallelAdvice(jobs, 2).toStdString(),
               "Antworten außer der Reihe bei 127.0.0.1: mehrere Geräte zugleich können einander stören; diese Geräte "
               "mit --parallel 1 erneut bearbeiten\n");
-    EXPECT_TRUE(parallelAdvice(jobs, 1).isEmpty());
+    EXPECT_TRUE(quvctl::parallelAdvice(jobs, 1).isEmpty());
 }

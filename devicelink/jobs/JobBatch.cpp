@@ -1,12 +1,9 @@
-#include "quvctl/jobs/JobBatch.h"
+#include "devicelink/jobs/JobBatch.h"
 
-#include "common/Error.h"
 #include "devicelink/DeviceLink.h"
-#include "quvctl/Failure.h"
-#include "quvctl/jobs/DeviceJob.h"
+#include "devicelink/jobs/DeviceJob.h"
 
 #include <QEventLoop>
-#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 
@@ -14,7 +11,7 @@
 #include <windows.h>
 #endif
 
-namespace quvctl {
+namespace devicelink {
 
 namespace {
 
@@ -69,11 +66,7 @@ JobBatch::~JobBatch()
 
 void JobBatch::open()
 {
-    try {
-        m_router.open();
-    } catch (const quv::Error &e) {
-        throw Failure(ExitNetwork, e.text());
-    }
+    m_router.open();
 }
 
 void JobBatch::run(const std::vector<DeviceJob *> &jobs)
@@ -154,34 +147,6 @@ void JobBatch::finished(Running *running)
     });
 }
 
-QString parallelAdvice(const std::vector<DeviceJob *> &jobs, int parallel)
-{
-    if (parallel <= 1)
-        return QString();
-    QStringList units;
-    for (const DeviceJob *job : jobs)
-        if (job->isFinished() && job->result().outOfOrder)
-            units << job->device().address.toString();
-    if (units.isEmpty())
-        return QString();
-    return QStringLiteral("Antworten außer der Reihe bei %1: mehrere Geräte zugleich können einander stören; "
-                          "diese Geräte mit --parallel 1 erneut bearbeiten\n")
-        .arg(units.join(QStringLiteral(", ")));
-}
-
-QString outOfOrderHelp()
-{
-    return QStringLiteral(
-        "Eine Antwort zählt nur, wenn der Ablauf sie gerade erwartet: als Antwort auf das Datagramm,\n"
-        "das zuletzt an das Gerät ging, und nur, wenn sie nach dessen Senden ankam. Jede andere\n"
-        "(eine zweite Antwort, eine Bestätigung vor dem Paket oder für keinen ausstehenden Block,\n"
-        "die Antwort eines anderen Geräts von dieser Adresse) lässt das Gerät scheitern:\n"
-        "\"Antwort außer der Reihe von ADRESSE: …\". Mit --parallel N hört jedes Gerät nach\n"
-        "seinem letzten Schritt noch die Wartezeit lang weiter (ein Firmware-Update auch einzeln);\n"
-        "die letzte Zeile nennt Geräte, die an solchen Antworten scheiterten, für einen Lauf mit\n"
-        "--parallel 1.\n");
-}
-
 std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devices)
 {
     std::vector<DeviceAddress> once;
@@ -191,4 +156,4 @@ std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devi
     return once;
 }
 
-} // namespace quvctl
+} // namespace devicelink

@@ -1,20 +1,20 @@
-#include "quvctl/jobs/DownloadJob.h"
+#include "terrava/core/DownloadJob.h"
 
 #include "devicelink/DeviceLink.h"
 #include "devicelink/Keywords.h"
 #include "terrava/core/ConfigExchange.h"
 
-namespace quvctl {
+namespace terrava {
 
-DownloadJob::DownloadJob(const DeviceAddress &device, QObject *parent) : DeviceJob(device, parent) {}
+DownloadJob::DownloadJob(const devicelink::DeviceAddress &device, QObject *parent) : DeviceJob(device, parent) {}
 
 QString DownloadJob::otherStatedAddress() const
 {
     // Without its address bytes a reply states nothing (they read as zero).
-    constexpr int kAddressEnd = terrava::ConfigExchange::kImageOffsetInReply + terrava::ConfigImage::kIpAddressOffset + 4;
+    constexpr int kAddressEnd = ConfigExchange::kImageOffsetInReply + ConfigImage::kIpAddressOffset + 4;
     if (m_replyLength < kAddressEnd || (m_image.dhcp() & 1) != 0)
         return QString();
-    const terrava::IpOctets octets = m_image.ipAddress();
+    const IpOctets octets = m_image.ipAddress();
     const QHostAddress stated(quint32(octets[0]) << 24 | quint32(octets[1]) << 16 | quint32(octets[2]) << 8
                               | quint32(octets[3]));
     if (stated.isEqual(device().address, QHostAddress::TolerantConversion))
@@ -25,7 +25,7 @@ QString DownloadJob::otherStatedAddress() const
 
 void DownloadJob::begin(devicelink::DeviceLink &link)
 {
-    auto *exchange = new terrava::ConfigExchange(link);
+    auto *exchange = new ConfigExchange(link);
     m_exchange.reset(exchange);
     exchange->setReplyCheck([this](const devicelink::Reply &reply) {
         if (isFinished())
@@ -38,8 +38,8 @@ void DownloadJob::begin(devicelink::DeviceLink &link)
             return refuse(reply, QStringLiteral("Download-Antwort, die vor der Download-Anfrage ankam"));
         return true;
     });
-    connect(exchange, &terrava::ConfigExchange::imageReceived, this,
-            [this](const terrava::ConfigImage &image, qsizetype length) {
+    connect(exchange, &ConfigExchange::imageReceived, this,
+            [this](const ConfigImage &image, qsizetype length) {
                 m_image = image;
                 m_replyLength = length;
                 const QString other = otherStatedAddress();
@@ -54,4 +54,4 @@ void DownloadJob::begin(devicelink::DeviceLink &link)
     exchange->download(device().address);
 }
 
-} // namespace quvctl
+} // namespace terrava

@@ -1,11 +1,11 @@
-#include "quvctl/jobs/DeviceJob.h"
+#include "devicelink/jobs/DeviceJob.h"
 
 #include "common/Error.h"
 #include "devicelink/DeviceLink.h"
 #include "devicelink/Keywords.h"
-#include "quvctl/LinkOptions.h"
+#include "devicelink/SilenceTexts.h"
 
-namespace quvctl {
+namespace devicelink {
 
 DeviceJob::DeviceJob(const DeviceAddress &device, QObject *parent) : QObject(parent), m_device(device) {}
 
@@ -15,7 +15,7 @@ void DeviceJob::start(devicelink::DeviceLink &link)
 {
     m_link = &link;
     m_clock.start();
-    link.setReplyErrorHandler([this](const QString &text) { fail(text, ExitNetwork); });
+    link.setReplyErrorHandler([this](const QString &text) { fail(text, Result::Kind::SendRefused); });
     connect(&link, &devicelink::DeviceLink::gateClosed, this, [this] {
         if (m_finished)
             return;
@@ -23,16 +23,12 @@ void DeviceJob::start(devicelink::DeviceLink &link)
             succeed(m_settledText);
             return;
         }
-        m_fallingSilent = true;
         fellSilent();
-        m_fallingSilent = false;
     });
     try {
         begin(link);
-    } catch (const Failure &f) {
-        fail(f.text(), f.code());
     } catch (const quv::Error &e) {
-        fail(e.text(), ExitNetwork);
+        fail(e.text(), Result::Kind::SendRefused);
     }
 }
 
@@ -48,7 +44,7 @@ void DeviceJob::release()
 
 void DeviceJob::fellSilent()
 {
-    fail(silenceText());
+    fail(silenceText(), Result::Kind::FellSilent);
 }
 
 void DeviceJob::await(QByteArrayView keyword, const QString &detail)
@@ -59,7 +55,7 @@ void DeviceJob::await(QByteArrayView keyword, const QString &detail)
 
 QString DeviceJob::silenceText() const
 {
-    return noAnswerText(m_awaited, m_awaitedDetail, intervalMs());
+    return devicelink::noAnswerText(m_awaited, m_awaitedDetail, intervalMs());
 }
 
 int DeviceJob::intervalMs() const
@@ -69,12 +65,12 @@ int DeviceJob::intervalMs() const
 
 void DeviceJob::succeed(const QString &text)
 {
-    end(true, text, ExitOk);
+    end(Result::Kind::Done, text);
 }
 
-void DeviceJob::fail(const QString &text, ExitCode code)
+void DeviceJob::fail(const QString &text, Result::Kind kind)
 {
-    end(false, text, code);
+    end(kind, text);
 }
 
 bool DeviceJob::refuse(const devicelink::Reply &reply, const QString &what)
@@ -87,8 +83,7 @@ void DeviceJob::failOutOfOrder(const QString &text)
 {
     if (m_finished)
         return;
-    m_outOfOrder = true;
-    fail(text);
+    fail(text, Result::Kind::OutOfOrder);
 }
 
 QString DeviceJob::replyName(const devicelink::Reply &reply)
@@ -126,26 +121,28 @@ void DeviceJob::endListening()
         succeed(m_settledText);
 }
 
-void DeviceJob::end(bool ok, const QString &text, ExitCode code)
+void DeviceJob::end(Result::Kind kind, const QString &text)
 {
     if (m_finished)
         return;
     m_finished = true;
-    m_result.ok = ok;
+    const bool ok = kind == Result::Kind::Done;
+    m_result.kind = kind;
     m_result.text = ok ? text : failureText(text);
-    if (!ok && code == ExitDevice && m_otherSenders) {
+    // A unit heard from elsewhere may be the one that looked silent or answered wrong.
+    const bool heardFrom = kind == Result::Kind::FellSilent || kind == Result::Kind::OutOfOrder
+        || kind == Result::Kind::CheckFailed;
+    if (heardFrom && m_otherSenders) {
         QStringList senders;
         for (const QHostAddress &sender : m_otherSenders())
             senders << sender.toString();
         if (!senders.isEmpty())
             m_result.text += QStringLiteral("; Antworten kamen von %1").arg(senders.join(QStringLiteral(", ")));
     }
-    if (!ok && (m_fallingSilent || code == ExitNetwork) && !m_silenceNote.isEmpty())
+    if ((kind == Result::Kind::FellSilent || kind == Result::Kind::SendRefused) && !m_silenceNote.isEmpty())
         m_result.text += QStringLiteral("; ") + m_silenceNote;
-    m_result.code = code;
-    m_result.outOfOrder = !ok && m_outOfOrder;
     m_result.elapsedMs = m_clock.elapsed();
     Q_EMIT finished();
 }
 
-} // namespace quvctl
+} // namespace devicelink

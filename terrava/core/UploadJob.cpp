@@ -1,14 +1,14 @@
-#include "quvctl/jobs/UploadJob.h"
+#include "terrava/core/UploadJob.h"
 
 #include "devicelink/DeviceLink.h"
 #include "devicelink/Keywords.h"
-#include "quvctl/ConfigDiff.h"
+#include "terrava/core/ImageOffsets.h"
 #include "terrava/core/ConfigExchange.h"
 
-namespace quvctl {
+namespace terrava {
 
-UploadJob::UploadJob(const DeviceAddress &device, const terrava::ConfigImage &image,
-                     const terrava::WindowValues &fields, bool changeIp, bool verify, QObject *parent)
+UploadJob::UploadJob(const devicelink::DeviceAddress &device, const ConfigImage &image,
+                     const WindowValues &fields, bool changeIp, bool verify, QObject *parent)
     : DeviceJob(device, parent), m_image(image), m_fields(fields), m_changeIp(changeIp), m_verify(verify)
 {
 }
@@ -45,14 +45,14 @@ bool UploadJob::admit(const devicelink::Reply &reply)
 
 void UploadJob::begin(devicelink::DeviceLink &link)
 {
-    auto *exchange = new terrava::ConfigExchange(link);
+    auto *exchange = new ConfigExchange(link);
     m_exchange.reset(exchange);
     exchange->setReplyCheck([this](const devicelink::Reply &reply) { return admit(reply); });
-    connect(exchange, &terrava::ConfigExchange::packetSent, this, [this] {
+    connect(exchange, &ConfigExchange::packetSent, this, [this] {
         m_packetSent = true;
         await(devicelink::kQuvUploadAck);
     });
-    connect(exchange, &terrava::ConfigExchange::startSent, this, [this, exchange] {
+    connect(exchange, &ConfigExchange::startSent, this, [this, exchange] {
         Q_EMIT uploaded();
         if (!m_verify) {
             settle(QString());
@@ -62,19 +62,21 @@ void UploadJob::begin(devicelink::DeviceLink &link)
         await(devicelink::kQuvDownloadAck);
         exchange->download(device().address);
     });
-    connect(exchange, &terrava::ConfigExchange::imageReceived, this,
-            [this](const terrava::ConfigImage &image, qsizetype length) {
+    connect(exchange, &ConfigExchange::imageReceived, this,
+            [this](const ConfigImage &image, qsizetype length) {
                 m_checkFailed = true;
                 // Bytes the reply lacks read as zero and might match a zero in the file.
-                if (length < terrava::ConfigExchange::kFullReplyLength) {
-                    fail(QStringLiteral("Prüfung fehlgeschlagen: unvollständige Antwort, %1 Bytes").arg(length));
+                if (length < ConfigExchange::kFullReplyLength) {
+                    fail(QStringLiteral("Prüfung fehlgeschlagen: unvollständige Antwort, %1 Bytes").arg(length),
+                         Result::Kind::CheckFailed);
                     return;
                 }
                 m_differing = differingOffsets(m_image, image);
                 if (!m_differing.isEmpty()) {
                     fail(QStringLiteral("Prüfung fehlgeschlagen: %1 Bytes weichen ab: %2")
                              .arg(m_differing.size())
-                             .arg(describeOffsets(m_differing)));
+                             .arg(describeOffsets(m_differing)),
+                         Result::Kind::CheckFailed);
                     return;
                 }
                 m_checkFailed = false;
@@ -86,8 +88,11 @@ void UploadJob::begin(devicelink::DeviceLink &link)
                                        [changeIp] { return changeIp; });
     if (!sent) {
         m_ipChangeRefused = true;
-        fail(QString(), ExitUsage);
+        fail(QStringLiteral("die Konfiguration setzt die IP-Adresse %1 (DHCP aus), die Änderung ist nicht bestätigt; "
+                            "es wurde nichts gesendet")
+                 .arg(m_fields.ipAddress),
+             Result::Kind::Unconfirmed);
     }
 }
 
-} // namespace quvctl
+} // namespace terrava

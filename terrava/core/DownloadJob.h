@@ -1,22 +1,22 @@
 #pragma once
 
-#include "quvctl/jobs/DeviceJob.h"
+#include "devicelink/jobs/DeviceJob.h"
 #include "terrava/core/ConfigImage.h"
 
-namespace quvctl {
+namespace terrava {
 
 // "QUV_DOWNLOAD_REQ" and the image of the reply "QUV_DOWNLOAD_ACK", through the
 // configuration program's exchange. It ends once the gate has closed after the reply: a
 // second reply meanwhile, a reply that came in before the request left, and any upload
 // reply fail it.
-class DownloadJob : public DeviceJob {
+class DownloadJob : public devicelink::DeviceJob {
     Q_OBJECT
 public:
-    explicit DownloadJob(const DeviceAddress &device, QObject *parent = nullptr);
+    explicit DownloadJob(const devicelink::DeviceAddress &device, QObject *parent = nullptr);
 
     // Once finished with success: the image (bytes the reply lacks read as zero) and the
     // reply's length.
-    const terrava::ConfigImage &image() const { return m_image; }
+    const ConfigImage &image() const { return m_image; }
     qsizetype replyLength() const { return m_replyLength; }
     // When the image states, with DHCP off, another address than the one asked: a note
     // naming both ("die Konfiguration nennt 192.168.1.250 als Adresse (DHCP aus), gefragt
@@ -30,9 +30,9 @@ protected:
     void begin(devicelink::DeviceLink &link) override;
 
 private:
-    terrava::ConfigImage m_image;
+    ConfigImage m_image;
     qsizetype m_replyLength = 0;
     bool m_statedAddressRequired = false;
 };
 
-} // namespace quvctl
+} // namespace terrava

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quvctl/jobs/DeviceJob.h"
+#include "devicelink/jobs/DeviceJob.h"
 
 #include <QElapsedTimer>
 
@@ -9,11 +9,9 @@ struct Reply;
 }
 
 namespace quvflash {
+
 class FirmwareFile;
 class UpdateSession;
-}
-
-namespace quvctl {
 
 // The firmware update of one device through the updater's session: "UPD_PREPAR", a block
 // per acknowledgement, "UPD_START" after the last. The result reads as the updater's:
@@ -29,10 +27,10 @@ namespace quvctl {
 // that block left; a ready reply only when it came in after the request (or the block)
 // sent last. Any other fails the job, as does one coming after "UPD_START" while the job
 // listens out its gate: "Update erfolgreich" comes when the gate has closed after it.
-class FlashJob : public DeviceJob {
+class FlashJob : public devicelink::DeviceJob {
     Q_OBJECT
 public:
-    FlashJob(const DeviceAddress &device, const quvflash::FirmwareFile &firmware, int retries = 0,
+    FlashJob(const devicelink::DeviceAddress &device, const FirmwareFile &firmware, int retries = 0,
              QObject *parent = nullptr);
     ~FlashJob() override;
 
@@ -61,8 +59,8 @@ private:
     void startTry();
     bool admit(const devicelink::Reply &reply);
 
-    const quvflash::FirmwareFile &m_firmware;
-    quvflash::UpdateSession *m_session = nullptr; // owned as the job's exchange
+    const FirmwareFile &m_firmware;
+    UpdateSession *m_session = nullptr; // owned as the job's exchange
     int m_retries;
     int m_try = 0;
     int m_blocks = 0;
@@ -70,4 +68,4 @@ private:
     QElapsedTimer m_tryClock;
 };
 
-} // namespace quvctl
+} // namespace quvflash

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "devicelink/LinkRouter.h"
-#include "quvctl/DeviceAddress.h"
-#include "quvctl/LinkOptions.h"
+#include "devicelink/jobs/DeviceAddress.h"
+#include "devicelink/jobs/LinkOptions.h"
 
 #include <memory>
 #include <vector>
 
 class QEventLoop;
 
-namespace quvctl {
+namespace devicelink {
 
 class DeviceJob;
 
@@ -32,7 +32,8 @@ public:
     JobBatch(const LinkOptions &options, int parallel);
     ~JobBatch();
 
-    // Binds the port; a network Failure when it is taken. Without it the first send binds.
+    // Binds the port; raises quv::Error with the system's text when it is taken. Without
+    // it the first send binds.
     void open();
     // Starts the jobs in the order given and returns when every one has finished. The
     // devices of jobs that may run at once must differ from one another. Meanwhile Windows
@@ -46,7 +47,7 @@ private:
     int exchanging() const; // running jobs that are not only listening out their gate
     void finished(Running *running);
 
-    devicelink::LinkRouter m_router;
+    LinkRouter m_router;
     int m_intervalMs;
     int m_parallel;
     const std::vector<DeviceJob *> *m_jobs = nullptr;
@@ -55,16 +56,7 @@ private:
     QEventLoop *m_loop = nullptr;
 };
 
-// For a run of more than one unit at a time: the closing line that names the units that
-// failed on a reply out of order (which may have been another unit's, answering from
-// their address) and suggests running them one at a time, with its line end. Empty
-// otherwise.
-QString parallelAdvice(const std::vector<DeviceJob *> &jobs, int parallel);
-
-// The help paragraph on replies out of order, for the commands that run jobs in batches.
-QString outOfOrderHelp();
-
 // Every address once, in the order first given.
 std::vector<DeviceAddress> withoutRepeats(const std::vector<DeviceAddress> &devices);
 
-} // namespace quvctl
+} // namespace devicelink

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "quvctl/jobs/DeviceJob.h"
+#include "devicelink/jobs/DeviceJob.h"
 #include "terrava/core/ConfigImage.h"
 #include "terrava/core/ImageCodec.h"
 
 #include <QList>
 
-namespace quvctl {
+namespace terrava {
 
 // The configuration upload as the window sends it: "QUV_PREPAR", on "QUV_UPLOAD_READY" the
 // 235-byte packet, on "QUV_UPLOAD_ACK" "QUV_START"; with verify, then the download of the
@@ -19,12 +19,12 @@ namespace quvctl {
 // Any other reply of the device, a second one, or one that came in before the datagram
 // it would answer left fails the job; so does one while it listens out its gate after
 // the last step.
-class UploadJob : public DeviceJob {
+class UploadJob : public devicelink::DeviceJob {
     Q_OBJECT
 public:
     enum class Phase { Upload, Verify };
 
-    UploadJob(const DeviceAddress &device, const terrava::ConfigImage &image, const terrava::WindowValues &fields,
+    UploadJob(const devicelink::DeviceAddress &device, const ConfigImage &image, const WindowValues &fields,
               bool changeIp, bool verify, QObject *parent = nullptr);
 
     // Where the job stands, or where it failed.
@@ -35,7 +35,7 @@ public:
     const QList<int> &differing() const { return m_differing; }
     // Failed by the check: the read-back differs or is incomplete.
     bool checkFailed() const { return m_checkFailed; }
-    const terrava::WindowValues &fields() const { return m_fields; }
+    const WindowValues &fields() const { return m_fields; }
 
 Q_SIGNALS:
     // "QUV_START" has left: the configuration is sent (the check may follow).
@@ -47,8 +47,8 @@ protected:
 private:
     bool admit(const devicelink::Reply &reply);
 
-    terrava::ConfigImage m_image;
-    terrava::WindowValues m_fields;
+    ConfigImage m_image;
+    WindowValues m_fields;
     bool m_changeIp;
     bool m_verify;
     Phase m_phase = Phase::Upload;
@@ -58,4 +58,4 @@ private:
     bool m_checkFailed = false;
 };
 
-} // namespace quvctl
+} // namespace terrava

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "quvctl/DeviceAddress.h"
-#include "quvctl/Failure.h"
+#include "devicelink/jobs/DeviceAddress.h"
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -13,11 +12,9 @@
 #include <memory>
 
 namespace devicelink {
+
 class DeviceLink;
 struct Reply;
-}
-
-namespace quvctl {
 
 // One exchange with one device, as a transfer object: made with what it carries,
 // start() on the device's own link (its own reply gate on the shared endpoint, see
@@ -41,14 +38,22 @@ class DeviceJob : public QObject {
     Q_OBJECT
 public:
     struct Result {
-        bool ok = false;
+        // How a job ended. Each program says in its own terms what a kind means for it
+        // (quvctl: its exit codes); the text says it for the person.
+        enum class Kind {
+            Done,
+            FellSilent,  // its gate closed while it awaited a reply
+            SendRefused, // the system refused a datagram (or the port)
+            OutOfOrder,  // a reply came that it did not await (see refuse())
+            CheckFailed, // a reply came and failed the exchange's check (read back different,
+                         // incomplete, the device starting anew too often, ...)
+            Unconfirmed, // a change that needs a confirmation was not confirmed: nothing was sent
+            Cancelled,   // cancel() ended it
+        };
+        Kind kind = Kind::FellSilent;
         QString text;
         qint64 elapsedMs = 0;
-        // Why it failed, as quvctl's exit code: ExitDevice for a device that fell silent or
-        // a check that failed, ExitNetwork for a send the system refused.
-        ExitCode code = ExitDevice;
-        // It failed on a reply that it did not await (see refuse()).
-        bool outOfOrder = false;
+        bool ok() const { return kind == Kind::Done; }
     };
 
     explicit DeviceJob(const DeviceAddress &device, QObject *parent = nullptr);
@@ -103,7 +108,7 @@ protected:
     devicelink::DeviceLink &link() { return *m_link; }
 
     void succeed(const QString &text);
-    void fail(const QString &text, ExitCode code = ExitDevice);
+    void fail(const QString &text, Result::Kind kind);
     // Fails the job for a reply it did not await ("Antwort außer der Reihe von" its sender,
     // ": " and what), and returns false, for a reply check to return.
     bool refuse(const devicelink::Reply &reply, const QString &what);
@@ -120,7 +125,7 @@ protected:
     std::unique_ptr<QObject> m_exchange;
 
 private:
-    void end(bool ok, const QString &text, ExitCode code);
+    void end(Result::Kind kind, const QString &text);
 
     DeviceAddress m_device;
     devicelink::DeviceLink *m_link = nullptr;
@@ -131,10 +136,8 @@ private:
     bool m_finished = false;
     OtherSenders m_otherSenders;
     QString m_silenceNote;
-    bool m_fallingSilent = false; // within fellSilent()
     bool m_settled = false;
-    bool m_outOfOrder = false;
     QString m_settledText;
 };
 
-} // namespace quvctl
+} // namespace devicelink

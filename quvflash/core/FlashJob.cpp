@@ -1,4 +1,4 @@
-#include "quvctl/jobs/FlashJob.h"
+#include "quvflash/core/FlashJob.h"
 
 #include "common/Error.h"
 #include "devicelink/DeviceLink.h"
@@ -7,9 +7,9 @@
 
 #include <QTimer>
 
-namespace quvctl {
+namespace quvflash {
 
-FlashJob::FlashJob(const DeviceAddress &device, const quvflash::FirmwareFile &firmware, int retries, QObject *parent)
+FlashJob::FlashJob(const devicelink::DeviceAddress &device, const FirmwareFile &firmware, int retries, QObject *parent)
     : DeviceJob(device, parent), m_firmware(firmware), m_retries(retries)
 {
 }
@@ -18,24 +18,24 @@ FlashJob::~FlashJob() = default;
 
 void FlashJob::begin(devicelink::DeviceLink &link)
 {
-    m_session = new quvflash::UpdateSession(link, m_firmware);
+    m_session = new UpdateSession(link, m_firmware);
     m_exchange.reset(m_session);
     m_session->setReplyCheck([this](const devicelink::Reply &reply) { return admit(reply); });
-    connect(m_session, &quvflash::UpdateSession::transferStarted, this, [this](int count) {
+    connect(m_session, &UpdateSession::transferStarted, this, [this](int count) {
         m_blocks = count;
         m_underWay = true;
         Q_EMIT progress(0, count);
     });
-    connect(m_session, &quvflash::UpdateSession::blockAcknowledged, this,
+    connect(m_session, &UpdateSession::blockAcknowledged, this,
             [this](int block) { Q_EMIT progress(block, m_blocks); });
     // Failures other than silence; silence is the job's own gate's.
-    connect(m_session, &quvflash::UpdateSession::failed, this, [this] {
+    connect(m_session, &UpdateSession::failed, this, [this] {
         if (!m_session->failureReason().isEmpty())
-            fail(m_session->failureReason());
+            fail(m_session->failureReason(), Result::Kind::CheckFailed);
     });
-    connect(m_session, &quvflash::UpdateSession::succeeded, this, [this] {
+    connect(m_session, &UpdateSession::succeeded, this, [this] {
         m_underWay = false;
-        settle(quvflash::UpdateSession::succeededText());
+        settle(UpdateSession::succeededText());
     });
     startTry();
 }
@@ -78,14 +78,14 @@ void FlashJob::fellSilent()
 {
     if (!m_underWay) {
         await(devicelink::kUpdUploadReady);
-        fail(silenceText());
+        fail(silenceText(), Result::Kind::FellSilent);
         return;
     }
     // The block the next acknowledgement would have confirmed.
     await(devicelink::kUpdUploadAck,
           QStringLiteral("für Block %1 von %2").arg(m_session->acknowledgedBlock()).arg(m_blocks));
     if (m_try > m_retries) {
-        fail(silenceText());
+        fail(silenceText(), Result::Kind::FellSilent);
         return;
     }
     Q_EMIT tryFailed(failureText(silenceText()), m_tryClock.elapsed());
@@ -97,14 +97,14 @@ void FlashJob::fellSilent()
         try {
             startTry();
         } catch (const quv::Error &e) {
-            fail(e.text(), ExitNetwork);
+            fail(e.text(), Result::Kind::SendRefused);
         }
     });
 }
 
 QString FlashJob::failureText(const QString &reason) const
 {
-    return quvflash::UpdateSession::failedText() + QStringLiteral(": ") + reason;
+    return UpdateSession::failedText() + QStringLiteral(": ") + reason;
 }
 
-} // namespace quvctl
+} // namespace quvflash
