@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/FieldMask.h"
 #include "terrava/core/ImageCodec.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "terrava/core/ConfigReport.h"
 
 #include "terrava/core/ConfigFields.h"
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/FieldMask.h"
 
 #include <QStringList>
 

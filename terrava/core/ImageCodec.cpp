@@ -2,7 +2,7 @@
 
 #include "terrava/core/AddressCodecs.h"
 #include "common/Cp1252.h"
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/FieldMask.h"
 #include "common/DottedQuad.h"
 
 namespace terrava {

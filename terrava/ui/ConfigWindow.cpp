@@ -14,7 +14,7 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigFile.h"
-#include "terrava/core/ConfigLayout.h"
+#include "terrava/ui/ConfigLayout.h"
 #include "terrava/core/ImageCodec.h"
 #include "terrava/ui/ConfigPrint.h"
 #include "terrava/ui/Glyphs.h"
@@ -208,16 +208,15 @@ MaskedEdit *ConfigWindow::ipAddressField() const
 
 void ConfigWindow::buildDeviceArea(QWidget *client)
 {
-    constexpr int x = 440;
-    constexpr int width = 313;
+    const ConfigLayout::DeviceArea area = ConfigLayout::deviceArea();
     m_searchButton = new QPushButton(QStringLiteral("Suchen"), client);
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
-    m_searchButton->setGeometry(x, 328, width, 25);
+    m_searchButton->setGeometry(area.searchButton);
     connect(m_searchButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { search(); }));
 
     m_deviceList = new QListWidget(client);
     m_deviceList->setObjectName(QStringLiteral("deviceList"));
-    m_deviceList->setGeometry(x, 360, width, 97);
+    m_deviceList->setGeometry(area.deviceList);
     m_deviceList->setSelectionMode(QAbstractItemView::SingleSelection);
     // Every line is one text in one font: a search answered by a thousand devices measures
     // one line, not each.
@@ -227,21 +226,21 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
 
     m_uploadButton = new QPushButton(glyphIcon(Glyph::ArrowUp), QStringLiteral("Upload"), client);
     m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
-    m_uploadButton->setGeometry(x, 464, 129, 73);
+    m_uploadButton->setGeometry(area.uploadButton);
     m_uploadButton->setIconSize(QSize(32, 32));
     m_uploadButton->setEnabled(false);
     connect(m_uploadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { upload(); }));
 
     m_downloadButton = new QPushButton(glyphIcon(Glyph::ArrowDown), QStringLiteral("Download"), client);
     m_downloadButton->setObjectName(QStringLiteral("downloadButton"));
-    m_downloadButton->setGeometry(624, 464, 129, 73);
+    m_downloadButton->setGeometry(area.downloadButton);
     m_downloadButton->setIconSize(QSize(32, 32));
     m_downloadButton->setEnabled(false);
     connect(m_downloadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { download(); }));
 
     auto *picture = new DevicePicture(client);
     picture->setObjectName(QStringLiteral("devicePicture"));
-    picture->setGeometry(x, 560, width, 81);
+    picture->setGeometry(area.picture);
 }
 
 QHostAddress ConfigWindow::selectedDevice() const
