@@ -1,6 +1,5 @@
 #include "quvflash/ui/UpdaterWindow.h"
 
-#include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
@@ -68,7 +67,7 @@ UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings lin
     connect(m_deviceList, &QListWidget::itemSelectionChanged, this,
             quv::handler(m_dialogs, this, [this] { applyUpdateRule(); }));
 
-    m_link.setSelection([this] { return quv::selectedDeviceAddress(*m_deviceList); });
+    m_link.setSelection([this] { return devicelink::selectedDeviceAddress(*m_deviceList); });
     connect(&m_session, &UpdateSession::transferStarted, this, &UpdaterWindow::transferStarted);
     connect(&m_session, &UpdateSession::blockAcknowledged, this, &UpdaterWindow::blockAcknowledged);
     connect(&m_session, &UpdateSession::succeeded, this, &UpdaterWindow::succeeded);
@@ -113,7 +112,7 @@ void UpdaterWindow::placeOnScreen()
 
 void UpdaterWindow::applyUpdateRule()
 {
-    m_updateButton->setEnabled(quv::hasSelectedLine(*m_deviceList) && m_firmware.isLoaded());
+    m_updateButton->setEnabled(devicelink::hasSelectedLine(*m_deviceList) && m_firmware.isLoaded());
 }
 
 void UpdaterWindow::search()
@@ -147,7 +146,7 @@ void UpdaterWindow::update()
     if (!m_searchView->confirmExchange(m_dialogs, this))
         return;
     m_silenceText = m_searchView->mendText();
-    m_searchView->send([this] { m_session.start(quv::selectedDeviceAddress(*m_deviceList)); });
+    m_searchView->send([this] { m_session.start(devicelink::selectedDeviceAddress(*m_deviceList)); });
 }
 
 void UpdaterWindow::transferStarted(int blockCount)

@@ -4,7 +4,6 @@
 #include "common/Error.h"
 #include "common/FileErrors.h"
 #include "common/SafeWrite.h"
-#include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
@@ -245,7 +244,7 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
 
 QHostAddress ConfigWindow::selectedDevice() const
 {
-    return quv::selectedDeviceAddress(*m_deviceList);
+    return devicelink::selectedDeviceAddress(*m_deviceList);
 }
 
 void ConfigWindow::applyDhcpVisibility()
@@ -260,7 +259,7 @@ void ConfigWindow::applyDhcpVisibility()
 
 void ConfigWindow::selectionChanged()
 {
-    const bool selected = quv::hasSelectedLine(*m_deviceList);
+    const bool selected = devicelink::hasSelectedLine(*m_deviceList);
     m_uploadButton->setEnabled(selected);
     m_downloadButton->setEnabled(selected);
 }
