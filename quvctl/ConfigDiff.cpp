@@ -65,12 +65,6 @@ QString showConfiguration(const ConfigImage &image)
     return s;
 }
 
-ConfigImage windowImage(const ConfigImage &image)
-{
-    // Every text the decoder gives converts again, so this never fails.
-    return terrava::encodeImage(terrava::throughFields(terrava::decodeImage(image)));
-}
-
 QString imageFieldAt(int offset)
 {
     // A channel's two check boxes share one byte.

@@ -13,10 +13,6 @@ namespace quvctl {
 // image: captions, check boxes as [x] or [ ], masked fields with blanks as "_".
 QString showConfiguration(const terrava::ConfigImage &image);
 
-// The image the window writes after opening this one: decoded into the fields, read back
-// and encoded. Equal to the image for every file the window wrote itself.
-terrava::ConfigImage windowImage(const terrava::ConfigImage &image);
-
 // The window field an image byte belongs to ("Gateway", "Ch2Vol", "Ch3Sw4", ...).
 QString imageFieldAt(int offset);
 QList<int> differingOffsets(const terrava::ConfigImage &a, const terrava::ConfigImage &b);

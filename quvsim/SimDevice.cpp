@@ -25,11 +25,7 @@ constexpr int kLevelOffset = 69;
 
 void putAddress(uchar *dst, const QHostAddress &address)
 {
-    const quint32 v = address.toIPv4Address();
-    dst[0] = uchar(v >> 24);
-    dst[1] = uchar(v >> 16);
-    dst[2] = uchar(v >> 8);
-    dst[3] = uchar(v);
+    qToBigEndian(address.toIPv4Address(), dst);
 }
 
 // Every keyword, longest first, so that a datagram that only begins with a keyword is

@@ -152,6 +152,14 @@ WindowValues throughFields(const WindowValues &values)
     return v;
 }
 
+WindowImage windowImage(const ConfigImage &fileImage)
+{
+    WindowImage w;
+    w.fields = throughFields(decodeImage(fileImage));
+    w.image = encodeImage(w.fields);
+    return w;
+}
+
 QString groupFieldName(int slot)
 {
     const std::optional<DecodedGroupSlot> owner = decodeGroupSlot(slot);

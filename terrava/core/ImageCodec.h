@@ -48,6 +48,16 @@ WindowValues decodeImage(const ConfigImage &image);
 // check boxes and the device name pass unchanged.
 WindowValues throughFields(const WindowValues &values);
 
+// What the window holds after opening a file with this image: the values its fields read
+// back once given the decoded texts, and the image it writes (saves and uploads) from them.
+// Every text the decoder gives converts again, so this never fails. The image equals the
+// file's for every file the window wrote itself.
+struct WindowImage {
+    WindowValues fields;
+    ConfigImage image;
+};
+WindowImage windowImage(const ConfigImage &fileImage);
+
 // Volume 0..255 (and above) to the stored code: 0 above 255, else (255 - v) halved and
 // rounded down, kept to 16 bits.
 quint16 volumeToCode(qint32 volume);

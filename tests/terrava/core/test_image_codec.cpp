@@ -141,7 +141,7 @@ TEST(Decoder, StartupImageComesBackWithVolumesOneHigher)
     const ConfigImage image = encodeImage(startupFields());
     WindowValues expected = startupFields();
     expected.volume.fill(s("21"));
-    EXPECT_EQ(throughFields(decodeImage(image)), expected);
+    EXPECT_EQ(windowImage(image).fields, expected);
 }
 
 // The address field after a download and the device list's line of the device that
@@ -172,7 +172,7 @@ TEST(Decoder, FixedMulticastBytesAreIgnoredAndRewritten)
 {
     ConfigImage image = encodeImage(startupFields());
     image.setMulticast({1, 2, 3, 4});
-    EXPECT_EQ(encodeImage(throughFields(decodeImage(image))).multicast(), (IpOctets{224, 0, 23, 12}));
+    EXPECT_EQ(windowImage(image).image.multicast(), (IpOctets{224, 0, 23, 12}));
 }
 
 TEST(DeviceName, Cp1252RoundTripLimitsAndForeignNames)
@@ -275,8 +275,8 @@ TEST(EncoderDecoder, RandomImagesDecodeEncodeStably)
 
         ConfigImage first, second;
         try {
-            first = encodeImage(throughFields(decodeImage(original)));
-            second = encodeImage(throughFields(decodeImage(first)));
+            first = windowImage(original).image;
+            second = windowImage(first).image;
         } catch (const ConversionError &e) {
             FAIL() << "round " << round << ": " << qPrintable(e.text()) << " for " << bytes.toHex().constData();
         }
