@@ -130,6 +130,11 @@ void UpdaterWindow::openFile()
         m_dialogs.openFileName(this, quv::FileDialogSpec{QStringLiteral("Firmware (*.fir)"), QString()});
     if (name.isEmpty())
         return;
+    // With a file chosen the caption changes from "Quv4 - Updater" to what this updater has
+    // always shown with a file open: "ZelmQuvUpdater - " and the file's name without its
+    // folder. Those who flash units know the window by it, and it shows which file is in.
+    // It is set before the file is read and kept whatever the outcome, so it names the
+    // file last chosen, a refused one too.
     setWindowTitle(QStringLiteral("ZelmQuvUpdater - ") + QFileInfo(name).fileName());
     const FirmwareFile::LoadResult result = m_firmware.load(name);
     // The firmware a transfer was reading is gone: its next acknowledgement sends nothing.
