@@ -1,6 +1,7 @@
 #include "quvctl/ConfigDiff.h"
 
 #include "terrava/core/ConfigFields.h"
+#include "terrava/core/ImageCodec.h"
 
 #include <QSet>
 

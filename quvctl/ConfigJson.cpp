@@ -3,6 +3,7 @@
 #include "quvctl/Failure.h"
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
+#include "terrava/core/ImageCodec.h"
 #include "terrava/core/FieldMask.h"
 
 #include <QJsonArray>

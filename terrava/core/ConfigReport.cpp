@@ -1,6 +1,7 @@
 #include "terrava/core/ConfigReport.h"
 
 #include "terrava/core/ConfigFields.h"
+#include "terrava/core/ImageCodec.h"
 #include "terrava/core/FieldMask.h"
 
 #include <QStringList>

@@ -362,7 +362,7 @@ void ConfigWindow::imageFromFields()
     } catch (const ConversionError &error) {
         // The cursor goes to the field that failed, onto the group that failed, where the
         // person mends it once the message is closed (a field hidden under DHCP cannot take it).
-        const ConfigField *failed = configField(error.fieldName());
+        const ConfigField *failed = error.field();
         MaskedEdit *field = failed ? controls(*failed).masked : nullptr;
         if (field && field->isVisible() && field->isEnabled()) {
             field->setFocus(Qt::OtherFocusReason);
