@@ -9,10 +9,6 @@
 
 namespace quvctl {
 
-// The window's fields as the configuration window would show them after opening the
-// image: captions, check boxes as [x] or [ ], masked fields with blanks as "_".
-QString showConfiguration(const terrava::ConfigImage &image);
-
 // The window field an image byte belongs to ("Gateway", "Ch2Vol", "Ch3Sw4", ...).
 QString imageFieldAt(int offset);
 QList<int> differingOffsets(const terrava::ConfigImage &a, const terrava::ConfigImage &b);
