@@ -10,6 +10,9 @@
 
 namespace terrava {
 
+// The conversion between the window's values and the 218-byte image: the encoder, the
+// decoder, the fitting of decoded texts through the fields, and the codes of volume and name.
+
 // Builds a new image from the window's values. Raises ConversionError, which carries the
 // field's entry of the table, for the first text that does not convert, in this order: the
 // octets of IP address, subnet and gateway; area, line and device of the KNX address;
