@@ -7,6 +7,7 @@
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"
 #include "terrava/core/ConfigFields.h"
+#include "terrava/core/ImageCodec.h"
 #include "terrava/core/ConfigReport.h"
 
 #include <QBuffer>

@@ -17,6 +17,7 @@
 //   4 expiry of the gate's timer
 //   5 command:   0 search; 1 update; 2 load firmware (then its index)
 #include "fuzz/support/ByteReader.h"
+#include "fuzz/support/LinkOperations.h"
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/LoopbackOnly.h"
 #include "fuzz/support/ReceiveStep.h"
@@ -230,7 +231,7 @@ void datagram(const QByteArray &bytes, const Peer &sender)
     FUZZ_CHECK(now.failed == before.failed + failTold
                    && (!failTold
                        || h->session->failureReason().startsWith(
-                           QStringLiteral("das Gerät begann die Übertragung %1-mal von vorn").arg(m.readyReplies))),
+                           QStringLiteral("das Gerät meldete sich %1-mal von vorn bereit").arg(m.readyReplies))),
                "a datagram failed the update %d times (model %d), the %d. ready reply, reason '%s'",
                now.failed - before.failed, failTold, m.readyReplies, qPrintable(h->session->failureReason()));
     FUZZ_CHECK(sent.size() == size_t(expectStart || expectBlock ? 1 : 0), "%zu datagrams sent, block %d, start %d",
@@ -345,6 +346,21 @@ void select(ByteReader &in)
         h->selected = kSelections[0];
 }
 
+void command(ByteReader &in)
+{
+    switch (in.u8() % 3) {
+    case 0:
+        search();
+        break;
+    case 1:
+        update();
+        break;
+    default:
+        load(in.u8() % kFirmwareCount);
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -417,42 +433,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ByteReader in(data, size);
     useFirmware(in.u8() % kFirmwareCount);
 
-    for (int ops = 0; ops < 64 && !in.atEnd(); ++ops) {
-        switch (in.u8() % 6) {
-        case 0: {
-            const Peer &from = pickSender(in);
-            datagram(anyDatagram(in), from);
-            break;
-        }
-        case 1: {
-            const Peer &from = pickSender(in);
-            datagram(keywordDatagram(in, kKeywords), from);
-            break;
-        }
-        case 2:
-            h->link->gate().setAwaitingReply(in.u8() & 1);
-            break;
-        case 3:
-            select(in);
-            break;
-        case 4:
-            expiry();
-            break;
-        default:
-            switch (in.u8() % 3) {
-            case 0:
-                search();
-                break;
-            case 1:
-                update();
-                break;
-            default:
-                load(in.u8() % kFirmwareCount);
-                break;
-            }
-            break;
-        }
-    }
+    runLinkOperations(in, h->link->gate(), {[](ByteReader &r) { inputDatagram(r, false, kKeywords, datagram); },
+                                        [](ByteReader &r) { inputDatagram(r, true, kKeywords, datagram); },
+                                        [](ByteReader &r) { select(r); }, expiry, command});
     takeSent();
     settle();
     return 0;

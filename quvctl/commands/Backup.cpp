@@ -1,6 +1,5 @@
 // quvctl backup: the configuration of every device a search finds, one file each, and a
 // manifest naming them.
-#include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
 #include "quvctl/BackgroundWriter.h"
 #include "quvctl/BackupFolder.h"
@@ -127,7 +126,8 @@ int backup(const CommandContext &context)
             if (const ManifestEntry *kept = previousFor(devices[i].address))
                 line += QStringLiteral("; die Sicherung vom %1 bleibt").arg(savedAtText(kept->time));
         }
-        console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, line);
+        // Each line names the unit as its file in the folder is named (192.168.1.250.quv).
+        console.out << QStringLiteral("%1  %2\n").arg(devices[i].address.toString(), line);
         console.out.flush();
     };
     // The files are written beside the exchanges: the next device's download does not wait
@@ -193,7 +193,7 @@ int backup(const CommandContext &context)
         if (!e.ok || std::any_of(devices.begin(), devices.end(), [&](const DeviceAddress &d) { return d.address == e.address; }))
             continue;
         console.out << QStringLiteral("%1  %2; die Sicherung vom %3 bleibt\n")
-                           .arg(quv::dottedQuadText(e.address), notReachedText(unseen), savedAtText(e.time));
+                           .arg(e.address.toString(), notReachedText(unseen), savedAtText(e.time));
         ++total;
         ++failed;
     }
@@ -212,7 +212,7 @@ int backup(const CommandContext &context)
     if (!manifestError.isEmpty())
         throw Failure(ExitFile, manifestError);
     for (const BackupFolder::UnitError &e : *notPlaced) {
-        console.out << QStringLiteral("%1  %2\n").arg(quv::dottedQuadText(e.address), e.text);
+        console.out << QStringLiteral("%1  %2\n").arg(e.address.toString(), e.text);
         ++failed;
     }
     batchSummary(console, total, failed, QStringLiteral("gesichert"));

@@ -1,7 +1,8 @@
 #include "terrava/core/ConfigReport.h"
 
 #include "terrava/core/ConfigFields.h"
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/ImageCodec.h"
+#include "terrava/core/FieldMask.h"
 
 #include <QStringList>
 

@@ -1,5 +1,6 @@
 // The printed page of a configuration: what it shows of each kind of field.
 #include "terrava/core/ConfigFields.h"
+#include "terrava/core/ImageCodec.h"
 #include "terrava/core/ConfigReport.h"
 
 #include <QStringList>
