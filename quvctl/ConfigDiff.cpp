@@ -3,9 +3,7 @@
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ImageCodec.h"
 
-#include <QHostAddress>
 #include <QSet>
-#include <QtEndian>
 
 namespace quvctl {
 
@@ -13,8 +11,6 @@ using terrava::ConfigField;
 using terrava::ConfigImage;
 using terrava::FieldKind;
 using terrava::WindowValues;
-
-}
 
 std::vector<const ConfigField *> differingFields(const ConfigImage &a, const ConfigImage &b)
 {
