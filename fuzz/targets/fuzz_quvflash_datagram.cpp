@@ -79,6 +79,8 @@ struct Model {
     int readyReplies = 0;   // ready replies taken since the last update command
     bool gaveUp = false;    // one too many came since the last update command
     bool readyCame = false; // a ready reply came since then, taken or not
+    int acknowledgements = 0; // acknowledgements taken with firmware loaded since then
+    int blocksSent = 0;       // block packets sent since then
 };
 
 // The firmware the index gives: its own index for a firmware file, 0 (none) for one that
@@ -207,7 +209,15 @@ void datagram(const QByteArray &bytes, const Peer &sender)
         startTold = 1;
     } else if (loaded && ack && m.underWay) {
         ackTold = 1;
-        if (m.block >= blockCount()) {
+        ++m.acknowledgements;
+        if (m.block >= blockCount() && m.acknowledgements > m.blocksSent) {
+            // More acknowledgements than blocks sent: the last one is no proof that the
+            // unit has them all; the update fails and the start command stays unsent.
+            m.underWay = false;
+            m.quiet = true;
+            awaitingAfter = false;
+            failTold = 1;
+        } else if (m.block >= blockCount()) {
             expectStart = true;
             m.underWay = false;
             m.quiet = true;
@@ -216,7 +226,12 @@ void datagram(const QByteArray &bytes, const Peer &sender)
         } else {
             expectBlock = ++m.block;
         }
+    } else if (loaded && ack) {
+        // Taken while no block is under way: it still counts against the blocks sent.
+        ++m.acknowledgements;
     }
+    if (expectBlock)
+        ++m.blocksSent;
 
     FUZZ_CHECK(link.gate().awaitingReply() == awaitingAfter, "AwaitingReply %d, expected %d",
                link.gate().awaitingReply(), awaitingAfter);
@@ -231,7 +246,8 @@ void datagram(const QByteArray &bytes, const Peer &sender)
     FUZZ_CHECK(now.failed == before.failed + failTold
                    && (!failTold
                        || h->session->failureReason().startsWith(
-                           QStringLiteral("das Gerät meldete sich %1-mal von vorn bereit").arg(m.readyReplies))),
+                           m.gaveUp ? QStringLiteral("das Gerät meldete sich %1-mal von vorn bereit").arg(m.readyReplies)
+                                    : QStringLiteral("Antwort außer der Reihe von "))),
                "a datagram failed the update %d times (model %d), the %d. ready reply, reason '%s'",
                now.failed - before.failed, failTold, m.readyReplies, qPrintable(h->session->failureReason()));
     FUZZ_CHECK(sent.size() == size_t(expectStart || expectBlock ? 1 : 0), "%zu datagrams sent, block %d, start %d",
@@ -291,6 +307,8 @@ void update()
     h->model.readyReplies = 0;
     h->model.gaveUp = false;
     h->model.readyCame = false;
+    h->model.acknowledgements = 0;
+    h->model.blocksSent = 0;
     const std::vector<SentDatagram> sent = takeSent();
     FUZZ_CHECK(h->link->gate().awaitingReply() && h->link->gate().isRunning(), "update did not open the gate");
     FUZZ_CHECK(raised == !h->selected.sendable && sent.size() == (raised ? 0u : 1u), "update raised %d, sent %zu",
