@@ -74,7 +74,8 @@ EtsFieldStatus etsFieldStatus(const EtsExport &ets, int slot, GroupAddress value
     const QList<const EtsEntry *> known = ets.at(address);
     if (known.isEmpty()) {
         status.state = EtsFieldStatus::State::Missing;
-        status.text = QStringLiteral("%1 fehlt im ETS-Export").arg(address.text());
+        status.detail = QStringLiteral("fehlt im ETS-Export");
+        status.text = address.text() + QLatin1Char(' ') + status.detail;
         return status;
     }
     const GroupKind kind = groupKindOfSlot(slot);
@@ -84,15 +85,17 @@ EtsFieldStatus etsFieldStatus(const EtsExport &ets, int slot, GroupAddress value
             const EtsFieldType t = etsFieldType(kind);
             status.state = EtsFieldStatus::State::Misfit;
             status.entry = e;
-            status.text = QStringLiteral("%1 hat im ETS-Export den Typ %2 (\u201E%3\u201C), das Feld nimmt DPT %4 (%5)")
-                              .arg(address.text(), e->typeText, e->name)
-                              .arg(t.main)
-                              .arg(t.size);
+            status.detail = QStringLiteral("hat im ETS-Export den Typ %1 (\u201E%2\u201C), das Feld nimmt DPT %3 (%4)")
+                                .arg(e->typeText, e->name)
+                                .arg(t.main)
+                                .arg(t.size);
+            status.text = address.text() + QLatin1Char(' ') + status.detail;
             return status;
         }
     status.state = EtsFieldStatus::State::Known;
     status.entry = known.front();
-    status.text = QStringLiteral("%1: \u201E%2\u201C, %3").arg(address.text(), status.entry->name, typeOf(*status.entry));
+    status.detail = QStringLiteral("\u201E%1\u201C, %2").arg(status.entry->name, typeOf(*status.entry));
+    status.text = address.text() + QStringLiteral(": ") + status.detail;
     return status;
 }
 
