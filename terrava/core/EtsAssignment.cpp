@@ -191,10 +191,13 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
     const QHash<size_t, QList<int>> &slotsOfKey = cache.slotsOfKey;
     std::vector<QList<const EtsEntry *>> byDescriptionOf(ConfigImage::kGroupSlots);
     std::vector<QList<const EtsEntry *>> byNameOf(ConfigImage::kGroupSlots);
-    for (const EtsEntry &e : ets.entries) {
-        const QString &d = e.description;
+    // The slots whose data names a Description holds. The reader shares one string among
+    // the entries of one Description, and they mostly come one after the other: the words
+    // of the string the entry before held are not read again.
+    const auto slotsNamedIn = [](const QString &d, QVarLengthArray<int, 4> &slots) {
+        slots.clear();
+        auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
         for (qsizetype i = 0; i < d.size();) {
-            auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
             if (!wordChar(d[i])) {
                 ++i;
                 continue;
@@ -202,12 +205,25 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
             qsizetype j = i;
             while (j < d.size() && wordChar(d[j]))
                 ++j;
-            if (j - i >= 5 && j - i <= 7 && d.mid(i, 2).compare(QLatin1String("ch"), Qt::CaseInsensitive) == 0)
+            if (j - i >= 5 && j - i <= 7 && QStringView(d).mid(i, 2).compare(QLatin1String("ch"), Qt::CaseInsensitive) == 0)
                 if (const auto it = slotOfName.constFind(d.mid(i, j - i).toLower()); it != slotOfName.cend())
-                    if (byDescriptionOf[size_t(*it)].isEmpty() || byDescriptionOf[size_t(*it)].back() != &e)
-                        byDescriptionOf[size_t(*it)].append(&e);
+                    if (!slots.contains(*it))
+                        slots.append(*it);
             i = j;
         }
+    };
+    QString lastDescription;
+    QVarLengthArray<int, 4> named;
+    for (const EtsEntry &e : ets.entries) {
+        if (e.description.isEmpty()) {
+            named.clear();
+            lastDescription.clear();
+        } else if (!(e.description.isSharedWith(lastDescription) && e.description.size() == lastDescription.size())) {
+            slotsNamedIn(e.description, named);
+            lastDescription = e.description;
+        }
+        for (int slot : named)
+            byDescriptionOf[size_t(slot)].append(&e);
         if (const auto it = slotsOfKey.constFind(foldedKey(e.name)); it != slotsOfKey.cend()) {
             const QString folded = foldedName(e.name);
             for (int slot : *it)

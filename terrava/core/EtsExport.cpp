@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <deque>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace terrava {
@@ -20,20 +21,27 @@ QString EtsDatapointType::text() const
 
 namespace {
 
-bool isDigit(QChar c)
+char16_t unitOf(QChar c)
 {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return c.unicode();
 }
 
-// Reads 1 to maxDigits ASCII digits from at on; -1 when there are none or more.
-int readNumber(QStringView text, qsizetype &at, int maxDigits)
+char16_t unitOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+// Reads 1 to maxDigits ASCII digits from at on; -1 when there are none or more. Of a
+// QStringView or of ASCII bytes.
+template<typename View>
+int readNumber(View text, qsizetype &at, int maxDigits)
 {
     int value = 0;
     int digits = 0;
-    while (at < text.size() && isDigit(text[at])) {
+    while (at < text.size() && unitOf(text[at]) >= '0' && unitOf(text[at]) <= '9') {
         if (++digits > maxDigits)
             return -1;
-        value = value * 10 + (text[at].unicode() - '0');
+        value = value * 10 + (unitOf(text[at]) - '0');
         ++at;
     }
     return digits == 0 ? -1 : value;
@@ -93,14 +101,17 @@ EtsAddress etsAddress(GroupAddress value)
     return EtsAddress{(value >> 11) & 0x0f, (value >> 8) & 0x07, value & 0xff};
 }
 
-std::optional<EtsAddress> parseEtsAddress(QStringView text)
+namespace {
+
+// A trimmed address text, as QStringView or as ASCII bytes.
+template<typename View>
+std::optional<EtsAddress> readAddress(View t)
 {
-    const QStringView t = text.trimmed();
     qsizetype at = 0;
     int levels[3];
     for (int level = 0; level < 3; ++level) {
         if (level > 0) {
-            if (at >= t.size() || t[at] != QLatin1Char('/'))
+            if (at >= t.size() || unitOf(t[at]) != '/')
                 return std::nullopt;
             ++at;
         }
@@ -112,6 +123,13 @@ std::optional<EtsAddress> parseEtsAddress(QStringView text)
     if (at != t.size() || a.main > 31 || a.middle > 7 || a.sub > 255)
         return std::nullopt;
     return a;
+}
+
+} // namespace
+
+std::optional<EtsAddress> parseEtsAddress(QStringView text)
+{
+    return readAddress(text.trimmed());
 }
 
 QList<const EtsEntry *> EtsExport::at(const EtsAddress &address) const
@@ -293,6 +311,15 @@ bool isUtf8(QByteArrayView bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -452,14 +479,21 @@ char findSeparator(QByteArrayView text)
     return counts[best] > 0 ? candidates[best] : 0;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 QByteArrayView cellAt(const QList<QByteArrayView> &cells, int column)
 {
     return column >= 0 && column < cells.size() ? cells[column] : QByteArrayView();
 }
 
-void readTypes(EtsEntry &e)
+void readTypes(QStringView t, QVarLengthArray<EtsDatapointType, 2> &types)
 {
-    const QStringView t(e.typeText);
     qsizetype i = 0;
     while (i < t.size()) {
         while (i < t.size() && (t[i] == QLatin1Char(',') || t[i].isSpace()))
@@ -469,9 +503,14 @@ void readTypes(EtsEntry &e)
             ++j;
         if (j > i)
             if (const std::optional<EtsDatapointType> type = parseDatapointType(t.mid(i, j - i)))
-                e.types.append(*type);
+                types.append(*type);
         i = j;
     }
+}
+
+void readTypes(EtsEntry &e)
+{
+    readTypes(e.typeText, e.types);
 }
 
 EtsExport readCsv(QByteArrayView bytes, EtsExport result)
@@ -485,6 +524,9 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
     // Cell by cell, a U+FEFF at a cell's start is a character of the cell, not a mark.
     QStringDecoder fromUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     auto decode = [utf8, &fromUtf8](QByteArrayView cell) {
+        // ASCII reads the same in either encoding.
+        if (isAscii(cell))
+            return QString::fromLatin1(cell.data(), cell.size());
         return utf8 ? QString(fromUtf8.decode(cell)) : quv::fromCp1252(cell.data(), cell.size());
     };
     std::deque<QByteArray> unquoted;
@@ -524,17 +566,50 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
     const bool threeThree = result.layout == EtsExport::Layout::Csv33;
     const int needed = threeThree ? std::max({columns.numbers[0], columns.numbers[1], columns.numbers[2]}) + 1
                                   : columns.address + 1;
-    result.entries.reserve(std::count(bytes.begin(), bytes.end(), '\n') + 1);
-    // Types and descriptions repeat from row to row: one string each, shared. The keys view
-    // the file's bytes or the unquoted cells, both kept to the end of the reading.
-    QHash<QByteArrayView, QString> texts;
-    auto interned = [&texts, &decode](QByteArrayView cell) {
+    qsizetype lines = 1;
+    for (const char *at = bytes.data(), *end = at + bytes.size();
+         (at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)))) != nullptr; ++at)
+        ++lines;
+    result.entries.reserve(lines);
+    // Types and descriptions repeat from row to row, mostly as the row before: one string
+    // each, shared, and a type read once. The keys view the file's bytes or the unquoted
+    // cells, both kept to the end of the reading.
+    struct Type {
+        QString text;
+        QVarLengthArray<EtsDatapointType, 2> types;
+    };
+    QHash<QByteArrayView, QString> descriptions;
+    QHash<QByteArrayView, Type> types;
+    QByteArrayView lastDescriptionKey;
+    QString lastDescription;
+    QByteArrayView lastTypeKey;
+    Type lastType;
+    const Type noType;
+    auto description = [&](QByteArrayView cell) -> const QString & {
+        if (cell.isEmpty() || cell == lastDescriptionKey)
+            return cell.isEmpty() ? noType.text : lastDescription;
+        auto it = descriptions.constFind(cell);
+        if (it == descriptions.cend())
+            it = descriptions.insert(cell, decode(cell));
+        lastDescriptionKey = cell;
+        lastDescription = *it;
+        return lastDescription;
+    };
+    auto type = [&](QByteArrayView cell) -> const Type & {
         if (cell.isEmpty())
-            return QString();
-        auto it = texts.constFind(cell);
-        if (it == texts.cend())
-            it = texts.insert(cell, decode(cell));
-        return *it;
+            return noType;
+        if (cell == lastTypeKey)
+            return lastType;
+        auto it = types.constFind(cell);
+        if (it == types.cend()) {
+            Type t;
+            t.text = decode(cell).trimmed();
+            readTypes(t.text, t.types);
+            it = types.insert(cell, t);
+        }
+        lastTypeKey = cell;
+        lastType = *it;
+        return lastType;
     };
     bool header = result.header;
     forEachRecord(bytes, sep, unquoted, [&](const Record &r) {
@@ -548,8 +623,8 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
             result.faults.append({r.line, QStringLiteral("%1 Spalten, %2 erwartet").arg(r.cells.size()).arg(needed)});
             return true;
         }
-        EtsEntry e;
-        e.line = r.line;
+        QString addressText;
+        std::optional<EtsAddress> address;
         if (threeThree) {
             const QByteArrayView main = cellAt(r.cells, columns.numbers[0]).trimmed();
             const QByteArrayView middle = cellAt(r.cells, columns.numbers[1]).trimmed();
@@ -561,28 +636,39 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
             }
             if (sub.isEmpty() && !main.isEmpty())
                 return true; // a main or middle group
-            e.addressText = QLatin1String(main) + QLatin1Char('/') + QLatin1String(middle) + QLatin1Char('/') + QLatin1String(sub);
+            addressText = QLatin1String(main) + QLatin1Char('/') + QLatin1String(middle) + QLatin1Char('/') + QLatin1String(sub);
+            address = parseEtsAddress(addressText);
         } else {
-            const QByteArrayView address = cellAt(r.cells, columns.address).trimmed();
-            if (address.endsWith("/-"))
+            const QByteArrayView cell = cellAt(r.cells, columns.address).trimmed();
+            if (cell.endsWith("/-"))
                 return true; // a main or middle group
-            e.addressText = decode(address).trimmed();
+            if (isAscii(cell)) {
+                // Trimmed already; digits and "/" are ASCII.
+                addressText = QString::fromLatin1(cell.data(), cell.size());
+                address = readAddress(cell);
+            } else {
+                addressText = decode(cell).trimmed();
+                address = parseEtsAddress(addressText);
+            }
         }
-        if (e.addressText.isEmpty() || e.addressText == QLatin1String("//")) {
+        if (addressText.isEmpty() || addressText == QLatin1String("//")) {
             result.faults.append({r.line, QStringLiteral("keine Adresse")});
             return true;
         }
-        e.address = parseEtsAddress(e.addressText);
+        EtsEntry &e = result.entries.emplaceBack();
+        e.line = r.line;
+        e.addressText = std::move(addressText);
+        e.address = address;
         // The name is the deepest level's (3/1 and 3/3 write it in the column of its level).
         for (int level = 2; level >= 0; --level)
             if (const QByteArrayView name = cellAt(r.cells, columns.names[size_t(level)]); !name.isEmpty()) {
                 e.name = decode(name);
                 break;
             }
-        e.description = interned(cellAt(r.cells, columns.description));
-        e.typeText = interned(cellAt(r.cells, columns.type).trimmed()).trimmed();
-        readTypes(e);
-        result.entries.append(std::move(e));
+        e.description = description(cellAt(r.cells, columns.description));
+        const Type &t = type(cellAt(r.cells, columns.type).trimmed());
+        e.typeText = t.text;
+        e.types = t.types;
         return true;
     });
     return result;
