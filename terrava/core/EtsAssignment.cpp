@@ -86,7 +86,7 @@ EtsFieldStatus etsFieldStatus(const EtsExport &ets, int slot, GroupAddress value
             status.state = EtsFieldStatus::State::Misfit;
             status.entry = e;
             status.detail = QStringLiteral("hat im ETS-Export den Typ %1 (\u201E%2\u201C), das Feld nimmt DPT %3 (%4)")
-                                .arg(e->typeText, e->name)
+                                .arg(e->typeText, e->name())
                                 .arg(t.main)
                                 .arg(t.size);
             status.text = address.text() + QLatin1Char(' ') + status.detail;
@@ -94,7 +94,7 @@ EtsFieldStatus etsFieldStatus(const EtsExport &ets, int slot, GroupAddress value
         }
     status.state = EtsFieldStatus::State::Known;
     status.entry = known.front();
-    status.detail = QStringLiteral("\u201E%1\u201C, %2").arg(status.entry->name, typeOf(*status.entry));
+    status.detail = QStringLiteral("\u201E%1\u201C, %2").arg(status.entry->name(), typeOf(*status.entry));
     status.text = address.text() + QStringLiteral(": ") + status.detail;
     return status;
 }
@@ -102,7 +102,7 @@ EtsFieldStatus etsFieldStatus(const EtsExport &ets, int slot, GroupAddress value
 QString EtsAssignment::line(const EtsAssigned &a)
 {
     return QStringLiteral("%1  %2  %3  %4")
-        .arg(groupFieldName(a.slot), a.address.text(), a.entry->name,
+        .arg(groupFieldName(a.slot), a.address.text(), a.entry->name(),
              a.entry->typeText.isEmpty() ? QStringLiteral("(ohne Typ)") : a.entry->typeText);
 }
 
@@ -118,7 +118,7 @@ namespace {
 
 QString where(const EtsEntry &e)
 {
-    return QStringLiteral("%1 (Zeile %2, \u201E%3\u201C)").arg(e.addressText).arg(e.line).arg(e.name);
+    return QStringLiteral("%1 (Zeile %2, \u201E%3\u201C)").arg(e.addressTextView()).arg(e.line).arg(e.nameView());
 }
 
 // The entries of distinct addresses (an address exported twice counts once).
@@ -128,7 +128,7 @@ QList<const EtsEntry *> distinct(const QList<const EtsEntry *> &entries)
     for (const EtsEntry *e : entries) {
         bool seen = false;
         for (const EtsEntry *r : result)
-            seen = seen || r->addressText == e->addressText || (r->address && e->address && *r->address == *e->address);
+            seen = seen || r->addressTextView() == e->addressTextView() || (r->address && e->address && *r->address == *e->address);
         if (!seen)
             result.append(e);
     }
@@ -224,8 +224,8 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
         }
         for (int slot : named)
             byDescriptionOf[size_t(slot)].append(&e);
-        if (const auto it = slotsOfKey.constFind(foldedKey(e.name)); it != slotsOfKey.cend()) {
-            const QString folded = foldedName(e.name);
+        if (const auto it = slotsOfKey.constFind(foldedKey(e.nameView())); it != slotsOfKey.cend()) {
+            const QString folded = foldedName(e.name());
             for (int slot : *it)
                 if (folded == wanted[size_t(slot)])
                     byNameOf[size_t(slot)].append(&e);
@@ -236,7 +236,7 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
         if (found.size() > 1 && !prefix.isEmpty()) {
             QList<const EtsEntry *> named;
             for (const EtsEntry *e : found)
-                if (foldedName(e->name).startsWith(prefix + QLatin1Char(' ')))
+                if (foldedName(e->name()).startsWith(prefix + QLatin1Char(' ')))
                     named.append(e);
             if (!named.isEmpty())
                 found = named; // else the field stays ambiguous and is refused

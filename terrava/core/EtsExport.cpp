@@ -132,6 +132,53 @@ std::optional<EtsAddress> parseEtsAddress(QStringView text)
     return readAddress(text.trimmed());
 }
 
+void EtsEntry::setTexts(const QString &addressText, const QString &name)
+{
+    m_texts = addressText + name;
+    m_addressAt = 0;
+    m_addressSize = addressText.size();
+    m_nameAt = addressText.size();
+    m_nameSize = name.size();
+}
+
+// The one text of an export's entries: each entry's address and name appended as it is
+// read, the text given to every entry once all are read (appending to a text the entries
+// shared would copy it each time).
+struct EtsTextsBuilder {
+    QString texts;
+
+    explicit EtsTextsBuilder(qsizetype reserve) { texts.reserve(reserve); }
+
+    // Appends the address's text; its start.
+    qsizetype add(QStringView text)
+    {
+        const qsizetype at = texts.size();
+        texts.append(text);
+        return at;
+    }
+    qsizetype add(QLatin1String text)
+    {
+        const qsizetype at = texts.size();
+        texts.append(text);
+        return at;
+    }
+    static void setAddress(EtsEntry &e, qsizetype at, qsizetype size)
+    {
+        e.m_addressAt = at;
+        e.m_addressSize = size;
+    }
+    static void setName(EtsEntry &e, qsizetype at, qsizetype size)
+    {
+        e.m_nameAt = at;
+        e.m_nameSize = size;
+    }
+    void share(QList<EtsEntry> &entries) const
+    {
+        for (EtsEntry &e : entries)
+            e.m_texts = texts;
+    }
+};
+
 QList<const EtsEntry *> EtsExport::at(const EtsAddress &address) const
 {
     QList<const EtsEntry *> found;
@@ -571,6 +618,8 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
          (at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)))) != nullptr; ++at)
         ++lines;
     result.entries.reserve(lines);
+    // The addresses and names, decoded, take at most as many characters as the file has bytes.
+    EtsTextsBuilder texts(bytes.size());
     // Types and descriptions repeat from row to row, mostly as the row before: one string
     // each, shared, and a type read once. The keys view the file's bytes or the unquoted
     // cells, both kept to the end of the reading.
@@ -623,7 +672,7 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
             result.faults.append({r.line, QStringLiteral("%1 Spalten, %2 erwartet").arg(r.cells.size()).arg(needed)});
             return true;
         }
-        QString addressText;
+        const qsizetype addressAt = texts.texts.size();
         std::optional<EtsAddress> address;
         if (threeThree) {
             const QByteArrayView main = cellAt(r.cells, columns.numbers[0]).trimmed();
@@ -636,33 +685,40 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
             }
             if (sub.isEmpty() && !main.isEmpty())
                 return true; // a main or middle group
-            addressText = QLatin1String(main) + QLatin1Char('/') + QLatin1String(middle) + QLatin1Char('/') + QLatin1String(sub);
-            address = parseEtsAddress(addressText);
+            texts.add(QLatin1String(main));
+            texts.add(QLatin1String("/"));
+            texts.add(QLatin1String(middle));
+            texts.add(QLatin1String("/"));
+            texts.add(QLatin1String(sub));
+            address = parseEtsAddress(QStringView(texts.texts).sliced(addressAt));
         } else {
             const QByteArrayView cell = cellAt(r.cells, columns.address).trimmed();
             if (cell.endsWith("/-"))
                 return true; // a main or middle group
             if (isAscii(cell)) {
                 // Trimmed already; digits and "/" are ASCII.
-                addressText = QString::fromLatin1(cell.data(), cell.size());
+                texts.add(QLatin1String(cell));
                 address = readAddress(cell);
             } else {
-                addressText = decode(cell).trimmed();
-                address = parseEtsAddress(addressText);
+                texts.add(QStringView(decode(cell)).trimmed());
+                address = parseEtsAddress(QStringView(texts.texts).sliced(addressAt));
             }
         }
+        const QStringView addressText = QStringView(texts.texts).sliced(addressAt);
         if (addressText.isEmpty() || addressText == QLatin1String("//")) {
+            texts.texts.truncate(addressAt);
             result.faults.append({r.line, QStringLiteral("keine Adresse")});
             return true;
         }
         EtsEntry &e = result.entries.emplaceBack();
         e.line = r.line;
-        e.addressText = std::move(addressText);
+        EtsTextsBuilder::setAddress(e, addressAt, addressText.size());
         e.address = address;
         // The name is the deepest level's (3/1 and 3/3 write it in the column of its level).
         for (int level = 2; level >= 0; --level)
             if (const QByteArrayView name = cellAt(r.cells, columns.names[size_t(level)]); !name.isEmpty()) {
-                e.name = decode(name);
+                const qsizetype nameAt = isAscii(name) ? texts.add(QLatin1String(name)) : texts.add(decode(name));
+                EtsTextsBuilder::setName(e, nameAt, texts.texts.size() - nameAt);
                 break;
             }
         e.description = description(cellAt(r.cells, columns.description));
@@ -671,6 +727,7 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
         e.types = t.types;
         return true;
     });
+    texts.share(result.entries);
     return result;
 }
 
@@ -678,6 +735,7 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
 {
     result.layout = EtsExport::Layout::Xml;
     QXmlStreamReader xml(bytes);
+    EtsTextsBuilder texts(0);
     bool root = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -695,22 +753,25 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
         const QXmlStreamAttributes a = xml.attributes();
         EtsEntry e;
         e.line = int(xml.lineNumber());
-        e.addressText = a.value(QLatin1String("Address")).toString().trimmed();
-        e.name = a.value(QLatin1String("Name")).toString();
-        e.description = a.value(QLatin1String("Description")).toString();
-        e.typeText = a.value(QLatin1String("DPTs")).toString().trimmed();
-        if (e.addressText.isEmpty()) {
+        const QStringView addressText = a.value(QLatin1String("Address")).trimmed();
+        if (addressText.isEmpty()) {
             result.faults.append({e.line, QStringLiteral("<GroupAddress> ohne Address")});
             continue;
         }
-        if (e.addressText.endsWith(QLatin1String("/-"))) {
-            result.faults.append({e.line, QStringLiteral("<GroupAddress> mit der Adresse einer Gruppe: %1").arg(e.addressText)});
+        if (addressText.endsWith(QLatin1String("/-"))) {
+            result.faults.append({e.line, QStringLiteral("<GroupAddress> mit der Adresse einer Gruppe: %1").arg(addressText)});
             continue;
         }
-        e.address = parseEtsAddress(e.addressText);
+        EtsTextsBuilder::setAddress(e, texts.add(addressText), addressText.size());
+        const QStringView name = a.value(QLatin1String("Name"));
+        EtsTextsBuilder::setName(e, texts.add(name), name.size());
+        e.description = a.value(QLatin1String("Description")).toString();
+        e.typeText = a.value(QLatin1String("DPTs")).toString().trimmed();
+        e.address = parseEtsAddress(addressText);
         readTypes(e);
         result.entries.append(std::move(e));
     }
+    texts.share(result.entries);
     if (xml.hasError()) {
         if (!root)
             throw quv::Error(QStringLiteral("keine ETS-Gruppenadressen: kein lesbares XML (%1)").arg(xml.errorString()));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QVarLengthArray>
 #include <optional>
 
@@ -46,12 +47,28 @@ EtsAddress etsAddress(GroupAddress value);
 // One group address of an export.
 struct EtsEntry {
     int line = 0;          // where its row or element starts, from 1
-    QString addressText;   // as the export writes it
-    std::optional<EtsAddress> address; // nothing when addressText is not a three-level address in range
-    QString name;
+    std::optional<EtsAddress> address; // nothing when addressText() is not a three-level address in range
     QString description;
     QString typeText;      // as the export writes it, "" for none
     QVarLengthArray<EtsDatapointType, 2> types; // what of typeText could be read
+
+    // The address as the export writes it, and the group address's name. The entries of an
+    // export share one text that holds them all (a building's export has tens of thousands):
+    // the views live as long as the entry (or a copy of it), the strings are the caller's.
+    QStringView addressTextView() const { return QStringView(m_texts).sliced(m_addressAt, m_addressSize); }
+    QStringView nameView() const { return QStringView(m_texts).sliced(m_nameAt, m_nameSize); }
+    QString addressText() const { return addressTextView().toString(); }
+    QString name() const { return nameView().toString(); }
+    // Both in a text of their own.
+    void setTexts(const QString &addressText, const QString &name);
+
+private:
+    friend struct EtsTextsBuilder;
+    QString m_texts; // the address's and the name's text, with others
+    qsizetype m_addressAt = 0;
+    qsizetype m_addressSize = 0;
+    qsizetype m_nameAt = 0;
+    qsizetype m_nameSize = 0;
 };
 
 // A row or element of an export that holds no group address the reader could take.
