@@ -3,6 +3,8 @@
 #include "terrava/core/ImageCodec.h"
 
 #include <QHash>
+#include <QVarLengthArray>
+#include <bitset>
 #include <utility>
 #include <vector>
 
@@ -176,15 +178,21 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
         QString name;
         std::vector<QString> folded;
         QHash<size_t, QList<int>> slotsOfKey;
+        // The ASCII characters the names sought begin with: a name that begins with another
+        // ASCII character folds to none of them (another trade's, mostly).
+        std::bitset<128> firsts;
     };
     static thread_local Wanted cache;
     if (cache.folded.empty() || cache.name != name) {
         cache.name = name;
         cache.folded.assign(ConfigImage::kGroupSlots, QString());
         cache.slotsOfKey.clear();
+        cache.firsts.reset();
         for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
             cache.folded[size_t(slot)] = foldedName(etsName(name, slot));
             cache.slotsOfKey[foldedKey(cache.folded[size_t(slot)])].append(slot);
+            if (const char16_t first = cache.folded[size_t(slot)].front().unicode(); first < 0x80)
+                cache.firsts.set(first);
         }
     }
     const std::vector<QString> &wanted = cache.folded;
@@ -224,7 +232,15 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
         }
         for (int slot : named)
             byDescriptionOf[size_t(slot)].append(&e);
-        if (const auto it = slotsOfKey.constFind(foldedKey(e.nameView())); it != slotsOfKey.cend()) {
+        const QStringView entryName = e.nameView();
+        qsizetype first = 0;
+        while (first < entryName.size() && entryName[first].isSpace())
+            ++first;
+        if (first == entryName.size())
+            continue; // no name
+        if (const char16_t c = entryName[first].unicode(); c < 0x80 && !cache.firsts.test(c >= 'A' && c <= 'Z' ? c + 32 : c))
+            continue;
+        if (const auto it = slotsOfKey.constFind(foldedKey(entryName)); it != slotsOfKey.cend()) {
             const QString folded = foldedName(e.name());
             for (int slot : *it)
                 if (folded == wanted[size_t(slot)])

@@ -136,9 +136,9 @@ void EtsEntry::setTexts(const QString &addressText, const QString &name)
 {
     m_texts = addressText + name;
     m_addressAt = 0;
-    m_addressSize = addressText.size();
-    m_nameAt = addressText.size();
-    m_nameSize = name.size();
+    m_addressSize = qint32(addressText.size());
+    m_nameAt = qint32(addressText.size());
+    m_nameSize = qint32(name.size());
 }
 
 // The one text of an export's entries: each entry's address and name appended as it is
@@ -164,13 +164,13 @@ struct EtsTextsBuilder {
     }
     static void setAddress(EtsEntry &e, qsizetype at, qsizetype size)
     {
-        e.m_addressAt = at;
-        e.m_addressSize = size;
+        e.m_addressAt = qint32(at);
+        e.m_addressSize = qint32(size);
     }
     static void setName(EtsEntry &e, qsizetype at, qsizetype size)
     {
-        e.m_nameAt = at;
-        e.m_nameSize = size;
+        e.m_nameAt = qint32(at);
+        e.m_nameSize = qint32(size);
     }
     void share(QList<EtsEntry> &entries) const
     {
@@ -539,7 +539,7 @@ QByteArrayView cellAt(const QList<QByteArrayView> &cells, int column)
     return column >= 0 && column < cells.size() ? cells[column] : QByteArrayView();
 }
 
-void readTypes(QStringView t, QVarLengthArray<EtsDatapointType, 2> &types)
+void readTypes(QStringView t, QList<EtsDatapointType> &types)
 {
     qsizetype i = 0;
     while (i < t.size()) {
@@ -625,7 +625,7 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
     // cells, both kept to the end of the reading.
     struct Type {
         QString text;
-        QVarLengthArray<EtsDatapointType, 2> types;
+        QList<EtsDatapointType> types;
     };
     QHash<QByteArrayView, QString> descriptions;
     QHash<QByteArrayView, Type> types;
@@ -786,6 +786,11 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
 
 EtsExport readEtsExport(const QByteArray &bytes)
 {
+    // Far more than any building's export; the entries' places in their text stay in range.
+    constexpr qsizetype kMaxBytes = qsizetype(1) << 30;
+    if (bytes.size() > kMaxBytes)
+        throw quv::Error(QStringLiteral("keine ETS-Gruppenadressen: die Datei ist mit %1 MB zu groß für einen Export")
+                             .arg(bytes.size() >> 20));
     EtsExport result;
     QByteArrayView view(bytes);
     // Excel's "Unicode-Text" (a list the planner edited) is UTF-16 with a byte-order mark.

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-#include <QVarLengthArray>
 #include <optional>
 
 namespace terrava {
@@ -50,7 +49,7 @@ struct EtsEntry {
     std::optional<EtsAddress> address; // nothing when addressText() is not a three-level address in range
     QString description;
     QString typeText;      // as the export writes it, "" for none
-    QVarLengthArray<EtsDatapointType, 2> types; // what of typeText could be read
+    QList<EtsDatapointType> types; // what of typeText could be read (shared among the entries of one type)
 
     // The address as the export writes it, and the group address's name. The entries of an
     // export share one text that holds them all (a building's export has tens of thousands):
@@ -65,10 +64,11 @@ struct EtsEntry {
 private:
     friend struct EtsTextsBuilder;
     QString m_texts; // the address's and the name's text, with others
-    qsizetype m_addressAt = 0;
-    qsizetype m_addressSize = 0;
-    qsizetype m_nameAt = 0;
-    qsizetype m_nameSize = 0;
+    // Where in it (an export is read whole into memory: its text's size fits).
+    qint32 m_addressAt = 0;
+    qint32 m_addressSize = 0;
+    qint32 m_nameAt = 0;
+    qint32 m_nameSize = 0;
 };
 
 // A row or element of an export that holds no group address the reader could take.
@@ -99,7 +99,7 @@ struct EtsExport {
 // with or without the header line (columns are then those of ETS's default order, found by
 // their header names otherwise, English or German), in UTF-8 (with or without byte-order
 // mark) when the bytes are valid UTF-8, else in Windows-1252. Raises quv::Error when the
-// bytes are none of these; a row that cannot be read is a fault of its line.
+// bytes are none of these (or more than 1 GiB); a row that cannot be read is a fault of its line.
 EtsExport readEtsExport(const QByteArray &bytes);
 
 } // namespace terrava
