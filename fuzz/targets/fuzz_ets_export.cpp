@@ -28,8 +28,8 @@ QByteArray asCsv(const EtsExport &ets)
     QString text = QStringLiteral("\"Group name\",\"Address\",\"Central\",\"Unfiltered\",\"Description\",\"DatapointType\","
                                   "\"Security\"\r\n");
     for (const EtsEntry &e : ets.entries)
-        text += QStringList{quoted(e.name()), quoted(e.addressText()), quoted({}), quoted({}), quoted(e.description),
-                            quoted(e.typeText), quoted(QStringLiteral("Auto"))}
+        text += QStringList{quoted(e.name()), quoted(e.addressText()), quoted({}), quoted({}), quoted(e.description()),
+                            quoted(e.typeText()), quoted(QStringLiteral("Auto"))}
                     .join(QLatin1Char(','))
                 + QStringLiteral("\r\n");
     return text.toUtf8();
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                int(ets.entries.size()), int(again.entries.size()), int(again.faults.size()));
     for (qsizetype i = 0; i < ets.entries.size(); ++i) {
         const EtsEntry &a = ets.entries[i], &b = again.entries[i];
-        FUZZ_CHECK(a.nameView() == b.nameView() && a.addressTextView() == b.addressTextView() && a.description == b.description
-                       && a.typeText == b.typeText,
+        FUZZ_CHECK(a.nameView() == b.nameView() && a.addressTextView() == b.addressTextView() && a.description() == b.description()
+                       && a.typeText() == b.typeText(),
                    "entry %d changed on writing: '%s' '%s'", int(i), qPrintable(a.name()), qPrintable(b.name()));
     }
 
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         previous = a.slot;
         FUZZ_CHECK(a.address.main <= 15 && a.address.value() != 0, "address %s given to slot %d", qPrintable(a.address.text()),
                    a.slot);
-        FUZZ_CHECK(etsTypeFits(groupKindOfSlot(a.slot), *a.entry), "type %s given to slot %d", qPrintable(a.entry->typeText),
+        FUZZ_CHECK(etsTypeFits(groupKindOfSlot(a.slot), *a.entry), "type %s given to slot %d", qPrintable(a.entry->typeText()),
                    a.slot);
     }
     if (assignment.refused())

@@ -60,7 +60,7 @@ QString etsFieldLabel(int slot)
 bool etsTypeFits(GroupKind kind, const EtsEntry &entry)
 {
     const int main = etsFieldType(kind).main;
-    for (const EtsDatapointType &t : entry.types)
+    for (const EtsDatapointType &t : entry.types())
         if (t.main != main)
             return false;
     return true;
@@ -81,14 +81,14 @@ EtsFieldStatus etsFieldStatus(const EtsExport &ets, int slot, GroupAddress value
         return status;
     }
     const GroupKind kind = groupKindOfSlot(slot);
-    auto typeOf = [](const EtsEntry &e) { return e.typeText.isEmpty() ? QStringLiteral("ohne Typ") : e.typeText; };
+    auto typeOf = [](const EtsEntry &e) { return e.typeText().isEmpty() ? QStringLiteral("ohne Typ") : e.typeText(); };
     for (const EtsEntry *e : known)
         if (!etsTypeFits(kind, *e)) {
             const EtsFieldType t = etsFieldType(kind);
             status.state = EtsFieldStatus::State::Misfit;
             status.entry = e;
             status.detail = QStringLiteral("hat im ETS-Export den Typ %1 (\u201E%2\u201C), das Feld nimmt DPT %3 (%4)")
-                                .arg(e->typeText, e->name())
+                                .arg(e->typeText(), e->name())
                                 .arg(t.main)
                                 .arg(t.size);
             status.text = address.text() + QLatin1Char(' ') + status.detail;
@@ -105,7 +105,7 @@ QString EtsAssignment::line(const EtsAssigned &a)
 {
     return QStringLiteral("%1  %2  %3  %4")
         .arg(groupFieldName(a.slot), a.address.text(), a.entry->name(),
-             a.entry->typeText.isEmpty() ? QStringLiteral("(ohne Typ)") : a.entry->typeText);
+             a.entry->typeText().isEmpty() ? QStringLiteral("(ohne Typ)") : a.entry->typeText());
 }
 
 ConfigImage EtsAssignment::applied(const ConfigImage &image) const
@@ -223,12 +223,12 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
     QString lastDescription;
     QVarLengthArray<int, 4> named;
     for (const EtsEntry &e : ets.entries) {
-        if (e.description.isEmpty()) {
+        if (e.description().isEmpty()) {
             named.clear();
             lastDescription.clear();
-        } else if (!(e.description.isSharedWith(lastDescription) && e.description.size() == lastDescription.size())) {
-            slotsNamedIn(e.description, named);
-            lastDescription = e.description;
+        } else if (!(e.description().isSharedWith(lastDescription) && e.description().size() == lastDescription.size())) {
+            slotsNamedIn(e.description(), named);
+            lastDescription = e.description();
         }
         for (int slot : named)
             byDescriptionOf[size_t(slot)].append(&e);
@@ -292,23 +292,23 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
         const EtsFieldType type = etsFieldType(kind);
         if (!etsTypeFits(kind, e)) {
             result.refusals.append(QStringLiteral("%1: %2 hat den Typ %3, das Feld nimmt DPT %4 (%5)")
-                                       .arg(label, where(e), e.typeText)
+                                       .arg(label, where(e), e.typeText())
                                        .arg(type.main)
                                        .arg(type.size));
             continue;
         }
-        if (e.typeText.isEmpty())
+        if (e.typeText().isEmpty())
             result.warnings.append(QStringLiteral("%1: %2 hat keinen Datenpunkttyp; übernommen, in ETS %3 eintragen")
                                        .arg(label, where(e), type.usual().text()));
-        else if (e.types.isEmpty())
+        else if (e.types().isEmpty())
             result.warnings.append(QStringLiteral("%1: %2 hat den unlesbaren Typ '%3'; übernommen, in ETS %4 eintragen")
-                                       .arg(label, where(e), e.typeText, type.usual().text()));
-        else if (!e.types.front().hasSub())
+                                       .arg(label, where(e), e.typeText(), type.usual().text()));
+        else if (!e.types().front().hasSub())
             result.warnings.append(QStringLiteral("%1: %2 hat nur den Haupttyp %3; übernommen, üblich ist %4")
-                                       .arg(label, where(e), e.types.front().text(), type.usual().text()));
-        else if (!(e.types.front() == type.usual()))
+                                       .arg(label, where(e), e.types().front().text(), type.usual().text()));
+        else if (!(e.types().front() == type.usual()))
             result.warnings.append(QStringLiteral("%1: %2 hat den Typ %3; übernommen, üblich ist %4")
-                                       .arg(label, where(e), e.types.front().text(), type.usual().text()));
+                                       .arg(label, where(e), e.types().front().text(), type.usual().text()));
         EtsAssigned a;
         a.slot = slot;
         a.address = *e.address;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace terrava {
 
@@ -132,24 +133,66 @@ std::optional<EtsAddress> parseEtsAddress(QStringView text)
     return readAddress(text.trimmed());
 }
 
-void EtsEntry::setTexts(const QString &addressText, const QString &name)
+// What the entries of an export share: the addresses' and names' text, and each pair of a
+// description and a type once.
+struct EtsEntryTexts {
+    struct Kind {
+        QString description;
+        QString typeText;
+        QList<EtsDatapointType> types;
+    };
+    QString texts;
+    std::vector<Kind> kinds;
+};
+
+namespace {
+
+const QString &noText()
 {
-    m_texts = addressText + name;
-    m_addressAt = 0;
-    m_addressSize = qint32(addressText.size());
-    m_nameAt = qint32(addressText.size());
-    m_nameSize = qint32(name.size());
+    static const QString none;
+    return none;
 }
 
-// The one text of an export's entries: each entry's address and name appended as it is
-// read, the text given to every entry once all are read (appending to a text the entries
-// shared would copy it each time).
+} // namespace
+
+QStringView EtsEntry::addressTextView() const
+{
+    return m_texts ? QStringView(m_texts->texts).sliced(m_addressAt, m_addressSize) : QStringView();
+}
+
+QStringView EtsEntry::nameView() const
+{
+    return m_texts ? QStringView(m_texts->texts).sliced(m_nameAt, m_nameSize) : QStringView();
+}
+
+const QString &EtsEntry::description() const
+{
+    return m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].description : noText();
+}
+
+const QString &EtsEntry::typeText() const
+{
+    return m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].typeText : noText();
+}
+
+const QList<EtsDatapointType> &EtsEntry::types() const
+{
+    static const QList<EtsDatapointType> none;
+    return m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].types : none;
+}
+
+// Makes what an export's entries share while they are read: each entry's address and name
+// appended to the one text, each pair of description and type kept once; handed to every
+// entry once all are read (appending to a text the entries shared would copy it each time).
 struct EtsTextsBuilder {
-    QString texts;
+    std::shared_ptr<EtsEntryTexts> shared = std::make_shared<EtsEntryTexts>();
+    QString &texts = shared->texts;
+    QHash<std::pair<QString, QString>, qint32> kindOf;
+    qint32 lastKind = -1;
 
     explicit EtsTextsBuilder(qsizetype reserve) { texts.reserve(reserve); }
 
-    // Appends the address's text; its start.
+    // Appends a text; where it starts.
     qsizetype add(QStringView text)
     {
         const qsizetype at = texts.size();
@@ -172,10 +215,33 @@ struct EtsTextsBuilder {
         e.m_nameAt = qint32(at);
         e.m_nameSize = qint32(size);
     }
+    // The entry's description and type (types: what of typeText could be read). Rows
+    // mostly have the row before's.
+    void setKind(EtsEntry &e, const QString &description, const QString &typeText, const QList<EtsDatapointType> &types)
+    {
+        if (description.isEmpty() && typeText.isEmpty()) {
+            e.m_kind = -1;
+            return;
+        }
+        if (lastKind >= 0) {
+            const EtsEntryTexts::Kind &last = shared->kinds[size_t(lastKind)];
+            if (last.description == description && last.typeText == typeText) {
+                e.m_kind = lastKind;
+                return;
+            }
+        }
+        auto it = kindOf.constFind(std::make_pair(description, typeText));
+        if (it == kindOf.cend()) {
+            shared->kinds.push_back({description, typeText, types});
+            it = kindOf.insert(std::make_pair(description, typeText), qint32(shared->kinds.size() - 1));
+        }
+        lastKind = *it;
+        e.m_kind = lastKind;
+    }
     void share(QList<EtsEntry> &entries) const
     {
         for (EtsEntry &e : entries)
-            e.m_texts = texts;
+            e.m_texts = shared;
     }
 };
 
@@ -555,10 +621,7 @@ void readTypes(QStringView t, QList<EtsDatapointType> &types)
     }
 }
 
-void readTypes(EtsEntry &e)
-{
-    readTypes(e.typeText, e.types);
-}
+
 
 EtsExport readCsv(QByteArrayView bytes, EtsExport result)
 {
@@ -721,10 +784,8 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
                 EtsTextsBuilder::setName(e, nameAt, texts.texts.size() - nameAt);
                 break;
             }
-        e.description = description(cellAt(r.cells, columns.description));
         const Type &t = type(cellAt(r.cells, columns.type).trimmed());
-        e.typeText = t.text;
-        e.types = t.types;
+        texts.setKind(e, description(cellAt(r.cells, columns.description)), t.text, t.types);
         return true;
     });
     texts.share(result.entries);
@@ -765,10 +826,11 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
         EtsTextsBuilder::setAddress(e, texts.add(addressText), addressText.size());
         const QStringView name = a.value(QLatin1String("Name"));
         EtsTextsBuilder::setName(e, texts.add(name), name.size());
-        e.description = a.value(QLatin1String("Description")).toString();
-        e.typeText = a.value(QLatin1String("DPTs")).toString().trimmed();
+        const QString typeText = a.value(QLatin1String("DPTs")).trimmed().toString();
+        QList<EtsDatapointType> types;
+        readTypes(typeText, types);
+        texts.setKind(e, a.value(QLatin1String("Description")).toString(), typeText, types);
         e.address = parseEtsAddress(addressText);
-        readTypes(e);
         result.entries.append(std::move(e));
     }
     texts.share(result.entries);

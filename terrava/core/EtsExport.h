@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <optional>
 
 namespace terrava {
@@ -43,32 +44,34 @@ struct EtsAddress {
 std::optional<EtsAddress> parseEtsAddress(QStringView text);
 EtsAddress etsAddress(GroupAddress value);
 
+struct EtsEntryTexts;
+
 // One group address of an export.
 struct EtsEntry {
     int line = 0;          // where its row or element starts, from 1
     std::optional<EtsAddress> address; // nothing when addressText() is not a three-level address in range
-    QString description;
-    QString typeText;      // as the export writes it, "" for none
-    QList<EtsDatapointType> types; // what of typeText could be read (shared among the entries of one type)
 
     // The address as the export writes it, and the group address's name. The entries of an
-    // export share one text that holds them all (a building's export has tens of thousands):
-    // the views live as long as the entry (or a copy of it), the strings are the caller's.
-    QStringView addressTextView() const { return QStringView(m_texts).sliced(m_addressAt, m_addressSize); }
-    QStringView nameView() const { return QStringView(m_texts).sliced(m_nameAt, m_nameSize); }
+    // export share one text that holds them all (a building's export has tens of thousands),
+    // and their descriptions and types, each once: the views and references live as long as
+    // the entry or a copy of it, the strings made by name() and addressText() are the caller's.
+    QStringView addressTextView() const;
+    QStringView nameView() const;
     QString addressText() const { return addressTextView().toString(); }
     QString name() const { return nameView().toString(); }
-    // Both in a text of their own.
-    void setTexts(const QString &addressText, const QString &name);
+    const QString &description() const;
+    const QString &typeText() const; // as the export writes it, "" for none
+    const QList<EtsDatapointType> &types() const; // what of typeText() could be read
 
 private:
     friend struct EtsTextsBuilder;
-    QString m_texts; // the address's and the name's text, with others
+    std::shared_ptr<const EtsEntryTexts> m_texts; // of the export; null for an entry made empty
     // Where in it (an export is read whole into memory: its text's size fits).
     qint32 m_addressAt = 0;
     qint32 m_addressSize = 0;
     qint32 m_nameAt = 0;
     qint32 m_nameSize = 0;
+    qint32 m_kind = -1; // its description and type, -1 for none
 };
 
 // A row or element of an export that holds no group address the reader could take.

@@ -138,7 +138,7 @@ TEST(QuvctlEts, ExportRenumberedInEtsComesBackByName)
         QList<Row> renumbered;
         for (const terrava::EtsEntry &e : ets.entries)
             renumbered.append({QStringLiteral("9/%1/%2").arg(e.address->middle).arg(e.address->sub + 100), e.name(), QString(),
-                               e.typeText});
+                               e.typeText()});
         const QString back = writeFile(dir, QStringLiteral("back.csv"),
                                        etsfixture::csv(renumbered, {terrava::EtsExport::Layout::Csv31, QLatin1Char(';')}));
         const QString out = dir.filePath(QStringLiteral("neu.quv"));

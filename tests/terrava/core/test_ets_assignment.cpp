@@ -195,7 +195,7 @@ TEST(EtsAssignment, ExportRenumberedComesBackIntoTheRightFields)
         QList<Row> renumbered;
         for (const EtsEntry &e : ets.entries)
             renumbered.append({QStringLiteral("7/%1/%2").arg(7 - e.address->middle).arg(255 - e.address->sub), e.name(),
-                               QString(), e.typeText});
+                               QString(), e.typeText()});
         const EtsAssignment a = assign(renumbered);
         EXPECT_TRUE(a.refusals.isEmpty());
         EXPECT_TRUE(a.warnings.isEmpty());

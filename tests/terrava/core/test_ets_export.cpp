@@ -36,8 +36,8 @@ void expectRows(const EtsExport &ets, const QList<Row> &rows)
         ASSERT_TRUE(e.address.has_value());
         EXPECT_EQ(e.address->text(), rows[i].address);
         EXPECT_EQ(e.name(), rows[i].name);
-        EXPECT_EQ(e.description, rows[i].description);
-        EXPECT_EQ(e.typeText, rows[i].type);
+        EXPECT_EQ(e.description(), rows[i].description);
+        EXPECT_EQ(e.typeText(), rows[i].type);
     }
 }
 
@@ -65,15 +65,15 @@ TEST(EtsExport, XmlWithAndWithoutTypesAndDescriptions)
     const EtsExport ets = readEtsExport(etsfixture::xml(rows));
     EXPECT_EQ(ets.layout, EtsExport::Layout::Xml);
     expectRows(ets, rows);
-    ASSERT_EQ(ets.entries[4].types.size(), 2);
-    EXPECT_EQ(ets.entries[4].types[1], (EtsDatapointType{1, 2}));
+    ASSERT_EQ(ets.entries[4].types().size(), 2);
+    EXPECT_EQ(ets.entries[4].types()[1], (EtsDatapointType{1, 2}));
     EXPECT_EQ(ets.entries[0].line, 5); // after the declaration, the root and two ranges
 
     const EtsExport old = readEtsExport(etsfixture::xml(rows, true));
     ASSERT_EQ(old.entries.size(), rows.size());
     for (const EtsEntry &e : old.entries) {
-        EXPECT_TRUE(e.description.isEmpty());
-        EXPECT_TRUE(e.types.isEmpty());
+        EXPECT_TRUE(e.description().isEmpty());
+        EXPECT_TRUE(e.types().isEmpty());
         EXPECT_TRUE(e.address.has_value());
     }
 }
