@@ -763,8 +763,13 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
                 texts.add(QLatin1String(cell));
                 address = readAddress(cell);
             } else {
-                texts.add(QStringView(decode(cell)).trimmed());
-                address = parseEtsAddress(QStringView(texts.texts).sliced(addressAt));
+                // Trimmed again once decoded: a no-break space is a blank too.
+                const QString decoded = decode(cell);
+                const QStringView trimmed = QStringView(decoded).trimmed();
+                if (trimmed.endsWith(QLatin1String("/-")))
+                    return true;
+                texts.add(trimmed);
+                address = parseEtsAddress(trimmed);
             }
         }
         const QStringView addressText = QStringView(texts.texts).sliced(addressAt);

@@ -187,6 +187,14 @@ TEST(EtsExport, ValidUtf8IsUtf8AndAnythingElseWindows1252)
     EXPECT_EQ(readEtsExport(header + "\"K\xFC" "che\";\"1/0/1\"\r\n").entries.value(0).name(), QStringLiteral("Küche"));
     EXPECT_EQ(readEtsExport(header + "\"K\xC3\xBC" "che\";\"1/0/1\"\r\n").entries.value(0).name(), QStringLiteral("Küche"));
     EXPECT_EQ(readEtsExport(header + "\"\x80 \x84\";\"1/0/1\"\r\n").entries.value(0).name(), QStringLiteral("€ „"));
+    // A no-break space after a range row's address is a blank in either encoding: the row
+    // stays a range, not an address.
+    for (const QByteArray &blank : {QByteArray("\xA0"), QByteArray("\xC2\xA0")}) {
+        const EtsExport ranges = readEtsExport(header + "\"Saal\";\"3/0/-" + blank + "\"\r\n\"Licht\";\"3/0/1" + blank + "\"\r\n");
+        ASSERT_EQ(ranges.entries.size(), 1) << blank.toHex().constData();
+        EXPECT_EQ(ranges.entries[0].addressText(), QStringLiteral("3/0/1"));
+        EXPECT_TRUE(ranges.faults.isEmpty());
+    }
     // A U+FEFF at the start of a cell is the cell's, not a byte-order mark.
     EXPECT_EQ(readEtsExport(header + "\"\xEF\xBB\xBFKüche\";\"1/0/1\"\r\n").entries.value(0).name(), QStringLiteral("\uFEFFKüche"));
     // Saved again by Excel as "Unicode-Text": UTF-16 with its byte-order mark.
