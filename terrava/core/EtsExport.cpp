@@ -167,18 +167,18 @@ QStringView EtsEntry::nameView() const
 
 const QString &EtsEntry::description() const
 {
-    return m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].description : noText();
+    return m_texts && m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].description : noText();
 }
 
 const QString &EtsEntry::typeText() const
 {
-    return m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].typeText : noText();
+    return m_texts && m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].typeText : noText();
 }
 
 const QList<EtsDatapointType> &EtsEntry::types() const
 {
     static const QList<EtsDatapointType> none;
-    return m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].types : none;
+    return m_texts && m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].types : none;
 }
 
 // Makes what an export's entries share while they are read: each entry's address and name

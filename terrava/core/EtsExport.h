@@ -65,7 +65,7 @@ struct EtsEntry {
 
 private:
     friend struct EtsTextsBuilder;
-    std::shared_ptr<const EtsEntryTexts> m_texts; // of the export; null for an entry made empty
+    std::shared_ptr<const EtsEntryTexts> m_texts; // of the export; null for an entry made empty (or moved from)
     // Where in it (an export is read whole into memory: its text's size fits).
     qint32 m_addressAt = 0;
     qint32 m_addressSize = 0;
