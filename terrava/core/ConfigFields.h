@@ -64,6 +64,9 @@ struct ConfigField {
     // as "_", the plain text as it is.
     QString shown(const WindowValues &values) const;
 
+    // The group-address slot of a group-address field, -1 for any other field.
+    int groupSlot() const { return m_slot == Slot::Group ? m_index : -1; }
+
 private:
     friend const std::vector<ConfigField> &configFields();
     enum class Slot { Dhcp, IpAddress, Subnet, Gateway, KnxAddr, DeviceName, Release, AutoMode, PrioMaster, Volume,

@@ -119,7 +119,7 @@ TEST(QuvctlUsage, EveryOptionTheHelpNamesIsTaken)
             EXPECT_EQ(r.err.contains(QStringLiteral("verlangt einen Wert")), takesValue) << r.err.toStdString();
         }
     }
-    EXPECT_EQ(named, 64); // as many as the thirteen helps name
+    EXPECT_EQ(named, 65); // as many as the thirteen helps name
 }
 
 TEST(QuvctlProgram, ExitCodesAndStreamsOfTheProgramItself)
