@@ -1,5 +1,5 @@
-// The command line itself: usage errors, help, the program's exit codes, the port rule
-// and the direct commands.
+// The command line itself: usage errors, help and the manual page from the command table,
+// the program's exit codes and the port rule.
 #include "tests/quvctl/CliSupport.h"
 
 #include "quvctl/Failure.h"
@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -91,8 +90,9 @@ TEST(QuvctlUsage, EveryCommandHasHelpWithItsCallAndTheExitCodes)
         const qsizetype example = r.out.indexOf(QStringLiteral("\nBeispiel:\n  quvctl ") + command + QLatin1Char(' '));
         EXPECT_GT(example, 0);
         const qsizetype options = r.out.indexOf(QStringLiteral("\nOptionen:\n"));
-        if (options >= 0)
+        if (options >= 0) {
             EXPECT_LT(example, options);
+        }
         const qsizetype codes = r.out.indexOf(QStringLiteral("Rückgabewerte:\n  0  erfolgreich\n"));
         ASSERT_GT(codes, example);
         const QString exits = r.out.mid(codes);
@@ -124,8 +124,9 @@ TEST(QuvctlUsage, EveryOptionOfTheTableIsTakenAndInTheHelp)
             SCOPED_TRACE(QString(command.name + QLatin1Char(' ') + option).toStdString());
             EXPECT_TRUE(help.contains(QStringLiteral("\n  ") + row.term() + QStringLiteral("  ")));
             // A default stands in the sentence as the table holds it.
-            if (!row.fallback.isNull())
+            if (!row.fallback.isNull()) {
                 EXPECT_TRUE(help.simplified().contains(QStringLiteral("Vorgabe ") + row.fallback.toString()));
+            }
             // Each line is wrong otherwise (a value missing, or too many arguments for the
             // command), so that nothing is sent; the option itself must not be what is wrong.
             const bool takesValue = !row.argument.isEmpty();
@@ -210,46 +211,6 @@ TEST(QuvctlNetwork, ATakenPortIsANetworkErrorAndNothingIsSent)
             << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b.quv"))));
-    quvtest::pumpFor(200);
-    EXPECT_TRUE(device.received.empty());
-}
-
-TEST(QuvctlSend, CommandsGoOutOneDatagramEachExactlyAsWritten)
-{
-    ScriptedDevice device;
-    const QStringList commands{QStringLiteral("CH3:SetLevel:7"), QStringLiteral("CH1:Automatik:Off"),
-                               QStringLiteral("CH5:SwitchCh:On"), QStringLiteral("CH4:Dim:0")};
-    const Result r = runCli(QStringList{QStringLiteral("send"), QStringLiteral("127.000.000.001")} + commands
-                            + QStringList{QStringLiteral("--device-port"), QString::number(device.port())});
-    EXPECT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
-    quvtest::pumpUntil([&] { return device.received.size() >= size_t(commands.size()); });
-    ASSERT_EQ(device.received.size(), size_t(commands.size()));
-    for (qsizetype i = 0; i < commands.size(); ++i)
-        EXPECT_EQ(device.received[size_t(i)], commands[i].toLatin1());
-}
-
-TEST(QuvctlSend, OfAnOptionGivenTwiceTheLastCounts)
-{
-    ScriptedDevice device;
-    const Result r = runCli({QStringLiteral("send"), QStringLiteral("--device-port"), QStringLiteral("9"),
-                             QStringLiteral("127.0.0.1"), QStringLiteral("CH2:Prio:On"), QStringLiteral("--device-port"),
-                             QString::number(device.port())});
-    EXPECT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
-    quvtest::pumpUntil([&] { return !device.received.empty(); });
-    ASSERT_EQ(device.received.size(), 1u);
-    EXPECT_EQ(device.received.front(), QByteArray("CH2:Prio:On"));
-}
-
-TEST(QuvctlSend, OneInvalidCommandMeansNoneIsSent)
-{
-    ScriptedDevice device;
-    const Result r = runCli({QStringLiteral("send"), QStringLiteral("127.0.0.1"), QStringLiteral("CH1:SetLevel:7"),
-                             QStringLiteral("CH5:Dim:1"), QStringLiteral("CH1:SetLevel:007"),
-                             QStringLiteral("--device-port"), QString::number(device.port())});
-    EXPECT_EQ(r.code, quvctl::ExitUsage);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("'CH5:Dim:1' ist kein Direktbefehl")));
-    EXPECT_TRUE(r.err.contains(QStringLiteral("'CH1:SetLevel:007' ist kein Direktbefehl")));
-    EXPECT_FALSE(r.err.contains(QStringLiteral("'CH1:SetLevel:7'")));
     quvtest::pumpFor(200);
     EXPECT_TRUE(device.received.empty());
 }
