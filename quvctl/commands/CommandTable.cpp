@@ -58,9 +58,8 @@ QString usageText(const Command &command)
 {
     QString out;
     for (qsizetype i = 0; i < command.usage.size(); ++i)
-        out += (i == 0 ? QStringLiteral("Aufruf: ") : QStringLiteral("        ")) + QStringLiteral("quvctl ")
-            + command.name + QLatin1Char(' ') + command.usage[i]
-            + (command.options.isEmpty() ? QString() : QStringLiteral(" [OPTIONEN]")) + QLatin1Char('\n');
+        out += (i == 0 ? QStringLiteral("Aufruf: ") : QStringLiteral("        ")) + usageLine(command, i)
+            + QLatin1Char('\n');
     return out;
 }
 
@@ -77,6 +76,16 @@ const QString kDeviceFailure = QStringLiteral(
     "hat kein Gerät gefunden");
 
 } // namespace
+
+QString usageLine(const Command &command, qsizetype form, const QString &options)
+{
+    QStringList parts{QStringLiteral("quvctl"), command.name};
+    if (!command.usage[form].isEmpty())
+        parts << command.usage[form];
+    if (!command.options.isEmpty())
+        parts << options;
+    return parts.join(QLatin1Char(' '));
+}
 
 QString programSummary()
 {
@@ -158,7 +167,8 @@ QString overviewHelp()
 {
     QString list;
     for (const Command &c : commands())
-        list += entry(c.name + QLatin1Char(' ') + c.usage.first(), c.purpose, kCommandWidth);
+        list += entry(usageLine(c, 0).section(QLatin1Char(' '), 1).remove(QStringLiteral(" [OPTIONEN]")), c.purpose,
+                      kCommandWidth);
     return QStringLiteral("quvctl - ") + kSummary
         + QStringLiteral("\n\nAufruf: quvctl BEFEHL [OPTIONEN] [ARGUMENTE]\n\nBefehle:\n") + list
         + QStringLiteral("\n\"quvctl BEFEHL --help\" beschreibt einen Befehl, seine Optionen und seine Rückgabewerte.\n\n")

@@ -25,6 +25,9 @@ std::vector<std::pair<int, QString>> allExitCodes();
 
 // An option's help line with its default: "… (Vorgabe 2000)".
 QString optionText(const OptionRow &row);
+// The usage's FORM-th line: "quvctl get ADRESSE -o DATEI.quv [OPTIONEN]", OPTIONS standing
+// for the options where the command takes any.
+QString usageLine(const Command &command, qsizetype form, const QString &options = QStringLiteral("[OPTIONEN]"));
 // The program in one line, for the overview and the manual page's NAME.
 QString programSummary();
 

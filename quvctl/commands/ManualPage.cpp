@@ -64,6 +64,16 @@ QString paragraphs(const QString &text)
     return out;
 }
 
+// "\fBquvctl get\fR ADRESSE -o DATEI.quv [\fIOPTIONEN\fR]".
+QString synopsisLine(const Command &command, qsizetype form)
+{
+    const QString marker = QStringLiteral("@OPTIONEN@");
+    QString line = escaped(usageLine(command, form, marker));
+    line.replace(marker, QStringLiteral("[\\fIOPTIONEN\\fR]"));
+    const QString name = QStringLiteral("quvctl ") + escaped(command.name);
+    return QStringLiteral("\\fB") + name + QStringLiteral("\\fR") + line.mid(name.size());
+}
+
 QString tagged(const QString &term, const QString &text)
 {
     return QStringLiteral(".TP\n.B ") + escaped(term) + QLatin1Char('\n') + escaped(text) + QLatin1Char('\n');
@@ -72,9 +82,8 @@ QString tagged(const QString &term, const QString &text)
 QString commandSection(const Command &command)
 {
     QString out = QStringLiteral(".SS \"quvctl ") + command.name + QStringLiteral("\"\n");
-    for (const QString &form : command.usage)
-        out += QStringLiteral(".PP\n\\fBquvctl ") + escaped(command.name) + QStringLiteral("\\fR ") + escaped(form)
-            + (command.options.isEmpty() ? QString() : QStringLiteral(" [\\fIOPTIONEN\\fR]")) + QLatin1Char('\n');
+    for (qsizetype i = 0; i < command.usage.size(); ++i)
+        out += QStringLiteral(".PP\n") + synopsisLine(command, i) + QLatin1Char('\n');
     out += QStringLiteral(".PP\n") + escaped(command.purpose) + QLatin1Char('\n');
     out += QStringLiteral(".PP\nBeispiel:\n.RS 2\n.nf\n") + escaped(command.example) + QStringLiteral("\n.fi\n.RE\n");
     QStringList headings;
@@ -106,9 +115,11 @@ QString manualPage(const QString &version, const QString &date)
     page += QStringLiteral(".SH NAME\nquvctl \\- ") + escaped(programSummary()) + QLatin1Char('\n');
     page += QStringLiteral(".SH SYNOPSIS\n");
     for (const Command &c : commands())
-        page += QStringLiteral("\\fBquvctl ") + escaped(c.name) + QStringLiteral("\\fR ") + escaped(c.usage.first())
-            + (c.options.isEmpty() ? QString() : QStringLiteral(" [\\fIOPTIONEN\\fR]")) + QStringLiteral("\n.br\n");
+        for (qsizetype i = 0; i < c.usage.size(); ++i)
+            page += synopsisLine(c, i) + QStringLiteral("\n.br\n");
     page += QStringLiteral(".SH DESCRIPTION\n");
+    page += paragraphs(QStringLiteral("Jeder Befehl ist unter COMMANDS beschrieben, wie \"quvctl BEFEHL --help\" ihn "
+                                      "beschreibt: was er tut, ein Beispiel, seine Optionen und seine Rückgabewerte.\n"));
     page += paragraphs(QString::fromUtf8(kSiteRoutineUtf8)) + paragraphs(addressHelp());
     page += QStringLiteral(".SH COMMANDS\n");
     for (const Command &c : commands())
