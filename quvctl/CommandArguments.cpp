@@ -95,6 +95,8 @@ int CommandArguments::number(const QString &name, int min, int max) const
     for (const OptionRow &row : m_rows)
         if (row.names.first() == name)
             return number(name, min, max, row.fallback.toInt());
+    // Asked for an option the command does not have: a mistake in the table.
+    Q_ASSERT_X(false, "CommandArguments::number", qPrintable(name));
     return number(name, min, max, 0);
 }
 

@@ -73,10 +73,14 @@ if(TARGET quvctl_manual_page)
 endif()
 if(TARGET quvsim)
   find_program(QUV_HELP2MAN help2man REQUIRED)
+  # help2man dates the page by SOURCE_DATE_EPOCH: the changelog's date, as the other pages.
+  execute_process(COMMAND date -u -d "${QUV_RELEASE_DATE}" +%s
+    OUTPUT_VARIABLE _quv_release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   set(_quv_page "${_quv_doc_out}/man/quvsim.1")
   add_custom_command(OUTPUT "${_quv_page}"
-    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=${_quv_release_epoch}
             "${QUV_HELP2MAN}" --no-info --no-discard-stderr --section 1
+            --manual "Quv4 tools" --source "quv4-tools"
             --name "stand-in for Quv4 devices on the network, for trying the tools without hardware"
             --version-string "${PROJECT_VERSION}" --include "${_quv_linux}/man/quvsim.h2m"
             --output "${_quv_page}" "$<TARGET_FILE:quvsim>"
