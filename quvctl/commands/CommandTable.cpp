@@ -140,8 +140,12 @@ std::vector<std::pair<int, QString>> allExitCodes()
 {
     Command every;
     every.reach = ReachesFiles | ReachesDevices;
-    every.ownFailure = QStringLiteral("diff und check: ein Unterschied oder ein Befund");
-    return exitCodes(every);
+    std::vector<std::pair<int, QString>> codes = exitCodes(every);
+    // Code 1 of the commands that give it a meaning of their own, after the devices' one.
+    for (const Command &c : commands())
+        if (!c.ownFailure.isEmpty())
+            codes[1].second += QStringLiteral("; ") + c.name + QStringLiteral(": ") + c.ownFailure;
+    return codes;
 }
 
 QString commandHelp(const Command &command)
