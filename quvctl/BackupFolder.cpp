@@ -171,8 +171,11 @@ QByteArray BackupFolder::readFile(const QString &name, qint64 maxBytes) const
         return refuse(kind);
     };
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
-        throw refuseHandle(QStringLiteral("keine gewöhnliche Datei"));
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+        const QString reason = qt_error_string(int(::GetLastError()));
+        ::CloseHandle(handle);
+        throw fileFailure(quv::fileOpenErrorText(path, reason));
+    }
     if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(tag.ReparseTag))
         throw refuseHandle(QStringLiteral("ein symbolischer Verweis")); // a link, a junction, a mount point
     if (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -193,8 +196,14 @@ QByteArray BackupFolder::readFile(const QString &name, qint64 maxBytes) const
             || first.nFileIndexLow != second.nFileIndexLow)
             throw refuseHandle(QStringLiteral("ein symbolischer Verweis"));
     }
-    if (::GetFileType(handle) != FILE_TYPE_DISK)
-        throw refuseHandle(QStringLiteral("keine gewöhnliche Datei"));
+    switch (::GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+        break;
+    case FILE_TYPE_PIPE:
+        throw refuseHandle(QStringLiteral("eine benannte Pipe (FIFO)"));
+    default:
+        throw refuseHandle(QStringLiteral("ein Gerät"));
+    }
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle, &size)) {
         const QString reason = qt_error_string(int(::GetLastError()));
