@@ -126,6 +126,27 @@ for i, text in enumerate([b"192.168.001.250", b"15.15.255", b" -17", b"01.2.003"
 write(D, "utf8", bytes([1]) + "Küche €".encode("utf-8"))
 write(D, "utf16", bytes([2]) + "\ud800x".encode("utf-16-le", "surrogatepass"))
 
+# ETS group-address exports: the CSV layouts, separators, encodings, the XML
+E = "fuzz_ets_export"
+def csv_line(cells, sep):
+    return sep.join('"%s"' % c.replace('"', '""') for c in cells)
+rows11 = [["Saal", "3/-/-"], ["Saal 3/0", "3/0/-"], ["Saal Kanal 1 Schalten 1", "3/0/1", "", "", "Ch1Sw1", "DPST-1-1", "Auto"],
+          ["Küche \"Licht\"", "1/0/1", "", "", "", "DPT-5", "Auto"], ["Status", "3/0/31", "", "", "", "", "Auto"]]
+head11 = ["Group name", "Address", "Central", "Unfiltered", "Description", "DatapointType", "Security"]
+write(E, "csv11", ("\r\n".join(csv_line(r, ",") for r in [head11] + rows11) + "\r\n").encode("utf-8"))
+write(E, "csv11_cp1252_tab", ("\r\n".join(csv_line(r, "\t") for r in rows11) + "\r\n").encode("cp1252"))
+head31 = ["Hauptgruppe", "Mittelgruppe", "Untergruppe", "Adresse", "Zentral", "Durchgangsfilter", "Kommentar", "Beschreibung",
+          "Datenpunkttyp", "Sicherheit"]
+rows31 = [["Saal", "", "", "3/-/-"], ["", "Kanal 1", "", "3/0/-"], ["", "", "Saal Kanal 1 Dimmen 1", "3/0/11", "", "", "x", "", "DPST-3-7", ""]]
+write(E, "csv31_german", b"\xef\xbb\xbf" + ("\r\n".join(csv_line(r, ";") for r in [head31] + rows31) + "\r\n").encode("utf-8"))
+rows33 = [["Saal", "", "", "3", "", "", "", "", "", "", ""], ["", "", "Saal Kanal 1 Wert 1", "3", "0", "21", "", "", "", "DPST-5-1", ""]]
+write(E, "csv33_noheader", ("\r\n".join(csv_line(r, ";") for r in rows33) + "\r\n").encode("utf-8"))
+write(E, "xml", b'<?xml version="1.0" encoding="utf-8"?>\r\n<GroupAddress-Export xmlns="http://knx.org/xml/ga-export/01">\r\n'
+      b'<GroupRange Name="Saal" RangeStart="6144" RangeEnd="8191"><GroupRange Name="Saal 3/0" RangeStart="6144" RangeEnd="6399">'
+      b'<GroupAddress Name="Saal Kanal 1 Schalten 1" Address="3/0/1" Central="false" Unfiltered="false" Description="Ch1Sw1" '
+      b'DPTs="DPST-1-1" /><GroupAddress Name="b" Address="3/0/2" DPTs="DPST-1-1, DPST-1-2" /><GroupAddress Name="old" Address="16/0/1" />'
+      b'</GroupRange></GroupRange></GroupAddress-Export>\r\n')
+
 # the device stand-in: ops 0 datagram, 1 keyword, 2 block, 3 upload, 4 command, 5 console
 S = "fuzz_quvsim_device"
 def sim_keyword(index, tail=b""):

@@ -2,7 +2,8 @@
 
 #include "common/DottedQuad.h"
 #include "devicelink/Keywords.h"
-#include "quvctl/jobs/JobBatch.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
 
 namespace quvctl {
 

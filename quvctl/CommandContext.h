@@ -5,7 +5,7 @@
 #include "quvctl/Console.h"
 #include "quvctl/DeviceAddress.h"
 #include "quvctl/Failure.h"
-#include "quvctl/LinkOptions.h"
+#include "devicelink/jobs/LinkOptions.h"
 #include "quvctl/Search.h"
 
 #include <QCommandLineOption>
@@ -18,6 +18,8 @@
 // texts its help ends with and the readers of its options.
 
 namespace quvctl {
+
+using devicelink::LinkOptions;
 
 // The interfaces a search may go out through: devicelink::systemInterfaces() in the
 // program, a table in tests.

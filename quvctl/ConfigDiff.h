@@ -2,6 +2,7 @@
 
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigImage.h"
+#include "terrava/core/ImageOffsets.h"
 
 #include <QList>
 #include <QString>
@@ -9,19 +10,9 @@
 
 namespace quvctl {
 
-// The window's fields as the configuration window would show them after opening the
-// image: captions, check boxes as [x] or [ ], masked fields with blanks as "_".
-QString showConfiguration(const terrava::ConfigImage &image);
-
-// The image the window writes after opening this one: decoded into the fields, read back
-// and encoded. Equal to the image for every file the window wrote itself.
-terrava::ConfigImage windowImage(const terrava::ConfigImage &image);
-
-// The window field an image byte belongs to ("Gateway", "Ch2Vol", "Ch3Sw4", ...).
-QString imageFieldAt(int offset);
-QList<int> differingOffsets(const terrava::ConfigImage &a, const terrava::ConfigImage &b);
-// "DeviceName (Offset 20-23), Ch1Sw1 (Offset 81)".
-QString describeOffsets(const QList<int> &offsets);
+using terrava::describeOffsets;
+using terrava::differingOffsets;
+using terrava::imageFieldAt;
 
 // The fields the window shows differently after opening each image, in the table's order.
 std::vector<const terrava::ConfigField *> differingFields(const terrava::ConfigImage &a, const terrava::ConfigImage &b);

@@ -1,20 +1,9 @@
 #include "quvctl/DeviceAddress.h"
 
-#include "terrava/core/AddressCodecs.h"
 #include "common/DottedQuad.h"
 #include "quvctl/Failure.h"
 
 namespace quvctl {
-
-DeviceAddress DeviceAddress::fromOctets(const terrava::IpOctets &octets)
-{
-    DeviceAddress d;
-    d.octets = octets;
-    d.address = QHostAddress((quint32(octets[0]) << 24) | (quint32(octets[1]) << 16) | (quint32(octets[2]) << 8)
-                             | quint32(octets[3]));
-    d.text = quv::dottedQuadText(octets);
-    return d;
-}
 
 DeviceAddress parseDeviceAddress(const QString &text)
 {
@@ -24,12 +13,6 @@ DeviceAddress parseDeviceAddress(const QString &text)
                                                 "z. B. 192.168.1.250)")
                                      .arg(text));
     return DeviceAddress::fromAddress(*address);
-}
-
-DeviceAddress DeviceAddress::fromAddress(const QHostAddress &address)
-{
-    const quint32 v = address.toIPv4Address();
-    return fromOctets({quint8(v >> 24), quint8(v >> 16), quint8(v >> 8), quint8(v)});
 }
 
 } // namespace quvctl

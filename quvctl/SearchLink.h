@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devicelink/DeviceLink.h"
-#include "quvctl/LinkOptions.h"
+#include "devicelink/jobs/LinkOptions.h"
 
 #include <functional>
 #include <optional>
@@ -9,6 +9,8 @@
 class QEventLoop;
 
 namespace quvctl {
+
+using devicelink::LinkOptions;
 
 // The search's link: an endpoint of its own, on which the search is broadcast and every
 // answer collected until the gate closes one interval after the last datagram.

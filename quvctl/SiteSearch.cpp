@@ -3,7 +3,8 @@
 #include "devicelink/SearchNotes.h"
 #include "devicelink/SilenceTexts.h"
 #include "quvctl/SearchLink.h"
-#include "quvctl/jobs/JobBatch.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
 
 namespace quvctl {
 
@@ -41,14 +42,6 @@ std::vector<DeviceAddress> foundDevices(const CommandContext &context, const Lin
     if (answersOut)
         *answersOut = std::move(search.answers);
     return devices;
-}
-
-QString silenceNoteFor(const std::vector<SearchAnswer> &answers, const QHostAddress &address)
-{
-    for (const SearchAnswer &a : answers)
-        if (a.address == address)
-            return a.silenceNote.isEmpty() ? devicelink::silentUnitMendText() : a.silenceNote;
-    return QString();
 }
 
 QString emptySearchText(const SiteSearchResult &search)

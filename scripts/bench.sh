@@ -4,7 +4,7 @@
 # a ratio, so that a busy machine does not decide the result.
 #
 #   scripts/bench.sh [--quick] [--only NAME]...   NAME: flash, discovery, sweep, startup, parallel,
-#                                                 backup (with the report row)
+#                                                 backup (with the report row), ets
 #
 # Builds in release mode into build-bench/ (the programs with tests off, plus the bench
 # programs of bench/), runs every benchmark, prints the table and writes it to
@@ -315,7 +315,44 @@ inner_backup() {
     }' "$work/backup.txt"
 }
 
+# 7. ETS import (in a namespace of its own): quvctl ets import of an export holding every
+# address of main groups 0-15, against a C program that reads the same file and splits it
+# into its cells, alternating; both timed as whole processes from start to end.
+inner_ets() {
+  local work="$1" rounds="$2" r t0 t1 rc
+  local name="ETS import: quvctl ets import of an export of 32,768 addresses (main groups 0-15, CSV 1/1) against reading and splitting it in C (same run)"
+  "$build/ets_baseline" write "$work/export.csv"
+  # A unit named as the export names main group 3's addresses, no address filled yet.
+  head -c 218 /dev/zero >"$work/unit.quv"
+  printf 'Saal' | dd of="$work/unit.quv" bs=1 seek=17 conv=notrunc status=none
+  : >"$work/ets.txt"
+  for ((r = 0; r <= rounds; r++)); do
+    rc=0
+    t0="$(date +%s%N)"
+    "$build/product/quvctl/quvctl" ets import "$work/unit.quv" "$work/export.csv" -o "$work/out.quv" >"$work/ets.out" 2>"$work/ets.err" || rc=$?
+    t1="$(date +%s%N)"
+    if [ "$rc" != 0 ] || ! grep -q "^68 von 68 Feldern zugeordnet" "$work/ets.out"; then
+      echo "bench: quvctl ets import exit $rc:" >&2; tail -n 5 "$work/ets.out" "$work/ets.err" >&2 || true
+      echo "ROW|$name|FAILED|-|-|ratio <= 3|FAILED"; return 1
+    fi
+    [ "$r" -gt 0 ] && echo "tool $(( (t1 - t0) / 1000 ))" >>"$work/ets.txt"
+    t0="$(date +%s%N)"
+    "$build/ets_baseline" read "$work/export.csv" >"$work/base.out" || { echo "ROW|$name|FAILED|-|-|ratio <= 3|FAILED"; return 1; }
+    t1="$(date +%s%N)"
+    grep -q '^rows=32913 cells=230391 addresses=32768 ' "$work/base.out" || { cat "$work/base.out" >&2; echo "ROW|$name|FAILED|-|-|ratio <= 3|FAILED"; return 1; }
+    [ "$r" -gt 0 ] && echo "base $(( (t1 - t0) / 1000 ))" >>"$work/ets.txt"
+  done
+  awk -v name="$name" -v rounds="$rounds" "$awk_median"'
+    $1 == "tool" { tl = tl " " $2 / 1000 } $1 == "base" { bl = bl " " $2 / 1000 }
+    END {
+      t = median(tl); b = median(bl)
+      printf "ROW|%s (median of %d)|%.1f ms|%.1f ms (C reader)|%.3f|ratio <= 3|%s\n", name, rounds, t, b, t / b, (t / b <= 3 ? "met" : "MISSED")
+      printf "NOTE|ets: wall ms per run, quvctl ets import:%s; C reader:%s\n", tl, bl
+    }' "$work/ets.txt"
+}
+
 case "${1:-}" in
+  --inner-ets) shift; inner_ets "$@"; exit ;;
   --inner-flash) shift; inner_flash "$@"; exit ;;
   --inner-sweep) shift; inner_sweep "$@"; exit ;;
   --inner-startup) shift; inner_startup "$@"; exit ;;
@@ -344,9 +381,9 @@ wanted() {
 }
 
 if [ "$quick" = 1 ]; then
-  flash_runs=5; sweep_seconds=3; startup_runs=3; discovery_rounds=2; parallel_rounds=1; backup_rounds=1
+  flash_runs=5; sweep_seconds=3; startup_runs=3; discovery_rounds=2; parallel_rounds=1; backup_rounds=1; ets_rounds=3
 else
-  flash_runs=15; sweep_seconds=10; startup_runs=7; discovery_rounds=5; parallel_rounds=5; backup_rounds=3
+  flash_runs=15; sweep_seconds=10; startup_runs=7; discovery_rounds=5; parallel_rounds=5; backup_rounds=3; ets_rounds=15
 fi
 
 # In a network namespace of our own: as root a plain one, otherwise with a user namespace.
@@ -436,6 +473,10 @@ if wanted backup; then
   run_stage backup env XDG_RUNTIME_DIR="$work/backup" "$repo/scripts/netns/run.sh" \
     --quvsim "$build/product/quvsim/quvsim" --timeout 900 --devices 1000 -- \
     bash "$me" --inner-backup "$work/backup" "$backup_rounds"
+fi
+if wanted ets; then
+  mkdir -p "$work/ets"
+  run_stage ets "${netns[@]}" bash "$me" --inner-ets "$work/ets" "$ets_rounds"
 fi
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 

@@ -1,6 +1,7 @@
 #include "quvctl/commands/CommandTable.h"
 
 #include "quvctl/SiteRoutineText.h"
+#include "site/FolderError.h"
 
 namespace quvctl {
 
@@ -28,6 +29,9 @@ QString overview()
         "  history VERZEICHNIS              die datierten Sicherungen und was sich zwischen ihnen änderte\n"
         "  report VERZEICHNIS -o DATEI      Protokoll einer Sicherung als PDF, HTML oder CSV\n"
         "  send ADRESSE BEFEHL...           Direktbefehle an ein Gerät senden (Port 5047)\n"
+        "  ets import|export DATEI.quv ...  Gruppenadressen aus einem ETS-Export übernehmen oder\n"
+        "                                   für die ETS exportieren\n"
+        "  check VERZEICHNIS|DATEI.quv...   Gruppenadressen und Netzwerkfelder einer Anlage prüfen\n"
         "\n"
         "\"quvctl BEFEHL --help\" beschreibt einen Befehl und seine Optionen.\n"
         "\n")
@@ -39,7 +43,7 @@ const std::vector<Command> &commands()
     static const std::vector<Command> table{
         searchCommand(), getCommand(),    putCommand(),   showCommand(),    diffCommand(), exportCommand(),
         importCommand(), flashCommand(), backupCommand(), restoreCommand(), sendCommand(),
-        historyCommand(), reportCommand(),
+        historyCommand(), reportCommand(), etsCommand(), checkCommand(),
     };
     return table;
 }
@@ -79,6 +83,9 @@ int run(const QStringList &args, Console &console, const InterfaceSource &interf
     } catch (const Failure &f) {
         console.err << QStringLiteral("quvctl %1: %2\n").arg(command, f.text());
         return f.code();
+    } catch (const site::FolderError &e) {
+        console.err << QStringLiteral("quvctl %1: %2\n").arg(command, e.text());
+        return ExitFile;
     }
 }
 

@@ -26,5 +26,7 @@ Command historyCommand();
 
 // Whether a command line needs a QGuiApplication (the report's PDF needs the system's fonts).
 bool needsGuiApplication(const QStringList &args);
+Command etsCommand();
+Command checkCommand();
 
 } // namespace quvctl

@@ -1,14 +1,16 @@
 // quvctl diff: two configurations, each a file or a device, compared field by field as
 // the window shows them.
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupManifest.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupFolder.h"
+#include "site/FolderError.h"
+#include "site/BackupManifest.h"
+#include "site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
 #include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
-#include "quvctl/jobs/DownloadJob.h"
-#include "quvctl/jobs/JobBatch.h"
+#include "terrava/core/DownloadJob.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
 #include "terrava/core/ConfigExchange.h"
 
 #include <QDir>
@@ -20,6 +22,12 @@
 #include <optional>
 
 namespace quvctl {
+
+using site::ManifestEntry;
+using site::BackupFolder;
+using site::resolveBackupFolder;
+
+using terrava::DownloadJob;
 
 namespace {
 
@@ -125,7 +133,7 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
         QByteArray bytes;
         try {
             bytes = folders[side].readUnitFile(e);
-        } catch (const Failure &f) {
+        } catch (const site::FolderError &f) {
             out << QStringLiteral("%1: %2; nicht verglichen\n").arg(unitName(e), f.text());
             unreadable = true;
             return std::nullopt;
@@ -204,7 +212,7 @@ int diff(const CommandContext &context)
         if (!args.has(QStringLiteral("force")))
             units.refuseDoubled(named);
         JobBatch batch(options, 1);
-        batch.open();
+        openBatch(batch);
         // One device after the other: the first that fails ends the command.
         for (int i = 0; i < 2; ++i) {
             if (!devices[i])
@@ -213,8 +221,8 @@ int diff(const CommandContext &context)
             download.setSilenceNote(units.silenceNote(devices[i]->address));
             batch.run({&download});
             const DeviceJob::Result &result = download.result();
-            if (!result.ok)
-                throw forDevice(*devices[i], Failure(result.code, result.text));
+            if (!result.ok())
+                throw forDevice(*devices[i], jobFailure(result));
             if (download.replyLength() < terrava::ConfigExchange::kFullReplyLength)
                 note(context.console, QStringLiteral("%1: die Antwort hatte nur %2 Bytes; die fehlenden Bytes der "
                                                      "Konfiguration sind 0")

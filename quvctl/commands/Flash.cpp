@@ -5,8 +5,9 @@
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 #include "quvctl/commands/FlashProgress.h"
-#include "quvctl/jobs/FlashJob.h"
-#include "quvctl/jobs/JobBatch.h"
+#include "quvflash/core/FlashJob.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
 #include "quvflash/core/FirmwareFile.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <optional>
 
 namespace quvctl {
+
+using quvflash::FlashJob;
 
 namespace {
 
@@ -75,11 +78,11 @@ QString help()
 constexpr int kMaxRetries = 10;
 
 // "192.168.001.250  Update erfolgreich  (3 Blöcke, 1.2 s)": one try's result; with retries
-// allowed, which try it was.
+// allowed, which try it was, except for a success at the first try, where no try follows.
 QString flashLine(const FlashJob &job, bool ok, const QString &text, qint64 elapsedMs, int retries)
 {
     QString detail = ok ? QStringLiteral("%1 Blöcke, %2").arg(job.blocks()).arg(seconds(elapsedMs)) : seconds(elapsedMs);
-    if (retries > 0)
+    if (retries > 0 && !(ok && job.tries() == 1))
         detail += QStringLiteral(", Versuch %1 von %2").arg(job.tries()).arg(retries + 1);
     return QStringLiteral("%1  %2  (%3)\n").arg(job.device().text, text, detail);
 }
@@ -93,11 +96,11 @@ void flashTable(Console &console, const std::vector<std::unique_ptr<FlashJob>> &
                                 : QStringLiteral("\nGerät            Ergebnis        Dauer  Meldung\n"));
     for (const auto &job : jobs) {
         const DeviceJob::Result &r = job->result();
-        const QString what = r.ok ? QStringLiteral("%1, %2 Blöcke").arg(r.text).arg(job->blocks()) : r.text;
+        const QString what = r.ok() ? QStringLiteral("%1, %2 Blöcke").arg(r.text).arg(job->blocks()) : r.text;
         const QString tries = retries > 0 ? QStringLiteral("%1  ").arg(job->tries(), 8) : QString();
         console.out << QStringLiteral("%1  %2  %3  %4%5\n")
                            .arg(job->device().text)
-                           .arg(r.ok ? QStringLiteral("erfolgreich") : QStringLiteral("FEHLER"), -14)
+                           .arg(r.ok() ? QStringLiteral("erfolgreich") : QStringLiteral("FEHLER"), -14)
                            .arg(seconds(r.elapsedMs), 5)
                            .arg(tries, what);
     }
@@ -233,17 +236,17 @@ int flash(const CommandContext &context)
             if (board)
                 board->remove(i);
             const DeviceJob::Result &r = job->result();
-            writeLine(flashLine(*job, r.ok, r.text, retries > 0 ? job->tryElapsedMs() : r.elapsedMs, retries));
+            writeLine(flashLine(*job, r.ok(), r.text, retries > 0 ? job->tryElapsedMs() : r.elapsedMs, retries));
         });
     }
     JobBatch batch(options, parallel);
-    batch.open();
+    openBatch(batch);
     batch.run(batchJobs);
     board.reset();
 
     QStringList failed;
     for (const auto &job : jobs)
-        if (!job->result().ok)
+        if (!job->result().ok())
             failed << job->device().address.toString();
     for (const DeviceAddress &device : doubled)
         failed << device.address.toString();

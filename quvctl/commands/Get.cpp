@@ -2,11 +2,14 @@
 #include "quvctl/Files.h"
 #include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
-#include "quvctl/jobs/DownloadJob.h"
-#include "quvctl/jobs/JobBatch.h"
+#include "terrava/core/DownloadJob.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
 #include "terrava/core/ConfigExchange.h"
 
 namespace quvctl {
+
+using terrava::DownloadJob;
 
 namespace {
 
@@ -41,13 +44,13 @@ int get(const CommandContext &context)
         units.refuseDoubled({device});
 
     JobBatch batch(options, 1);
-    batch.open();
+    openBatch(batch);
     DownloadJob download(device);
     download.setSilenceNote(units.silenceNote(device.address));
     batch.run({&download});
     const DeviceJob::Result &result = download.result();
-    if (!result.ok)
-        throw forDevice(device, Failure(result.code, result.text));
+    if (!result.ok())
+        throw forDevice(device, jobFailure(result));
     if (download.replyLength() < terrava::ConfigExchange::kFullReplyLength)
         note(context.console,
              QStringLiteral("die Antwort hatte nur %1 Bytes; die fehlenden Bytes der Konfiguration sind 0")

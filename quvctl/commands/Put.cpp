@@ -4,11 +4,14 @@
 #include "quvctl/Files.h"
 #include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
-#include "quvctl/jobs/JobBatch.h"
-#include "quvctl/jobs/UploadJob.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
+#include "terrava/core/UploadJob.h"
 #include "terrava/core/ImageCodec.h"
 
 namespace quvctl {
+
+using terrava::UploadJob;
 
 namespace {
 
@@ -52,8 +55,9 @@ int put(const CommandContext &context)
                           .arg(fileLength)
                           .arg(terrava::ConfigImage::kSize));
     // What the window uploads after opening the file: the fields, read back and encoded.
-    const terrava::WindowValues fields = terrava::throughFields(terrava::decodeImage(fileImage));
-    const terrava::ConfigImage image = terrava::encodeImage(fields);
+    const terrava::WindowImage opened = terrava::windowImage(fileImage);
+    const terrava::WindowValues &fields = opened.fields;
+    const terrava::ConfigImage &image = opened.image;
     if (image != fileImage)
         note(console, QStringLiteral("gesendet wird die Konfiguration, wie das Fenster sie aus %1 schreibt; "
                                      "sie weicht von der Datei ab bei %2")
@@ -77,11 +81,11 @@ int put(const CommandContext &context)
         throw Failure(ExitUsage, QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus), das "
                                                 "Gerät ist %2. Mit --change-ip bestätigen; es wurde nichts gesendet.")
                                      .arg(fields.ipAddress, device.text));
-    if (!result.ok) {
+    if (!result.ok()) {
         // A check that came back different names the bytes; any other failure of the check
         // says it was the check that failed.
         const bool checking = upload.phase() == UploadJob::Phase::Verify && !upload.checkFailed();
-        throw forDevice(device, Failure(result.code, (checking ? QStringLiteral("Prüfung: ") : QString()) + result.text));
+        throw forDevice(device, jobFailure(result, checking ? QStringLiteral("Prüfung: ") : QString()));
     }
     if (!args.has(QStringLiteral("verify")))
         return ExitOk;

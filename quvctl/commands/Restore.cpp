@@ -2,15 +2,18 @@
 // checked against the backup's manifest before anything is sent to it.
 #include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupManifest.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupFolder.h"
+#include "site/FolderError.h"
+#include "site/BackupManifest.h"
+#include "site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
+#include "site/AnswerCheck.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
-#include "quvctl/jobs/DownloadJob.h"
-#include "quvctl/jobs/JobBatch.h"
-#include "quvctl/jobs/UploadJob.h"
+#include "terrava/core/DownloadJob.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/JobResults.h"
+#include "terrava/core/UploadJob.h"
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/ImageCodec.h"
 
@@ -21,6 +24,17 @@
 #include <optional>
 
 namespace quvctl {
+
+using site::ManifestEntry;
+using site::kManifestName;
+using site::BackupFolder;
+using site::savedAtText;
+using site::resolveBackupFolder;
+using site::AnswerCheck;
+using site::FolderError;
+
+using terrava::DownloadJob;
+using terrava::UploadJob;
 
 namespace {
 
@@ -107,7 +121,7 @@ void readUnitFile(Unit &unit, const BackupFolder &folder)
     QByteArray bytes;
     try {
         bytes = unit.entry ? folder.readUnitFile(*unit.entry) : folder.readFile(unit.file, BackupFolder::kMaxUnitFileBytes);
-    } catch (const Failure &f) {
+    } catch (const FolderError &f) {
         unit.failure = f.text();
         return;
     }
@@ -118,8 +132,9 @@ void readUnitFile(Unit &unit, const BackupFolder &folder)
                            .arg(terrava::ConfigImage::kSize);
         return;
     }
-    unit.fields = terrava::throughFields(terrava::decodeImage(terrava::ConfigImage::fromBytes(bytes)));
-    unit.image = terrava::encodeImage(unit.fields);
+    const terrava::WindowImage opened = terrava::windowImage(terrava::ConfigImage::fromBytes(bytes));
+    unit.fields = opened.fields;
+    unit.image = opened.image;
 }
 
 // The units of a folder with a manifest: its restorable entries. Failed entries and files
@@ -129,8 +144,8 @@ std::vector<Unit> unitsFromManifest(const BackupFolder &folder, Console &console
     std::vector<ManifestEntry> entries;
     try {
         entries = folder.readManifest();
-    } catch (const Failure &f) {
-        throw Failure(f.code(), f.text() + QStringLiteral("; nichts gesendet"));
+    } catch (const FolderError &f) {
+        throw Failure(ExitFile, f.text() + QStringLiteral("; nichts gesendet"));
     }
     const QDir dir(folder.path());
     std::vector<Unit> units;
@@ -180,45 +195,12 @@ std::vector<Unit> unitsFromFileNames(const BackupFolder &folder, Console &consol
     return units;
 }
 
-// What the search says about the unit at a unit's address: why it may not get the file
-// (empty when it may), whether that is a question of who it is (which --force overrides
-// and a dry run still shows the changes for), and what changed on it.
-struct AnswerCheck {
-    QString refusal;
-    bool anotherUnit = false;
-    QStringList notes;
-};
-
 AnswerCheck checkAnswer(const Unit &unit, const std::vector<SearchAnswer> &answers, Console &console)
 {
-    std::vector<const SearchAnswer *> at;
-    int units = 0;
-    for (const SearchAnswer &a : answers) {
-        if (a.address == unit.device.address) {
-            at.push_back(&a);
-            units = std::max(units, a.unitsAtAddress);
-        }
-    }
-    units = std::max(units, int(at.size()));
-    AnswerCheck check;
-    if (at.empty()) {
-        check.refusal = unit.entry ? QStringLiteral("antwortet nicht, gesichert war '%1'").arg(unit.entry->text1)
-                                   : QStringLiteral("antwortet nicht");
-        return check;
-    }
-    if (units > 1) {
-        console.err << devicelink::doubledAddressWarning(units, unit.device.address) << '\n';
+    const AnswerCheck check = site::checkAnswer(unit.device.address, unit.entry ? &*unit.entry : nullptr, answers);
+    if (!check.warning.isEmpty()) {
+        console.err << check.warning << '\n';
         console.err.flush();
-        check.refusal = QStringLiteral("mehrere Geräte unter dieser Adresse");
-        return check;
-    }
-    if (!unit.entry)
-        return check;
-    const devicelink::IdentityCheck identity = devicelink::checkIdentity(*unit.entry, *at.front());
-    check.notes = identity.notes;
-    if (!identity.same()) {
-        check.anotherUnit = true;
-        check.refusal = identity.reason;
     }
     return check;
 }
@@ -304,7 +286,7 @@ int restore(const CommandContext &context)
             job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
             QObject::connect(job, &DeviceJob::finished, [&, job, refused] {
                 // A refused unit is counted as failed already.
-                if (!job->result().ok) {
+                if (!job->result().ok()) {
                     line(unit, job->result().text);
                     failed += refused ? 0 : 1;
                     return;
@@ -334,14 +316,14 @@ int restore(const CommandContext &context)
         job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
         QObject::connect(job, &DeviceJob::finished, [&, job] {
             QString text = job->result().text;
-            if (job->result().ok)
+            if (job->result().ok())
                 text = verify ? QStringLiteral("Konfiguration aus %1 gesendet, Prüfung bestanden").arg(unit.file)
                               : QStringLiteral("Konfiguration aus %1 gesendet").arg(unit.file);
             else if (job->ipChangeRefused())
                 text = QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus); mit "
                                       "--change-ip bestätigen; es wurde nichts gesendet.")
                            .arg(job->fields().ipAddress);
-            if (!job->result().ok)
+            if (!job->result().ok())
                 ++failed;
             line(unit, text);
         });
@@ -350,7 +332,7 @@ int restore(const CommandContext &context)
     }
     if (!batchJobs.empty()) {
         JobBatch batch(options, parallel);
-        batch.open();
+        openBatch(batch);
         batch.run(batchJobs);
     }
     batchSummary(console, qsizetype(units.size()), failed,

@@ -376,7 +376,7 @@ TEST_F(QuvctlE2E, FlashRetriesTheDevicesThatFellSilentDuringTheirTransfer)
         const char *start;
         const char *end;
     } tries[] = {
-        {"192.168.001.250  Update erfolgreich  (3 Blöcke, ", ", Versuch 1 von 3)"},
+        {"192.168.001.250  Update erfolgreich  (3 Blöcke, ", " s)"},  // at the first try: no word of tries
         {"192.168.001.251  Update fehlgeschlagen: keine Bestätigung für Block 2 von 3", ", Versuch 1 von 3)"},
         {"192.168.001.251  Update erfolgreich  (3 Blöcke, ", ", Versuch 2 von 3)"},
         {"192.168.001.252  Update fehlgeschlagen: keine Bestätigung für Block 1 von 3", ", Versuch 1 von 3)"},
@@ -500,10 +500,10 @@ TEST_F(QuvctlE2E, ABackupFileThatCannotBeWrittenFailsThatDeviceAlone)
     const Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--timeout"), QStringLiteral("800")});
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lines = lines.filter(QRegularExpression(QStringLiteral("^192\\.168\\.001\\.")));
+    lines = lines.filter(QRegularExpression(QStringLiteral("^192\\.168\\.1\\.")));
     ASSERT_EQ(lines.size(), 6) << r.out.toStdString();
     for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("192.168.001.%1  ").arg(200 + i))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("192.168.1.%1  ").arg(200 + i))) << lines[i].toStdString();
     EXPECT_TRUE(lines[4].contains(QStringLiteral("192.168.1.204.quv"))) << lines[4].toStdString();
     EXPECT_FALSE(lines[4].contains(QStringLiteral("gesichert"))) << lines[4].toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("4 von 6 Geräten gesichert\n"))) << r.out.toStdString();
@@ -966,7 +966,7 @@ TEST_F(QuvctlE2E, ParallelBackupKeepsTheFileOfAUnitAnsweredForByAnother)
     const Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--parallel"), QStringLiteral("2"),
                               QStringLiteral("--timeout"), QStringLiteral("800")});
     EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(lineOf(r.out, "192.168.001.251")
+    EXPECT_TRUE(lineOf(r.out, "192.168.1.251 ")
                     .contains(QStringLiteral("die Konfiguration nennt 192.168.1.250 als Adresse (DHCP aus), gefragt "
                                              "war 192.168.1.251")))
         << r.out.toStdString();
@@ -998,8 +998,10 @@ TEST_F(QuvctlE2E, ParallelRestoreTakesNoAcknowledgementBeforeTheUnitIsReady)
     EXPECT_EQ(deviceState(QStringLiteral("192.168.1.251")).value(QStringLiteral("configurationUploads")).toInt(), 0);
 }
 
-// Six blocks each. .250 acknowledges from .251's address and .251 loses its last
-// acknowledgement (in parallel); alone, .252 doubles its second acknowledgement and loses
+// Six blocks each. .250 acknowledges from .251's address while .251's ready reply is late,
+// and .251 loses its last acknowledgement (in parallel). (Acknowledgements carry no block
+// number: one that comes from another unit while a block of .251's is under way cannot be
+// told from .251's own, so the row holds .251 back until .250's first one has come.) alone, .252 doubles its second acknowledgement and loses
 // its last; .253 sends a copy of its second one 50 ms later, all others as they should be.
 TEST_F(QuvctlE2E, FlashTakesOnlyAUnitsOwnAcknowledgementsOfBlocksSent)
 {
@@ -1013,23 +1015,37 @@ TEST_F(QuvctlE2E, FlashTakesOnlyAUnitsOwnAcknowledgementsOfBlocksSent)
     EXPECT_FALSE(lineOf(pair.out, "192.168.001.251").contains(QStringLiteral("Update erfolgreich")));
     EXPECT_TRUE(pair.out.contains(kAdvice)) << pair.out.toStdString();
 
+    // .252's copy leaves the unit right after its original. Mostly it is waiting in the
+    // socket when block 3 leaves, and is refused; on a busy machine it may come in only
+    // after that send, and then it cannot be told from the acknowledgement of block 3 (the
+    // acknowledgements carry no number): block 4 leaves early, every later block follows,
+    // and the unit holds all six blocks when the start command comes. So: refused, or an
+    // update that the unit really took whole, never a success the unit did not have.
     const struct {
         const char *unit;
         const char *line;
         const char *why;
+        bool mayBeWholeWhenLate;
     } alone[] = {
         {"192.168.1.252", "192.168.001.252",
-         "Antwort außer der Reihe von 192.168.1.252: Block-Bestätigung, die ankam, bevor Block 3 gesendet war"},
+         "Antwort außer der Reihe von 192.168.1.252: Block-Bestätigung, die ankam, bevor Block 3 gesendet war", true},
         {"192.168.1.253", "192.168.001.253",
-         "Antwort außer der Reihe von 192.168.1.253: eine Block-Bestätigung mehr, als Blöcke gesendet wurden (6)"},
+         "Antwort außer der Reihe von 192.168.1.253: eine Block-Bestätigung mehr, als Blöcke gesendet wurden (6)", false},
     };
     for (const auto &c : alone) {
         SCOPED_TRACE(c.unit);
+        const int updatesBefore = deviceState(QLatin1String(c.unit)).value(QStringLiteral("firmwareUpdates")).toInt();
         const Outcome r = quvctl({QStringLiteral("flash"), path("fw.fir"), QLatin1String(c.unit), QStringLiteral("--timeout"),
                                   QStringLiteral("1500")});
+        EXPECT_FALSE(r.out.contains(kAdvice)) << "one unit at a time needs no advice";
+        const int updates = deviceState(QLatin1String(c.unit)).value(QStringLiteral("firmwareUpdates")).toInt();
+        if (c.mayBeWholeWhenLate && r.code == 0) {
+            EXPECT_TRUE(lineOf(r.out, c.line).contains(QStringLiteral("Update erfolgreich"))) << r.out.toStdString();
+            EXPECT_EQ(updates, updatesBefore + 1) << "a success the unit did not take whole";
+            continue;
+        }
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(lineOf(r.out, c.line).contains(QString::fromUtf8(c.why))) << r.out.toStdString();
-        EXPECT_FALSE(r.out.contains(kAdvice)) << "one unit at a time needs no advice";
     }
 }
 

@@ -1,0 +1,58 @@
+// quvctl check: the group addresses and network fields of a whole site, against each other and an ETS export.
+#include "quvctl/EtsFile.h"
+#include "quvctl/SiteCheck.h"
+#include "quvctl/commands/CommandTable.h"
+
+#include <optional>
+
+namespace quvctl {
+
+namespace {
+
+QString help()
+{
+    return QStringLiteral(
+        "Aufruf: quvctl check VERZEICHNIS|DATEI.quv... [--ets EXPORT]\n"
+        "\n"
+        "Prüft die Konfigurationen einer Anlage: einen Sicherungsordner (die Geräte aus seiner\n"
+        "manifest.json, mit Adresse und Texten benannt), einen Ordner mit .quv-Dateien oder einzelne\n"
+        "Dateien. Je Befund eine Zeile mit Gerät, Feld und Adresse:\n"
+        "  - eine Statusadresse, auf der zwei Objekte senden;\n"
+        "  - eine Gruppenadresse auf Objekten verschiedener Größe (1 Bit, 4 Bit, 1 Byte);\n"
+        "  - eine Statusadresse, die im selben Gerät auch Befehlsadresse ist;\n"
+        "  - zwei Geräte mit derselben IP-Adresse (DHCP aus), derselben KNX-Adresse oder demselben\n"
+        "    Gerätenamen;\n"
+        "  - mit --ets: eine gefüllte Adresse, die im ETS-Export fehlt oder deren Typ nicht zum\n"
+        "    Feld passt.\n"
+        "Rückgabewert 0 ohne Befund, 1 mit Befunden.\n"
+        "\n"
+        "  --ets EXPORT           Gruppenadress-Export der ETS (XML oder CSV)\n"
+        "\n")
+        + exitCodesHelp();
+}
+
+int check(const CommandContext &context)
+{
+    requirePositionals(context.args, 1, -1, QStringLiteral("quvctl check VERZEICHNIS|DATEI.quv... [--ets EXPORT]"));
+    const std::vector<SiteUnit> units = readSiteUnits(context.args.positionals());
+    std::optional<terrava::EtsExport> ets;
+    if (context.args.has(QStringLiteral("ets")))
+        ets = readEtsFile(context.args.value(QStringLiteral("ets")), context.console);
+    const QStringList findings = checkSite(units, ets ? &*ets : nullptr);
+    for (const QString &f : findings)
+        context.console.out << f << QLatin1Char('\n');
+    const QString checked = units.size() == 1 ? QStringLiteral("1 Gerät geprüft") : QStringLiteral("%1 Geräte geprüft").arg(units.size());
+    note(context.console, findings.isEmpty()       ? checked + QStringLiteral(", keine Befunde")
+                          : findings.size() == 1 ? checked + QStringLiteral(", 1 Befund")
+                                                 : checked + QStringLiteral(", %1 Befunde").arg(findings.size()));
+    return findings.isEmpty() ? ExitOk : ExitDevice;
+}
+
+} // namespace
+
+Command checkCommand()
+{
+    return {QStringLiteral("check"), help(), {valueOption({QStringLiteral("ets")})}, check};
+}
+
+} // namespace quvctl
