@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -155,14 +156,73 @@ QByteArray BackupFolder::readFile(const QString &name, qint64 maxBytes) const
         throw folderError(quv::fileOpenErrorText(path, file.errorString()));
     }
 #else
-    const QString kind = kindProblem(name);
-    if (!kind.isEmpty())
-        throw refuse(kind);
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened as itself where it is a link or another reparse point, then looked at through
+    // the handle, so that nothing can be swapped in between.
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    const auto open = [&](DWORD flags) {
+        return ::CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    };
+    HANDLE handle = open(FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw folderError(quv::fileOpenErrorText(path, qt_error_string(int(::GetLastError()))));
+    const auto refuseHandle = [&](const QString &kind) {
+        ::CloseHandle(handle);
+        return refuse(kind);
+    };
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+        const QString reason = qt_error_string(int(::GetLastError()));
+        ::CloseHandle(handle);
+        throw folderError(quv::fileOpenErrorText(path, reason));
+    }
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(tag.ReparseTag))
+        throw refuseHandle(QStringLiteral("ein symbolischer Verweis")); // a link, a junction, a mount point
+    if (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw refuseHandle(QStringLiteral("ein Verzeichnis"));
+    if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // Another reparse point (a file of OneDrive, a deduplicated file) is a file whose
+        // data its file system's driver gives: opened once more through the driver, and
+        // read only if that is still the same file.
+        BY_HANDLE_FILE_INFORMATION first{};
+        BY_HANDLE_FILE_INFORMATION second{};
+        const bool known = ::GetFileInformationByHandle(handle, &first);
+        ::CloseHandle(handle);
+        handle = open(0);
+        if (handle == INVALID_HANDLE_VALUE)
+            throw folderError(quv::fileOpenErrorText(path, qt_error_string(int(::GetLastError()))));
+        if (!known || !::GetFileInformationByHandle(handle, &second)
+            || first.dwVolumeSerialNumber != second.dwVolumeSerialNumber || first.nFileIndexHigh != second.nFileIndexHigh
+            || first.nFileIndexLow != second.nFileIndexLow)
+            throw refuseHandle(QStringLiteral("ein symbolischer Verweis"));
+    }
+    switch (::GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+        break;
+    case FILE_TYPE_PIPE:
+        throw refuseHandle(QStringLiteral("eine benannte Pipe (FIFO)"));
+    default:
+        throw refuseHandle(QStringLiteral("ein Gerät"));
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size)) {
+        const QString reason = qt_error_string(int(::GetLastError()));
+        ::CloseHandle(handle);
+        throw folderError(quv::fileOpenErrorText(path, reason));
+    }
+    if (size.QuadPart > maxBytes) {
+        ::CloseHandle(handle);
+        throw tooLarge(size.QuadPart);
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        throw folderError(quv::fileOpenErrorText(path, qt_error_string(ERROR_TOO_MANY_OPEN_FILES)));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
         throw folderError(quv::fileOpenErrorText(path, file.errorString()));
-    if (file.size() > maxBytes)
-        throw tooLarge(file.size());
+    }
 #endif
     // One byte more than allowed: a file that grew since it was looked at is seen.
     const QByteArray bytes = file.read(maxBytes + 1);
@@ -284,8 +344,14 @@ void BackupFolder::writeTemporary(const QString &name, const QByteArray &bytes) 
 #else
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 #endif
+#ifdef Q_OS_WIN
+    // The system's reason, as QFile gives it (errno holds the C library's number only).
+    if (fd < 0)
+        throw quv::Error(quv::fileCreateErrorText(path, qt_error_string(int(::GetLastError()))));
+#else
     if (fd < 0)
         throw quv::Error(quv::fileCreateErrorText(path, qt_error_string(errno)));
+#endif
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -5,11 +5,18 @@
 #include "tests/support/FileSystemFaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iostream>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using site::BackupFolder;
 using site::ManifestEntry;
@@ -26,6 +33,33 @@ ManifestEntry unitAt(const char *address)
 
 // Thrown by a step hook: the run ends there, as if the program had been killed.
 struct Cut {};
+
+// A symbolic link at LINK to TARGET (a folder when FOLDER); empty, or why the system made none.
+QString makeLink(const QString &link, const QString &target, bool folder)
+{
+#ifdef Q_OS_WIN
+    // Without administrator rights Windows makes a link only in developer mode.
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    const std::wstring native = QDir::toNativeSeparators(link).toStdWString();
+    if (!::CreateSymbolicLinkW(native.c_str(), QDir::toNativeSeparators(target).toStdWString().c_str(), flags))
+        return QStringLiteral("Windows made no symbolic link (error %1; without administrator rights it makes one "
+                              "in developer mode only)").arg(::GetLastError());
+    // Wine 8 answers that it made the link and makes nothing.
+    if (::GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return QStringLiteral("the system said it made the link, and there is none (Wine makes no symbolic links)");
+    return QString();
+#else
+    Q_UNUSED(folder);
+    return QFile::link(target, link) ? QString() : QStringLiteral("no symbolic link could be made");
+#endif
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 } // namespace
 
@@ -185,5 +219,64 @@ TEST_F(QuvctlBackupFolderFaults, ASaveTheFileSystemRefusesLeavesThePreviousBacku
         EXPECT_EQ(BackupFolder(dir).readUnitFile(entries[0]), previous);
         EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.neu")}, QDir::Files | QDir::Hidden), QStringList());
         fault.clear();
+    }
+}
+
+// A name of the folder that is not a plain file of its own is neither read nor written
+// through, on every system: opened without following a link (on Windows a link, a
+// junction or a mount point is opened as itself and refused), and a link's target keeps
+// its bytes.
+TEST(QuvctlBackupFolder, ALinkOrAFolderInAFilesPlaceIsNeitherReadNorWrittenThrough)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString outside = dir.filePath(QStringLiteral("outside.quv"));
+    const QByteArray outsideBytes(218, 'o');
+    const ManifestEntry unit = unitAt("192.168.1.250");
+    const QString name = QStringLiteral("192.168.1.250.quv");
+    QString folder; // a folder of each row's own
+    QString place;
+
+    struct Row {
+        const char *what;
+        std::function<QString()> make; // empty, or why the system cannot make the case
+        const char *kind;              // as the refusal names it; nullptr: read as it is
+    };
+    const Row rows[] = {
+        {"a plain file", [&] { writeBytes(place, QByteArray(218, 'p')); return QString(); }, nullptr},
+        {"a folder", [&] { return QDir().mkpath(place) ? QString() : QStringLiteral("no folder"); }, "ein Verzeichnis"},
+        {"a link to a file outside", [&] { return makeLink(place, outside, false); }, "ein symbolischer Verweis"},
+        {"a link to a folder outside", [&] { return makeLink(place, dir.path(), true); }, "ein symbolischer Verweis"},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        folder = dir.filePath(QStringLiteral("backup%1").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        place = folder + QLatin1Char('/') + name;
+        writeBytes(outside, outsideBytes);
+        const QString why = row.make();
+        if (!why.isEmpty()) {
+            std::cout << "not checked, " << row.what << ": " << why.toStdString() << "\n";
+            continue;
+        }
+        BackupFolder backup(folder);
+        if (!row.kind) {
+            EXPECT_EQ(backup.readFile(name, 4096), QByteArray(218, 'p'));
+            EXPECT_EQ(backup.stageUnit(unit, QByteArray(218, 'n'), QDateTime::currentDateTimeUtc()), QString());
+            continue;
+        }
+        const QString refused = QStringLiteral(" ist %1, keine gewöhnliche Datei; ").arg(QString::fromUtf8(row.kind));
+        try {
+            backup.readFile(name, 4096);
+            ADD_FAILURE() << "read";
+        } catch (const site::FolderError &f) {
+            EXPECT_TRUE(f.text().contains(refused + QStringLiteral("nicht gelesen"))) << f.text().toStdString();
+        }
+        const QString error = backup.stageUnit(unit, QByteArray(218, 'n'), QDateTime::currentDateTimeUtc());
+        EXPECT_TRUE(error.contains(refused + QStringLiteral("nicht überschrieben"))) << error.toStdString();
+        QFile target(outside);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), outsideBytes);
     }
 }

@@ -4,6 +4,7 @@
 #include "site/BackupFolder.h"
 #include "site/SiteBackup.h"
 #include "tests/support/ScriptedDevice.h"
+#include "tests/support/Wine.h"
 #include "tests/terrava/core/SampleImage.h"
 
 #include <QTemporaryDir>
@@ -80,6 +81,7 @@ Outcome runBackup(const QString &folder, const Site &site, const std::vector<dev
 
 TEST(SiteBackup, EachUnitHasOneResultAndOnlyTheSavedOnesAFile)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     for (int parallel : {1, 3}) {
         SCOPED_TRACE(parallel);
         QTemporaryDir dir;
@@ -118,6 +120,7 @@ TEST(SiteBackup, EachUnitHasOneResultAndOnlyTheSavedOnesAFile)
 
 TEST(SiteBackup, ACancelKeepsTheEarlierFileAndStillWritesTheManifest)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     QTemporaryDir dir;
     Site site;
     runBackup(dir.path(), site, site.answers, site.devices, 1);

@@ -6,6 +6,7 @@
 #include "devicelink/jobs/DeviceJob.h"
 #include "devicelink/jobs/JobBatch.h"
 #include "tests/support/ScriptedDevice.h"
+#include "tests/support/Wine.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ struct Expected {
 
 TEST(JobBatch, AFailingJobFailsAloneAndCancelEndsTheRunAtOnce)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     constexpr int kInterval = 300;
     constexpr int kNoCancel = -1;
     const struct {

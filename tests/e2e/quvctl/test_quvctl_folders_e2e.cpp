@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,12 @@ using quvtest::readFile;
 Outcome quvctl(const QStringList &args, int timeoutMs = 15000)
 {
     return quvtest::runQuvctl(QStringLiteral(QUVCTL_PATH), args, timeoutMs);
+}
+
+// quvctl.exe under Wine (the Linux driver starts it through QUV_QUVCTL_LAUNCHER).
+bool quvctlUnderWine()
+{
+    return !qEnvironmentVariableIsEmpty("QUV_QUVCTL_LAUNCHER");
 }
 
 const QStringList kQuick{QStringLiteral("--timeout"), QStringLiteral("600")};
@@ -133,22 +140,29 @@ TEST_F(QuvctlFoldersE2E, FoldersThatCannotBeTurnedAgainstTheUser)
         std::function<void(const QString &dir)> change;
         std::vector<Run> runs;
         QString text; // on the output or error stream, %1 the case's folder
+        bool link = false; // the case is a symbolic link
     };
+    // quvctl.exe under Wine: Wine shows a program a Linux link to a file as that file (no
+    // reparse point), so the program sees no link; on Windows it sees one.
+    const bool underWine = quvctlUnderWine();
     const QString notRegular = QStringLiteral("%1") + saalFile + QStringLiteral(" ist %2, keine gewöhnliche Datei; ");
     const std::vector<Row> rows = {
         {"unit file a link to a file outside",
          [&](const QString &d) { replaceByLink(d + saalFile, outside); },
          unitRefused,
-         notRegular.arg(QStringLiteral("%1"), QStringLiteral("ein symbolischer Verweis")) + QStringLiteral("nicht gelesen")},
+         notRegular.arg(QStringLiteral("%1"), QStringLiteral("ein symbolischer Verweis")) + QStringLiteral("nicht gelesen"),
+         true},
         {"unit file a link: backup leaves it",
          [&](const QString &d) { replaceByLink(d + saalFile, outside); },
          {{Backup, 1}},
-         QStringLiteral("192.168.1.250.quv ist ein symbolischer Verweis, keine gewöhnliche Datei; nicht überschrieben")},
+         QStringLiteral("192.168.1.250.quv ist ein symbolischer Verweis, keine gewöhnliche Datei; nicht überschrieben"),
+         true},
         {"manifest a link to a file outside",
          [&](const QString &d) { replaceByLink(d + QStringLiteral("/manifest.json"), outside); },
          {{Backup, 3}},
          QStringLiteral("%1/manifest.json ist ein symbolischer Verweis, keine gewöhnliche Datei; nicht überschrieben, "
-                        "nichts gesichert")},
+                        "nichts gesichert"),
+         true},
         {"unit file a FIFO",
          [&](const QString &d) {
              QFile::remove(d + saalFile);
@@ -159,7 +173,8 @@ TEST_F(QuvctlFoldersE2E, FoldersThatCannotBeTurnedAgainstTheUser)
         {"unit file a link to /dev/zero",
          [&](const QString &d) { replaceByLink(d + saalFile, QStringLiteral("/dev/zero")); },
          unitRefused,
-         notRegular.arg(QStringLiteral("%1"), QStringLiteral("ein symbolischer Verweis")) + QStringLiteral("nicht gelesen")},
+         notRegular.arg(QStringLiteral("%1"), QStringLiteral("ein symbolischer Verweis")) + QStringLiteral("nicht gelesen"),
+         true},
         {"manifest names /dev/zero",
          [&](const QString &d) { editEntry(d, kSaal, [](QJsonObject &e) { e.insert(QStringLiteral("file"), QStringLiteral("/dev/zero")); }); },
          manifestRefused,
@@ -193,6 +208,10 @@ TEST_F(QuvctlFoldersE2E, FoldersThatCannotBeTurnedAgainstTheUser)
     int n = 0;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.link && underWine) {
+            std::cout << "not under Wine: " << row.what << " (Wine shows a Linux link to a file as the file)\n";
+            continue;
+        }
         writeBytes(outside, outsideBytes);
         const QString d = path(QStringLiteral("case%1").arg(n++));
         copyFolder(good, d);
@@ -204,8 +223,10 @@ TEST_F(QuvctlFoldersE2E, FoldersThatCannotBeTurnedAgainstTheUser)
             SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
             const Outcome r = quvctl(args + (run.command == Diff ? QStringList() : kQuick));
             EXPECT_EQ(r.code, run.code) << r.out.toStdString() << r.err.toStdString();
-            EXPECT_TRUE(QString(r.out + r.err).contains(row.text.arg(d))) << row.text.arg(d).toStdString() << "\n"
-                                                                           << r.out.toStdString() << r.err.toStdString();
+            // quvctl.exe names the paths with Windows' separators.
+            const QString said = !underWine ? r.out + r.err : QString(r.out + r.err).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            EXPECT_TRUE(said.contains(row.text.arg(d)))
+                << row.text.arg(d).toStdString() << "\n" << r.out.toStdString() << r.err.toStdString();
             // A link's target outside the folder is never written.
             EXPECT_EQ(readFile(outside), outsideBytes);
         }
@@ -222,6 +243,9 @@ TEST_F(QuvctlFoldersE2E, FoldersThatCannotBeTurnedAgainstTheUser)
 // unit. The units' configurations differ from the previous backup's, so both kinds show.
 TEST_F(QuvctlFoldersE2E, ABackupCutOffAtAnyStepLeavesEveryUnitRestorable)
 {
+    if (quvctlUnderWine())
+        GTEST_SKIP() << "under Wine: Wine's server now and then keeps the socket of a program that ended at once "
+                        "(port 5044 held by wineserver, no program left), and every later run finds the port taken";
     const QString before = backup(QStringLiteral("before"));
     const QStringList units{kSaal, kFoyer, kTechnik};
     std::map<QString, QByteArray> previous;

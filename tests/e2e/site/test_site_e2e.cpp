@@ -29,6 +29,8 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using quvtest::child;
 using quvtest::pumpUntil;
 
@@ -83,6 +85,16 @@ int rowStarting(const QListWidget &list, const QString &prefix, int from = 0)
     }
     return -1;
 }
+
+// Offscreen under Wine, Qt finds none of Windows' fonts and measures every glyph as a wide
+// box: whether a text fits is then not the text's own, and is looked at on a screenshot
+// under Wine's Windows platform instead.
+bool measuresGlyphs()
+{
+    return !(quvtest::underWine() && QGuiApplication::platformName() == QLatin1String("offscreen"));
+}
+const char *const kNoGlyphsUnderWine = "under Wine offscreen: no fonts, every glyph a wide box; whether the note fits "
+                                       "without scrolling is not checked here";
 
 // With QUV_SITE_SHOTS set (the README's pictures, under Xvfb), the screen as it is now.
 void shot(QWidget &window, const char *name)
@@ -284,7 +296,10 @@ TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
         EXPECT_TRUE(hint->toPlainText().contains(QStringLiteral("für private Netzwerke zulassen")));
         EXPECT_TRUE(dialogs.boxes.empty()) << "no modal box";
         // Every cause shows without scrolling, and the note stays within the window.
-        EXPECT_EQ(hint->verticalScrollBar()->maximum(), 0);
+        if (!measuresGlyphs())
+            std::cout << kNoGlyphsUnderWine << "\n";
+        else
+            EXPECT_EQ(hint->verticalScrollBar()->maximum(), 0);
         EXPECT_LE(hint->geometry().bottom(), hint->parentWidget()->height());
         shot(form, "site-terrava-empty");
         // Until the next search.
@@ -298,7 +313,9 @@ TEST_F(Site, WithTheUnitsOffTheListSaysWhyNothingWasFound)
     ASSERT_TRUE(pumpUntil([&] { return updaterHint->isVisibleTo(&window); }, 10000));
     EXPECT_TRUE(updaterHint->toPlainText().startsWith(QStringLiteral("Kein Gerät hat geantwortet.")));
     window.show();
-    EXPECT_TRUE(pumpUntil([&] { return updaterHint->isVisible() && updaterHint->verticalScrollBar()->maximum() == 0; }, 2000))
+    EXPECT_TRUE(pumpUntil(
+        [&] { return updaterHint->isVisible() && (!measuresGlyphs() || updaterHint->verticalScrollBar()->maximum() == 0); },
+        2000))
         << updaterHint->verticalScrollBar()->maximum();
     shot(window, "site-quvflash-empty");
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
