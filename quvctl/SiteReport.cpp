@@ -2,7 +2,8 @@
 
 #include "common/BuildInfo.h"
 #include "common/print/PagedDocument.h"
-#include "quvctl/BackupFolder.h"
+#include "site/BackupFolder.h"
+#include "site/FolderError.h"
 #include "quvctl/ConfigJson.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"
@@ -20,6 +21,11 @@
 #include <memory>
 
 namespace quvctl {
+
+using site::ManifestEntry;
+using site::BackupFolder;
+using site::FolderError;
+using site::savedAtText;
 
 namespace {
 
@@ -74,9 +80,9 @@ SiteReport SiteReport::read(const QString &folder, const QString &title, const Q
             try {
                 const QByteArray bytes = backup.readUnitFile(unit.entry);
                 if (bytes.size() < terrava::ConfigImage::kSize)
-                    throw Failure(ExitFile, QStringLiteral("%1: keine Konfigurationsdatei").arg(unit.entry.file));
+                    throw FolderError(QStringLiteral("%1: keine Konfigurationsdatei").arg(unit.entry.file));
                 unit.image = terrava::ConfigImage::fromBytes(bytes);
-            } catch (const Failure &f) {
+            } catch (const FolderError &f) {
                 unit.problem = f.text();
             }
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quvctl/BackupManifest.h"
+#include "site/BackupManifest.h"
 #include "terrava/core/ImageCodec.h"
 
 #include <QByteArray>
@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace quvctl {
+
+using site::ManifestEntry;
 
 // A commissioning report: what a backup folder holds of each unit, as a PDF, one HTML file
 // or a CSV table. Read offline, from the folder alone.

@@ -3,9 +3,9 @@
 #include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
 #include "quvctl/BackgroundWriter.h"
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupManifest.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupFolder.h"
+#include "site/BackupManifest.h"
+#include "site/BackupRuns.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 #include "terrava/core/DownloadJob.h"
@@ -22,6 +22,13 @@
 #include <memory>
 
 namespace quvctl {
+
+using site::ManifestEntry;
+using site::backupFileName;
+using site::BackupFolder;
+using site::notReachedText;
+using site::savedAtText;
+using site::createRunFolder;
 
 using terrava::DownloadJob;
 

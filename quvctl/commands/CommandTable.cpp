@@ -1,6 +1,7 @@
 #include "quvctl/commands/CommandTable.h"
 
 #include "quvctl/SiteRoutineText.h"
+#include "site/FolderError.h"
 
 namespace quvctl {
 
@@ -82,6 +83,9 @@ int run(const QStringList &args, Console &console, const InterfaceSource &interf
     } catch (const Failure &f) {
         console.err << QStringLiteral("quvctl %1: %2\n").arg(command, f.text());
         return f.code();
+    } catch (const site::FolderError &e) {
+        console.err << QStringLiteral("quvctl %1: %2\n").arg(command, e.text());
+        return ExitFile;
     }
 }
 

@@ -1,8 +1,9 @@
 // quvctl diff: two configurations, each a file or a device, compared field by field as
 // the window shows them.
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupManifest.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupFolder.h"
+#include "site/FolderError.h"
+#include "site/BackupManifest.h"
+#include "site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
 #include "quvctl/NamedUnits.h"
@@ -21,6 +22,10 @@
 #include <optional>
 
 namespace quvctl {
+
+using site::ManifestEntry;
+using site::BackupFolder;
+using site::resolveBackupFolder;
 
 using terrava::DownloadJob;
 
@@ -128,7 +133,7 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
         QByteArray bytes;
         try {
             bytes = folders[side].readUnitFile(e);
-        } catch (const Failure &f) {
+        } catch (const site::FolderError &f) {
             out << QStringLiteral("%1: %2; nicht verglichen\n").arg(unitName(e), f.text());
             unreadable = true;
             return std::nullopt;

@@ -1,11 +1,14 @@
 // quvctl history: the dated runs of a backup folder and what changed from one to the next.
 #include "quvctl/BackupHistory.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupRuns.h"
 #include "quvctl/commands/CommandTable.h"
 
 #include <QTextStream>
 
 namespace quvctl {
+
+using site::ManifestEntry;
+using site::runStart;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // quvctl report: a commissioning report of a backup folder, as PDF, HTML or CSV.
-#include "quvctl/BackupRuns.h"
+#include "site/BackupRuns.h"
 #include "quvctl/Files.h"
 #include "quvctl/SiteReport.h"
 #include "quvctl/commands/CommandTable.h"
@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 
 namespace quvctl {
+
+using site::resolveBackupFolder;
 
 namespace {
 

@@ -2,10 +2,12 @@
 // checked against the backup's manifest before anything is sent to it.
 #include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupManifest.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupFolder.h"
+#include "site/FolderError.h"
+#include "site/BackupManifest.h"
+#include "site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
+#include "site/AnswerCheck.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 #include "terrava/core/DownloadJob.h"
@@ -22,6 +24,14 @@
 #include <optional>
 
 namespace quvctl {
+
+using site::ManifestEntry;
+using site::kManifestName;
+using site::BackupFolder;
+using site::savedAtText;
+using site::resolveBackupFolder;
+using site::AnswerCheck;
+using site::FolderError;
 
 using terrava::DownloadJob;
 using terrava::UploadJob;
@@ -111,7 +121,7 @@ void readUnitFile(Unit &unit, const BackupFolder &folder)
     QByteArray bytes;
     try {
         bytes = unit.entry ? folder.readUnitFile(*unit.entry) : folder.readFile(unit.file, BackupFolder::kMaxUnitFileBytes);
-    } catch (const Failure &f) {
+    } catch (const FolderError &f) {
         unit.failure = f.text();
         return;
     }
@@ -133,8 +143,8 @@ std::vector<Unit> unitsFromManifest(const BackupFolder &folder, Console &console
     std::vector<ManifestEntry> entries;
     try {
         entries = folder.readManifest();
-    } catch (const Failure &f) {
-        throw Failure(f.code(), f.text() + QStringLiteral("; nichts gesendet"));
+    } catch (const FolderError &f) {
+        throw Failure(ExitFile, f.text() + QStringLiteral("; nichts gesendet"));
     }
     const QDir dir(folder.path());
     std::vector<Unit> units;
@@ -184,45 +194,12 @@ std::vector<Unit> unitsFromFileNames(const BackupFolder &folder, Console &consol
     return units;
 }
 
-// What the search says about the unit at a unit's address: why it may not get the file
-// (empty when it may), whether that is a question of who it is (which --force overrides
-// and a dry run still shows the changes for), and what changed on it.
-struct AnswerCheck {
-    QString refusal;
-    bool anotherUnit = false;
-    QStringList notes;
-};
-
 AnswerCheck checkAnswer(const Unit &unit, const std::vector<SearchAnswer> &answers, Console &console)
 {
-    std::vector<const SearchAnswer *> at;
-    int units = 0;
-    for (const SearchAnswer &a : answers) {
-        if (a.address == unit.device.address) {
-            at.push_back(&a);
-            units = std::max(units, a.unitsAtAddress);
-        }
-    }
-    units = std::max(units, int(at.size()));
-    AnswerCheck check;
-    if (at.empty()) {
-        check.refusal = unit.entry ? QStringLiteral("antwortet nicht, gesichert war '%1'").arg(unit.entry->text1)
-                                   : QStringLiteral("antwortet nicht");
-        return check;
-    }
-    if (units > 1) {
-        console.err << devicelink::doubledAddressWarning(units, unit.device.address) << '\n';
+    const AnswerCheck check = site::checkAnswer(unit.device.address, unit.entry ? &*unit.entry : nullptr, answers);
+    if (!check.warning.isEmpty()) {
+        console.err << check.warning << '\n';
         console.err.flush();
-        check.refusal = QStringLiteral("mehrere Geräte unter dieser Adresse");
-        return check;
-    }
-    if (!unit.entry)
-        return check;
-    const devicelink::IdentityCheck identity = devicelink::checkIdentity(*unit.entry, *at.front());
-    check.notes = identity.notes;
-    if (!identity.same()) {
-        check.anotherUnit = true;
-        check.refusal = identity.reason;
     }
     return check;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quvctl/BackupManifest.h"
+#include "site/BackupManifest.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace quvctl {
+namespace site {
 
 // A backup folder, as backup writes it and restore, diff and check read it: manifest.json
 // and one file per unit, each directly in the folder. Only regular files are read or
@@ -23,7 +23,7 @@ namespace quvctl {
 // old ones, and the manifest then names the new versions alone: two manifest writes a run,
 // however many units. Readers take a file that matches either version an entry names.
 //
-// Failures are Failure(ExitFile) with a German text naming the file. Not thread-safe: a
+// Errors are FolderError, with a German text naming the file. Not thread-safe: a
 // backup drives one object from one thread at a time.
 class BackupFolder {
 public:
@@ -73,7 +73,7 @@ public:
     // "diesmal nicht erreicht: WHY" with the run's time, or is entered as failed; a unit of
     // the previous manifest that the run did not see keeps its entry, marked with
     // `unseenReason`. Gives the staged units whose file could not take its place (each
-    // keeps its previous version); a Failure when the manifest cannot be written.
+    // keeps its previous version); a FolderError when the manifest cannot be written.
     struct UnitError {
         QHostAddress address;
         QString text;
@@ -112,4 +112,4 @@ QString notReachedText(const QString &why);
 // "04.01.2027 01:23": when a version was saved, as the user's clock shows it.
 QString savedAtText(const QDateTime &time);
 
-} // namespace quvctl
+} // namespace site

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace quvctl {
+namespace site {
 
 // A backup folder's manifest.json: every unit of the run that made it, with the identity
 // its search answer showed (address, sender, adapter, texts, hardware address) and its
@@ -46,10 +46,10 @@ QString backupFileName(const QHostAddress &address);
 QString sha256Hex(const QByteArray &bytes);
 
 QByteArray manifestJson(const std::vector<ManifestEntry> &entries);
-// The entries of a manifest's bytes; a file Failure naming fileName for bytes that are no
+// The entries of a manifest's bytes; a FolderError naming fileName for bytes that are no
 // manifest, or an entry without a dotted-quad address or with a version that is not whole.
 // A manifest written before hardware addresses were kept reads with none (the identity
 // rules then go by address and name).
 std::vector<ManifestEntry> parseManifest(const QByteArray &bytes, const QString &fileName);
 
-} // namespace quvctl
+} // namespace site

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quvctl/BackupManifest.h"
+#include "site/BackupManifest.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,10 +10,10 @@
 // VERZEICHNIS/2027-01-04_101500/, named for the local time it started; a second run in the
 // same second gets "_2", "_3", ... A run's folder holds what a plain backup folder holds.
 
-namespace quvctl {
+namespace site {
 
 // Creates the folder of a new run in dir (which must exist) for the local time now, never
-// one that exists already; its path. A file Failure when it cannot be created.
+// one that exists already; its path. A FolderError when it cannot be created.
 QString createRunFolder(const QString &dir, const QDateTime &now);
 
 // The runs in dir, oldest first, as folder names.
@@ -24,7 +24,7 @@ QDateTime runStart(const QString &runName);
 
 // The backup folder a command's argument names: "VERZEICHNIS@2027-01-04_101500" that run
 // of VERZEICHNIS; a folder with dated runs its latest run; any other path itself. Every
-// command that reads a backup takes its argument through this. A file Failure for a run
+// command that reads a backup takes its argument through this. A FolderError for a run
 // that does not exist, naming the runs there are.
 QString resolveBackupFolder(const QString &argument);
 
@@ -32,4 +32,4 @@ QString resolveBackupFolder(const QString &argument);
 // text of the search answer.
 bool sameUnitAcrossRuns(const ManifestEntry &earlier, const ManifestEntry &later);
 
-} // namespace quvctl
+} // namespace site

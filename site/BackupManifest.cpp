@@ -1,7 +1,7 @@
-#include "quvctl/BackupManifest.h"
+#include "site/BackupManifest.h"
 
 #include "common/DottedQuad.h"
-#include "quvctl/Failure.h"
+#include "site/FolderError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-namespace quvctl {
+namespace site {
 
 namespace {
 
@@ -73,7 +73,7 @@ std::vector<ManifestEntry> parseManifest(const QByteArray &bytes, const QString 
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     const auto refuse = [&](const QString &why) {
-        return Failure(ExitFile, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), why));
+        return FolderError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), why));
     };
     if (doc.isNull())
         throw refuse(QStringLiteral("kein JSON (%1)").arg(error.errorString()));
@@ -123,4 +123,4 @@ std::vector<ManifestEntry> parseManifest(const QByteArray &bytes, const QString 
     return entries;
 }
 
-} // namespace quvctl
+} // namespace site

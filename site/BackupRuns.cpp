@@ -1,15 +1,15 @@
-#include "quvctl/BackupRuns.h"
+#include "site/BackupRuns.h"
 
 #include "devicelink/UnitIdentity.h"
 
-#include "quvctl/Failure.h"
+#include "site/FolderError.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
-namespace quvctl {
+namespace site {
 
 namespace {
 
@@ -50,9 +50,9 @@ QString createRunFolder(const QString &dir, const QDateTime &now)
         if (parent.mkdir(name))
             return parent.filePath(name);
         if (!parent.exists(name))
-            throw Failure(ExitFile, QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(parent.filePath(name)));
+            throw FolderError(QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(parent.filePath(name)));
     }
-    throw Failure(ExitFile, QStringLiteral("%1: schon %2 Sicherungen in dieser Sekunde").arg(dir).arg(kMaxRunsPerSecond));
+    throw FolderError(QStringLiteral("%1: schon %2 Sicherungen in dieser Sekunde").arg(dir).arg(kMaxRunsPerSecond));
 }
 
 QStringList backupRuns(const QString &dir)
@@ -91,7 +91,7 @@ QString resolveBackupFolder(const QString &argument)
     if (!run.isEmpty()) {
         if (runs.contains(run))
             return QDir(dir).filePath(run);
-        throw Failure(ExitFile, runs.isEmpty()
+        throw FolderError(runs.isEmpty()
                                     ? QStringLiteral("%1: keine datierte Sicherung %2; das Verzeichnis hat keine").arg(dir, run)
                                     : QStringLiteral("%1: keine datierte Sicherung %2; vorhanden: %3")
                                           .arg(dir, run, runs.join(QStringLiteral(", "))));
@@ -104,4 +104,4 @@ bool sameUnitAcrossRuns(const ManifestEntry &earlier, const ManifestEntry &later
     return devicelink::checkIdentity(earlier, later).same();
 }
 
-} // namespace quvctl
+} // namespace site

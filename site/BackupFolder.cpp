@@ -1,9 +1,9 @@
-#include "quvctl/BackupFolder.h"
+#include "site/BackupFolder.h"
 
 #include "common/Error.h"
 #include "common/FileErrors.h"
 #include "common/SafeWrite.h"
-#include "quvctl/Failure.h"
+#include "site/FolderError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,15 +21,15 @@
 #include <unistd.h>
 #endif
 
-namespace quvctl {
+namespace site {
 
 namespace {
 
 const QString kTemporarySuffix = QStringLiteral(".neu");
 
-Failure fileFailure(const QString &text)
+FolderError folderError(const QString &text)
 {
-    return Failure(ExitFile, text);
+    return FolderError(text);
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -124,10 +124,10 @@ QByteArray BackupFolder::readFile(const QString &name, qint64 maxBytes) const
     const QString path = filePath(name);
     const QString shown = QDir::toNativeSeparators(path);
     const auto refuse = [&](const QString &kind) {
-        return fileFailure(QStringLiteral("%1 ist %2, keine gewöhnliche Datei; nicht gelesen").arg(shown, kind));
+        return folderError(QStringLiteral("%1 ist %2, keine gewöhnliche Datei; nicht gelesen").arg(shown, kind));
     };
     const auto tooLarge = [&](qint64 size) {
-        return fileFailure(QStringLiteral("%1 ist zu groß (%2 Bytes, höchstens %3); nicht gelesen").arg(shown).arg(size).arg(maxBytes));
+        return folderError(QStringLiteral("%1 ist zu groß (%2 Bytes, höchstens %3); nicht gelesen").arg(shown).arg(size).arg(maxBytes));
     };
     QFile file;
 #ifndef Q_OS_WIN
@@ -138,7 +138,7 @@ QByteArray BackupFolder::readFile(const QString &name, qint64 maxBytes) const
         const int error = errno;
         if (error == ELOOP)
             throw refuse(QStringLiteral("ein symbolischer Verweis"));
-        throw fileFailure(quv::fileOpenErrorText(path, qt_error_string(error)));
+        throw folderError(quv::fileOpenErrorText(path, qt_error_string(error)));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -152,7 +152,7 @@ QByteArray BackupFolder::readFile(const QString &name, qint64 maxBytes) const
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw fileFailure(quv::fileOpenErrorText(path, file.errorString()));
+        throw folderError(quv::fileOpenErrorText(path, file.errorString()));
     }
 #else
     const QString kind = kindProblem(name);
@@ -160,14 +160,14 @@ QByteArray BackupFolder::readFile(const QString &name, qint64 maxBytes) const
         throw refuse(kind);
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw fileFailure(quv::fileOpenErrorText(path, file.errorString()));
+        throw folderError(quv::fileOpenErrorText(path, file.errorString()));
     if (file.size() > maxBytes)
         throw tooLarge(file.size());
 #endif
     // One byte more than allowed: a file that grew since it was looked at is seen.
     const QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        throw fileFailure(quv::fileOpenErrorText(path, file.errorString()));
+        throw folderError(quv::fileOpenErrorText(path, file.errorString()));
     if (bytes.size() > maxBytes)
         throw tooLarge(bytes.size());
     return bytes;
@@ -186,14 +186,14 @@ std::vector<ManifestEntry> BackupFolder::readManifest() const
             if (!before->restorable())
                 continue;
             if (before->address == e->address)
-                throw fileFailure(QStringLiteral("%1: die Adresse %2 steht zweimal darin").arg(shown, address));
+                throw folderError(QStringLiteral("%1: die Adresse %2 steht zweimal darin").arg(shown, address));
             if (sameName(before->file, e->file))
-                throw fileFailure(QStringLiteral("%1: die Einträge %2 und %3 nennen dieselbe Datei %4")
+                throw folderError(QStringLiteral("%1: die Einträge %2 und %3 nennen dieselbe Datei %4")
                                       .arg(shown, before->address.toString(), address, e->file));
         }
         const QString problem = nameProblem(e->file);
         if (!problem.isEmpty())
-            throw fileFailure(
+            throw folderError(
                 QStringLiteral("%1: Eintrag %2 nennt keine Datei dieses Verzeichnisses: %3").arg(shown, address, problem));
     }
     return entries;
@@ -207,11 +207,11 @@ QByteArray BackupFolder::readUnitFile(const ManifestEntry &entry) const
     if (entry.pending)
         versions.push_back(*entry.pending);
     if (versions.empty())
-        throw fileFailure(QStringLiteral("%1: kein gesicherter Stand").arg(entry.file));
+        throw folderError(QStringLiteral("%1: kein gesicherter Stand").arg(entry.file));
     const ManifestEntry::Version &saved = versions.front();
     // sha empty: the file was not read.
     const auto differs = [&](qint64 size, const QString &sha) {
-        return fileFailure(QStringLiteral("%1 ist nicht die gesicherte Datei (%2 Bytes, gesichert %3 Bytes; %4)")
+        return folderError(QStringLiteral("%1 ist nicht die gesicherte Datei (%2 Bytes, gesichert %3 Bytes; %4)")
                                .arg(entry.file)
                                .arg(size)
                                .arg(saved.size)
@@ -244,7 +244,7 @@ void BackupFolder::settle(ManifestEntry &entry) const
     QByteArray bytes;
     try {
         bytes = readUnitFile(entry);
-    } catch (const Failure &) {
+    } catch (const FolderError &) {
         return; // neither version: nothing to decide
     }
     const ManifestEntry::Version pending = *entry.pending;
@@ -347,15 +347,15 @@ void BackupFolder::startBackup()
 {
     const QString kind = kindProblem(QLatin1String(kManifestName));
     if (!kind.isEmpty())
-        throw fileFailure(QStringLiteral("%1 ist %2, keine gewöhnliche Datei; nicht überschrieben, nichts gesichert")
+        throw folderError(QStringLiteral("%1 ist %2, keine gewöhnliche Datei; nicht überschrieben, nichts gesichert")
                               .arg(QDir::toNativeSeparators(manifestPath()), kind));
     m_entries.clear();
     m_staged.clear();
     if (hasManifest()) {
         try {
             m_entries = readManifest();
-        } catch (const Failure &f) {
-            throw fileFailure(f.text()
+        } catch (const FolderError &f) {
+            throw folderError(f.text()
                               + QStringLiteral("; nichts gesichert: die frühere Sicherung in diesem Verzeichnis "
                                                "prüfen oder ein anderes Verzeichnis wählen"));
         }
@@ -438,7 +438,7 @@ std::vector<BackupFolder::UnitError> BackupFolder::finishBackup(const std::vecto
         writeManifest();
     } catch (const quv::Error &e) {
         removeStaged();
-        throw fileFailure(e.text());
+        throw folderError(e.text());
     }
     std::vector<UnitError> errors;
     for (const Staged &s : m_staged) {
@@ -473,9 +473,9 @@ std::vector<BackupFolder::UnitError> BackupFolder::finishBackup(const std::vecto
         quv::syncFolderOf(manifestPath());
         writeManifest();
     } catch (const quv::Error &e) {
-        throw fileFailure(e.text());
+        throw folderError(e.text());
     }
     return errors;
 }
 
-} // namespace quvctl
+} // namespace site
