@@ -3,6 +3,7 @@
 #include "common/DottedQuad.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/SearchNotes.h"
+#include "devicelink/SilenceTexts.h"
 
 namespace devicelink {
 
@@ -29,6 +30,14 @@ std::vector<SearchAnswer> listAnswers(const Discovery &discovery)
         answers.push_back(answer);
     }
     return answers;
+}
+
+QString silenceNoteFor(const std::vector<SearchAnswer> &answers, const QHostAddress &address)
+{
+    for (const SearchAnswer &a : answers)
+        if (a.address == address)
+            return a.silenceNote.isEmpty() ? silentUnitMendText() : a.silenceNote;
+    return QString();
 }
 
 } // namespace devicelink

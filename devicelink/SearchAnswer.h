@@ -29,4 +29,9 @@ struct SearchAnswer : UnitIdentity {
 // arrival, as in the window, with the adapter and the marks the window shows.
 std::vector<SearchAnswer> listAnswers(const Discovery &discovery);
 
+// What a failed exchange with the unit at the address adds to its reason: the first
+// answer's SearchAnswer::silenceNote for a unit in another network, what to check for any
+// other; empty when no answer states the address.
+QString silenceNoteFor(const std::vector<SearchAnswer> &answers, const QHostAddress &address);
+
 } // namespace devicelink

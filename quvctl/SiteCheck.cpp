@@ -1,8 +1,8 @@
 #include "quvctl/SiteCheck.h"
 
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupManifest.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupFolder.h"
+#include "site/BackupManifest.h"
+#include "site/BackupRuns.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"
 #include "terrava/core/AddressCodecs.h"
@@ -16,6 +16,10 @@
 #include <map>
 
 namespace quvctl {
+
+using site::BackupFolder;
+using site::ManifestEntry;
+using site::resolveBackupFolder;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicelink/Discovery.h"
+#include "devicelink/SearchAnswer.h"
 #include "quvctl/CommandContext.h"
 
 #include <vector>
@@ -30,10 +31,7 @@ std::vector<DeviceAddress> foundDevices(const CommandContext &context, const Lin
                                         devicelink::Discovery::For program,
                                         std::vector<SearchAnswer> *answersOut = nullptr);
 
-// What a failed exchange with the unit at the address adds to its reason: the first
-// answer's SearchAnswer::silenceNote for a unit in another network, what to check for any
-// other; empty when no answer states the address.
-QString silenceNoteFor(const std::vector<SearchAnswer> &answers, const QHostAddress &address);
+using devicelink::silenceNoteFor;
 
 // "Kein Gerät hat geantwortet." and what follows it in the window's note, as lines.
 QString emptySearchText(const SiteSearchResult &search);

@@ -121,6 +121,11 @@ void DeviceJob::endListening()
         succeed(m_settledText);
 }
 
+void DeviceJob::cancel()
+{
+    end(Result::Kind::Cancelled, QStringLiteral("abgebrochen"));
+}
+
 void DeviceJob::end(Result::Kind kind, const QString &text)
 {
     if (m_finished)

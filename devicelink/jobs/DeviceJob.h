@@ -73,6 +73,9 @@ public:
     virtual bool mustListenOut() const { return false; }
     // Ends a job that listens out its gate now, with its success.
     void endListening();
+    // Ends the job now as cancelled ("abgebrochen"), whatever it awaits: nothing more is
+    // sent for it, and a reply still coming finds no exchange. Nothing when it has finished.
+    void cancel();
     // Destroys what the exchange ran on (before its link goes); called once finished.
     void release();
     // The addresses that datagrams came from, during the job, without being its device's:

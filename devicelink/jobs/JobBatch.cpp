@@ -84,6 +84,19 @@ void JobBatch::run(const std::vector<DeviceJob *> &jobs)
     m_jobs = nullptr;
 }
 
+void JobBatch::cancel()
+{
+    if (!m_jobs)
+        return;
+    m_next = m_jobs->size();
+    std::vector<DeviceJob *> running;
+    for (const auto &r : m_running)
+        if (!r->done)
+            running.push_back(r->job);
+    for (DeviceJob *job : running)
+        job->cancel();
+}
+
 void JobBatch::startNext()
 {
     if (!m_jobs)

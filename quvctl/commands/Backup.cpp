@@ -1,36 +1,23 @@
 // quvctl backup: the configuration of every device a search finds, one file each, and a
 // manifest naming them.
-#include "common/DottedQuad.h"
-#include "devicelink/SearchNotes.h"
-#include "quvctl/BackgroundWriter.h"
 #include "site/BackupFolder.h"
-#include "site/BackupManifest.h"
 #include "site/BackupRuns.h"
+#include "site/SiteBackup.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
-#include "terrava/core/DownloadJob.h"
 #include "devicelink/jobs/JobBatch.h"
 #include "quvctl/JobResults.h"
-#include "terrava/core/ConfigExchange.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace quvctl {
 
-using site::ManifestEntry;
-using site::backupFileName;
 using site::BackupFolder;
-using site::notReachedText;
-using site::savedAtText;
 using site::createRunFolder;
-
-using terrava::DownloadJob;
 
 namespace {
 
@@ -110,121 +97,28 @@ int backup(const CommandContext &context)
     const QString runDir =
         args.has(QStringLiteral("history")) ? createRunFolder(dirName, QDateTime::currentDateTime()) : dirName;
     // The folder is checked and its previous manifest read before anything is sent.
-    const auto folder = std::make_shared<BackupFolder>(runDir);
-    folder->startBackup();
-    folder->setStepHook(stopAfterStepForTests());
-    const std::vector<ManifestEntry> previous = folder->entries();
-    const auto previousFor = [&previous](const QHostAddress &address) -> const ManifestEntry * {
-        const auto it = std::find_if(previous.begin(), previous.end(),
-                                     [&](const ManifestEntry &e) { return e.address == address && e.ok; });
-        return it == previous.end() ? nullptr : &*it;
-    };
+    site::SiteBackup run(runDir, options, parallel);
+    run.start();
+    run.setStepHook(stopAfterStepForTests());
 
     std::vector<SearchAnswer> answers;
     const std::vector<DeviceAddress> devices =
         foundDevices(context, options, devicelink::Discovery::For::Configuration, &answers);
 
-    // Every unit of this run, in the order of the search, with its outcome.
-    std::vector<ManifestEntry> entries(devices.size());
-    const auto report = [&](size_t i, bool ok, const QString &text) {
-        entries[i].ok = ok;
-        QString line = text;
-        if (!ok) {
-            entries[i].error = text;
-            if (const ManifestEntry *kept = previousFor(devices[i].address))
-                line += QStringLiteral("; die Sicherung vom %1 bleibt").arg(savedAtText(kept->time));
-        }
-        console.out << QStringLiteral("%1  %2\n").arg(devices[i].text, line);
+    site::SiteBackup::Hooks hooks;
+    hooks.outcome = [&console](const site::SiteBackup::Outcome &outcome) {
+        console.out << QStringLiteral("%1  %2\n").arg(outcome.unit, outcome.text);
         console.out.flush();
     };
-    // The files are written beside the exchanges: the next device's download does not wait
-    // for the disk. A device's line comes once its file is written and read back.
-    BackgroundWriter writer;
-    std::vector<std::unique_ptr<DownloadJob>> jobs;
-    std::vector<DeviceJob *> batchJobs;
-    std::vector<size_t> doubled;
-    for (size_t i = 0; i < devices.size(); ++i) {
-        ManifestEntry &entry = entries[i];
-        entry.address = devices[i].address;
-        const auto answer = std::find_if(answers.begin(), answers.end(),
-                                         [&](const SearchAnswer &a) { return a.address == devices[i].address; });
-        if (answer != answers.end())
-            static_cast<devicelink::UnitIdentity &>(entry) = *answer;
-        // Where several units answer, a download reaches one of them, and which one is
-        // chance: such a file could later go back to the other.
-        if (answer != answers.end() && answer->unitsAtAddress > 1) {
-            console.err << devicelink::doubledAddressWarning(answer->unitsAtAddress, devices[i].address) << '\n';
-            console.err.flush();
-            doubled.push_back(i);
-            continue;
-        }
-        jobs.push_back(std::make_unique<DownloadJob>(devices[i]));
-        DownloadJob *job = jobs.back().get();
-        job->setSilenceNote(silenceNoteFor(answers, devices[i].address));
-        job->setStatedAddressRequired(true);
-        batchJobs.push_back(job);
-        QObject::connect(job, &DeviceJob::finished, [&, i, job] {
-            if (!job->result().ok()) {
-                report(i, false, job->result().text);
-                return;
-            }
-            // A reply that lacks bytes is no configuration: the earlier file stays.
-            if (job->replyLength() < terrava::ConfigExchange::kFullReplyLength) {
-                report(i, false, QStringLiteral("unvollständige Antwort, %1 Bytes").arg(job->replyLength()));
-                return;
-            }
-            const QByteArray bytes = job->image().toByteArray();
-            const QString text = QStringLiteral("gesichert in %1").arg(backupFileName(devices[i].address));
-            writer.run([folder, unit = entries[i], bytes,
-                        time = QDateTime::currentDateTimeUtc()] { return folder->stageUnit(unit, bytes, time); },
-                       [&report, i, text](const QString &error) {
-                           report(i, error.isEmpty(), error.isEmpty() ? text : error);
-                       });
-        });
-    }
-    for (size_t i : doubled)
-        report(i, false, QStringLiteral("mehrere Geräte unter dieser Adresse"));
-    if (!batchJobs.empty()) {
-        JobBatch batch(options, parallel);
-        openBatch(batch);
-        batch.run(batchJobs);
-    }
-    writer.waitForAll();
-
-    // A unit of the previous backup that did not answer this search keeps its file and
-    // entry, and counts as not saved.
-    const QString unseen = QStringLiteral("hat auf die Suche nicht geantwortet");
-    qsizetype total = qsizetype(devices.size());
-    qsizetype failed = std::count_if(entries.begin(), entries.end(), [](const ManifestEntry &e) { return !e.ok; });
-    for (const ManifestEntry &e : previous) {
-        if (!e.ok || std::any_of(devices.begin(), devices.end(), [&](const DeviceAddress &d) { return d.address == e.address; }))
-            continue;
-        console.out << QStringLiteral("%1  %2; die Sicherung vom %3 bleibt\n")
-                           .arg(quv::dottedQuadText(e.address), notReachedText(unseen), savedAtText(e.time));
-        ++total;
-        ++failed;
-    }
-    // Then the new files take their places, with the manifest written before and after.
-    QString manifestError;
-    // Shared with the work: a write stuck in the system may outlive this function.
-    const auto notPlaced = std::make_shared<std::vector<BackupFolder::UnitError>>();
-    const QDateTime runTime = QDateTime::currentDateTimeUtc();
-    writer.run(
-        [folder, entries, unseen, runTime, notPlaced] {
-            *notPlaced = folder->finishBackup(entries, unseen, runTime);
-            return QString();
-        },
-        [&manifestError](const QString &error) { manifestError = error; });
-    writer.waitForAll();
-    if (!manifestError.isEmpty())
-        throw Failure(ExitFile, manifestError);
-    for (const BackupFolder::UnitError &e : *notPlaced) {
-        console.out << QStringLiteral("%1  %2\n").arg(quv::dottedQuadText(e.address), e.text);
-        ++failed;
-    }
-    batchSummary(console, total, failed, QStringLiteral("gesichert"));
-    console.out << parallelAdvice(batchJobs, parallel);
-    return failed == 0 ? ExitOk : ExitDevice;
+    hooks.warning = [&console](const QString &warning) {
+        console.err << warning << '\n';
+        console.err.flush();
+    };
+    hooks.open = [](JobBatch &batch) { openBatch(batch); };
+    const site::SiteBackup::Summary summary = run.run(devices, answers, hooks);
+    batchSummary(console, summary.total, summary.failed, QStringLiteral("gesichert"));
+    console.out << parallelAdvice(run.jobs(), parallel);
+    return summary.failed == 0 ? ExitOk : ExitDevice;
 }
 
 } // namespace

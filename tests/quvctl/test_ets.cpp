@@ -2,7 +2,7 @@
 // the same export in every format, refusals, the round trip through ETS, and a site's faults.
 #include "tests/quvctl/CliSupport.h"
 
-#include "quvctl/BackupManifest.h"
+#include "site/BackupManifest.h"
 #include "terrava/core/ImageCodec.h"
 #include "tests/support/EtsFixtures.h"
 
@@ -217,21 +217,21 @@ TEST(QuvctlCheck, BackupFolderIsReadThroughItsManifest)
     const ConfigImage saal = filled(QStringLiteral("Saal"), 10, 3);
     ConfigImage foyer = filled(QStringLiteral("Foyer"), 11, 4);
     foyer.setIpAddress({192, 168, 1, 10});
-    std::vector<quvctl::ManifestEntry> entries(3);
+    std::vector<site::ManifestEntry> entries(3);
     const QByteArray bytes[] = {saal.toByteArray(), foyer.toByteArray()};
     for (int i = 0; i < 2; ++i) {
         entries[size_t(i)].address = QHostAddress(QStringLiteral("192.168.1.%1").arg(10 + i));
         entries[size_t(i)].text1 = i == 0 ? QStringLiteral("Quv4") : QStringLiteral("Quv4");
         entries[size_t(i)].text2 = i == 0 ? QStringLiteral("Saal") : QStringLiteral("Foyer");
         entries[size_t(i)].ok = true;
-        entries[size_t(i)].file = quvctl::backupFileName(entries[size_t(i)].address);
+        entries[size_t(i)].file = site::backupFileName(entries[size_t(i)].address);
         entries[size_t(i)].size = bytes[i].size();
-        entries[size_t(i)].sha256 = quvctl::sha256Hex(bytes[i]);
+        entries[size_t(i)].sha256 = site::sha256Hex(bytes[i]);
         writeFile(dir, entries[size_t(i)].file, bytes[i]);
     }
     entries[2].address = QHostAddress(QStringLiteral("192.168.1.12"));
     entries[2].error = QStringLiteral("keine Antwort");
-    writeFile(dir, QString::fromLatin1(quvctl::kManifestName), quvctl::manifestJson(entries));
+    writeFile(dir, QString::fromLatin1(site::kManifestName), site::manifestJson(entries));
     writeFile(dir, QStringLiteral("stray.quv"), saal.toByteArray()); // not in the manifest: not a unit of the site
     const Result r = runCli({QStringLiteral("check"), dir.path()});
     EXPECT_EQ(r.code, 1);

@@ -13,7 +13,7 @@
 
 class QEventLoop;
 
-namespace quvctl {
+namespace site {
 
 // Writes files safely (quv::writeFileSafely: a temporary file synced to disk, then
 // renamed over the old one, the folder synced) and reads each back to compare it with
@@ -61,4 +61,4 @@ private:
     QEventLoop *m_idle = nullptr; // while waitForAll runs
 };
 
-} // namespace quvctl
+} // namespace site

@@ -1,4 +1,4 @@
-#include "quvctl/BackgroundWriter.h"
+#include "site/BackgroundWriter.h"
 
 #include "common/Error.h"
 #include "common/SafeWrite.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace quvctl {
+namespace site {
 
 BackgroundWriter::BackgroundWriter() : m_thread(new QThread), m_receiver(std::make_shared<Receiver>())
 {
@@ -121,4 +121,4 @@ void BackgroundWriter::waitForAll(int waitMs)
         w.second(QStringLiteral("nach %1 ms noch nicht geschrieben").arg(waitMs));
 }
 
-} // namespace quvctl
+} // namespace site
