@@ -1,15 +1,10 @@
-#include "quvctl/ConfigDiff.h"
+#include "terrava/core/ConfigDiff.h"
 
 #include "terrava/core/ConfigFields.h"
 
 #include <QSet>
 
-namespace quvctl {
-
-using terrava::ConfigField;
-using terrava::ConfigImage;
-using terrava::FieldKind;
-using terrava::WindowValues;
+namespace terrava {
 
 namespace {
 
@@ -108,4 +103,4 @@ QStringList configurationDifferences(const ConfigImage &a, const ConfigImage &b)
     return lines;
 }
 
-} // namespace quvctl
+} // namespace terrava
