@@ -602,9 +602,10 @@ void ConfigWindow::restoreSite()
     QStringList folderNotes;
     site::SiteRestore::Hooks hooks;
     hooks.note = [&folderNotes](const QString &text) { folderNotes << text; };
-    // Every file is read and checked before anything is sent or searched.
+    // Every file is read and checked before anything is sent or searched. Who answers
+    // where is asked anew: the check is against the units as they are now.
     restore.read(false, hooks);
-    std::vector<SearchAnswer> answers = siteAnswers(false);
+    std::vector<SearchAnswer> answers = siteAnswers(true);
     if (answers.empty())
         return;
 

@@ -49,8 +49,10 @@ struct WindowValues;
 //
 // "Alle Geräte sichern…" and "Sicherung zurückspielen…" run the site's backup and restore
 // (site::SiteBackup, site::SiteRestore: what quvctl backup and restore run) on the units of
-// the device list, searching first when it is empty; the restore previews, then sends only
-// after "Zurückspielen" and only to units a new search shows to be the ones saved. While
+// the device list, searching first when it is empty (the backup), or on a new search (the
+// restore, whose checks are about the units as they are now): the restore previews, then
+// sends only after "Zurückspielen" and only to units a search made then shows to be the
+// ones saved. While
 // such a run is under way the window's other exchanges wait (its controls and the file
 // menu are disabled) and the port is the run's; closing the window cancels the run.
 class ConfigWindow : public QMainWindow {
