@@ -553,11 +553,12 @@ void ConfigWindow::backupSite()
 
 namespace {
 
-// A restore's report as a line of the dialog, in the window's words.
+// A restore's report as a line of the dialog, in the window's words; the unit named as
+// the device list and the backup's lines name it.
 void showRestoreReport(SiteRunDialog &dialog, const site::SiteRestore::Report &report)
 {
     using Kind = site::SiteRestore::Report::Kind;
-    const QString unit = report.address.toString();
+    const QString unit = quv::dottedQuadText(report.address);
     switch (report.kind) {
     case Kind::Note:
         dialog.addUnit(unit, report.text, false, {}, false);

@@ -29,7 +29,7 @@ SiteRunDialog::SiteRunDialog(const QString &title, QWidget *parent) : QDialog(pa
     m_results->setRootIsDecorated(false);
     m_results->setWordWrap(true);
     m_results->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_results->setMinimumSize(620, 260);
+    m_results->setMinimumSize(900, 280);
 
     m_cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
@@ -74,21 +74,35 @@ void SiteRunDialog::startRun(const QString &what, int total)
 void SiteRunDialog::addUnit(const QString &unit, const QString &result, bool failed, const QStringList &details,
                             bool outcome)
 {
-    auto *item = new QTreeWidgetItem(m_results, {unit, result});
-    item->setToolTip(1, result);
+    // One line per unit, with its outcome; its notes, further outcomes and the fields
+    // beneath it.
+    QTreeWidgetItem *item = nullptr;
+    for (int i = 0; i < m_results->topLevelItemCount() && !item; ++i)
+        if (m_results->topLevelItem(i)->text(0) == unit)
+            item = m_results->topLevelItem(i);
+    if (!item)
+        item = new QTreeWidgetItem(m_results, {unit, QString()});
+    const bool first = outcome && !m_counted.contains(unit);
+    if (first) {
+        item->setText(1, result);
+        item->setToolTip(1, result);
+        m_counted << unit;
+        m_progress->setValue(std::min(m_progress->maximum(), int(m_counted.size())));
+    } else {
+        auto *line = new QTreeWidgetItem(item, {QString(), result});
+        line->setToolTip(1, result);
+    }
     if (failed)
         item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    for (const QString &line : details)
-        new QTreeWidgetItem(item, {QString(), line});
-    if (!details.isEmpty()) {
+    for (const QString &detail : details) {
+        auto *line = new QTreeWidgetItem(item, {QString(), QStringLiteral("    ") + detail});
+        line->setToolTip(1, detail);
+    }
+    if (item->childCount() > 0) {
         m_results->setRootIsDecorated(true);
         item->setExpanded(true);
     }
     m_results->scrollToItem(item);
-    if (outcome && !m_counted.contains(unit)) {
-        m_counted << unit;
-        m_progress->setValue(std::min(m_progress->maximum(), int(m_counted.size())));
-    }
 }
 
 void SiteRunDialog::addNote(const QString &text)

@@ -27,9 +27,10 @@ public:
 
     // A run of `total` units starts: `what` tells what happens ("Sichere 3 Geräte …").
     void startRun(const QString &what, int total);
-    // A unit's line: its name, the text, the lines beneath it; a failed one is marked as
-    // such. A unit counts towards the progress with its first line that is an outcome
-    // (`outcome`), not with a note before it.
+    // A unit's text: its name, the text, the lines beneath it; a failed one is marked as
+    // such. Each unit has one line, whose text is its first outcome (`outcome`: not a note
+    // before it), which counts towards the progress; notes, later outcomes and the details
+    // go beneath it.
     void addUnit(const QString &unit, const QString &result, bool failed, const QStringList &details = {},
                  bool outcome = true);
     // A line about the folder rather than a unit (an entry left aside).

@@ -456,18 +456,18 @@ TEST_F(Site, TerravaBacksUpTheSiteAndRestoresAllButAReplacedUnit)
     // The preview: Foyer's name back, Saal refused with both hardware addresses; nothing sent.
     EXPECT_EQ(uploadsInPreview, 1) << "only the window's own Upload to Foyer";
     EXPECT_TRUE(offered);
-    EXPECT_TRUE(preview.contains(QStringLiteral("192.168.1.251 | 192.168.1.251.quv würde ändern:"))) << shown;
+    EXPECT_TRUE(preview.contains(kFoyer + QStringLiteral(" | 192.168.1.251.quv würde ändern:"))) << shown;
     EXPECT_TRUE(preview.filter(QStringLiteral("Foyer neu → Foyer")).size() == 1) << shown;
-    EXPECT_TRUE(preview.contains(QStringLiteral(
-        "192.168.1.250 | anderes Gerät: Hardware-Adresse 02:00:00:00:01:99 ('Saal'), gesichert war 02:00:00:00:01:50 "
+    EXPECT_TRUE(preview.contains(kSaal + QStringLiteral(
+        " | anderes Gerät: Hardware-Adresse 02:00:00:00:01:99 ('Saal'), gesichert war 02:00:00:00:01:50 "
         "('Saal'); nichts gesendet")))
         << shown;
     EXPECT_TRUE(previewSummary.startsWith(QStringLiteral("Vorschau: 2 von 3 Geräten"))) << previewSummary.toStdString();
 
     // "Zurückspielen": Foyer and Werk have their files again, Saal got nothing but the
     // searches and the preview's download.
-    EXPECT_TRUE(result.contains(QStringLiteral("192.168.1.251 | Konfiguration aus 192.168.1.251.quv gesendet, Prüfung bestanden"))) << shown;
-    EXPECT_TRUE(result.contains(QStringLiteral("192.168.50.209 | Konfiguration aus 192.168.50.209.quv gesendet, Prüfung bestanden"))) << shown;
+    EXPECT_TRUE(result.contains(kFoyer + QStringLiteral(" | Konfiguration aus 192.168.1.251.quv gesendet, Prüfung bestanden"))) << shown;
+    EXPECT_TRUE(result.contains(kWerk + QStringLiteral(" | Konfiguration aus 192.168.50.209.quv gesendet, Prüfung bestanden"))) << shown;
     EXPECT_EQ(resultSummary, QStringLiteral("2 von 3 Geräten wiederhergestellt"));
     EXPECT_EQ(quvtest::readFile(QDir(state).filePath(QStringLiteral("foyer/192.168.1.251/config.bin"))), foyerSaved);
     QStringList saalGot;

@@ -42,7 +42,7 @@ QHostAddress at(const char *ip)
     return QHostAddress(QString::fromLatin1(ip));
 }
 
-// What the dialog lists: each line's unit and text, and the lines beneath it.
+// What the dialog lists: each unit's line, its text, and the lines beneath it.
 struct Line {
     QString unit;
     QString text;
@@ -63,11 +63,11 @@ std::vector<Line> lines(QDialog &dialog)
     return out;
 }
 
-// The first line of the unit whose text contains the part; null when none does.
+// The unit's line when its text or a line beneath it contains the part; null otherwise.
 const Line *lineWith(const std::vector<Line> &all, const QString &unit, const QString &part)
 {
     for (const Line &l : all)
-        if (l.unit == unit && l.text.contains(part))
+        if (l.unit == unit && (l.text.contains(part) || !l.details.filter(part).isEmpty()))
             return &l;
     return nullptr;
 }
@@ -265,21 +265,21 @@ TEST_F(SiteRun, RestorePreviewsThenSendsOnlyToTheUnitsSavedAndRefusesAReplacedOn
     EXPECT_EQ(uploadsDuringPreview, uploadsBefore);
     EXPECT_TRUE(restoreOffered);
     EXPECT_TRUE(windowLocked);
-    EXPECT_TRUE(lineWith(preview, QStringLiteral("127.0.0.2"), QStringLiteral("umbenannt: 'Saal' → 'Bühne'")));
-    const Line *changes = lineWith(preview, QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.2.quv würde ändern:"));
+    EXPECT_TRUE(lineWith(preview, QStringLiteral("127.000.000.002"), QStringLiteral("umbenannt: 'Saal' → 'Bühne'")));
+    const Line *changes = lineWith(preview, QStringLiteral("127.000.000.002"), QStringLiteral("127.0.0.2.quv würde ändern:"));
     ASSERT_NE(changes, nullptr);
     ASSERT_FALSE(changes->details.isEmpty());
     EXPECT_TRUE(changes->details.join(QLatin1Char('\n')).contains(QStringLiteral("Bühne → Saal"))) << changes->details.join(QLatin1Char('\n')).toStdString();
-    const Line *refused = lineWith(preview, QStringLiteral("127.0.0.3"), QStringLiteral("anderes Gerät"));
+    const Line *refused = lineWith(preview, QStringLiteral("127.000.000.003"), QStringLiteral("anderes Gerät"));
     ASSERT_NE(refused, nullptr);
     EXPECT_TRUE(refused->text.contains(QStringLiteral("02:00:00:00:09:99"))) << refused->text.toStdString();
-    EXPECT_TRUE(lineWith(preview, QStringLiteral("127.0.0.3"), QStringLiteral("(abgewiesen, nichts gesendet)")));
+    EXPECT_TRUE(lineWith(preview, QStringLiteral("127.000.000.003"), QStringLiteral("(abgewiesen, nichts gesendet)")));
 
     // "Zurückspielen": the saved unit has its file again, checked; the replaced one got nothing.
-    EXPECT_TRUE(lineWith(result, QStringLiteral("127.0.0.2"),
+    EXPECT_TRUE(lineWith(result, QStringLiteral("127.000.000.002"),
                          QStringLiteral("Konfiguration aus 127.0.0.2.quv gesendet, Prüfung bestanden")));
-    EXPECT_TRUE(lineWith(result, QStringLiteral("127.0.0.3"), QStringLiteral("nichts gesendet")));
-    EXPECT_FALSE(lineWith(result, QStringLiteral("127.0.0.3"), QStringLiteral("gesendet,")));
+    EXPECT_TRUE(lineWith(result, QStringLiteral("127.000.000.003"), QStringLiteral("nichts gesendet")));
+    EXPECT_FALSE(lineWith(result, QStringLiteral("127.000.000.003"), QStringLiteral("gesendet,")));
     EXPECT_EQ(resultSummary, QStringLiteral("1 von 2 Geräten wiederhergestellt"));
     EXPECT_EQ(unitConfiguration("127.0.0.2"), saved);
     EXPECT_EQ(unitConfiguration("127.0.0.3"), flurBefore);
