@@ -89,12 +89,18 @@ void JobBatch::cancel()
     if (!m_jobs)
         return;
     m_next = m_jobs->size();
-    std::vector<DeviceJob *> running;
+    // A job whose exchange is complete and that only listens out its gate ends with its
+    // success: what it did is done.
+    std::vector<std::pair<DeviceJob *, bool>> running;
     for (const auto &r : m_running)
         if (!r->done)
-            running.push_back(r->job);
-    for (DeviceJob *job : running)
-        job->cancel();
+            running.emplace_back(r->job, r->listens);
+    for (const auto &[job, listens] : running) {
+        if (listens)
+            job->endListening();
+        else
+            job->cancel();
+    }
 }
 
 void JobBatch::startNext()

@@ -40,8 +40,9 @@ public:
     // is kept from sleeping for want of input; on Linux nothing holds sleep off.
     void run(const std::vector<DeviceJob *> &jobs);
     // While run() runs (from a handler of its loop): starts no further job and cancels the
-    // running ones (DeviceJob::cancel), so that run() returns once their links are let go.
-    // A job that was not started stays unfinished.
+    // running ones (DeviceJob::cancel), so that run() returns once their links are let go;
+    // one that only listens out its gate ends with its success. A job that was not started
+    // stays unfinished.
     void cancel();
 
 private:

@@ -14,6 +14,7 @@
 #include "tests/quvflash/FirmwareFiles.h"
 #include "tests/support/Pump.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -91,6 +92,25 @@ TEST(DeviceJobNote, SilenceAndARefusedSendCarryTheNoteACheckDoesNot)
         EXPECT_EQ(job.result().kind, c.kind);
         job.release();
     }
+}
+
+// Cancelling a batch: the running job ends at once as cancelled, the next ones are never
+// started, and run() returns without waiting for the running job's gate.
+TEST(JobBatchCancel, TheRunningJobEndsNowAndNoFurtherJobStarts)
+{
+    devicelink::LinkOptions options{devicelink::LinkSettings{0, 9, QHostAddress(QHostAddress::LocalHost)}, 2000};
+    devicelink::JobBatch batch(options, 1);
+    ProbeJob first(Ending::Silence), second(Ending::Silence), third(Ending::Silence);
+    QTimer::singleShot(50, [&] { batch.cancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    batch.run({&first, &second, &third});
+    EXPECT_LT(clock.elapsed(), 1000) << "the gate of 2000 ms was waited for";
+    ASSERT_TRUE(first.isFinished());
+    EXPECT_EQ(first.result().kind, JobKind::Cancelled);
+    EXPECT_EQ(first.result().text, QStringLiteral("abgebrochen"));
+    EXPECT_FALSE(second.isFinished());
+    EXPECT_FALSE(third.isFinished());
 }
 
 // ---------------------------------------------------------------------------------------
