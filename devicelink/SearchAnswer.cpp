@@ -36,7 +36,7 @@ QString silenceNoteFor(const std::vector<SearchAnswer> &answers, const QHostAddr
 {
     for (const SearchAnswer &a : answers)
         if (a.address == address)
-            return a.silenceNote.isEmpty() ? silentUnitMendText() : a.silenceNote;
+            return a.silenceNote.isEmpty() ? devicelink::silentUnitMendText() : a.silenceNote;
     return QString();
 }
 

@@ -53,7 +53,9 @@ bool CommandArguments::read(const QStringList &args)
         return true;
     switch (problem->kind) {
     case quv::OptionProblem::UnknownOption:
-        throw Failure(ExitUsage, QStringLiteral("Unbekannte Option '%1'").arg(problem->argument));
+        // The line is printed after the command's name: "--help" after it lists its options.
+        throw Failure(ExitUsage, QStringLiteral("Unbekannte Option '%1'\n\"--help\" nach dem Befehl zeigt seine Optionen.")
+                                     .arg(problem->argument));
     case quv::OptionProblem::MissingValue:
         throw Failure(ExitUsage, QStringLiteral("Option '%1' verlangt einen Wert").arg(problem->argument));
     case quv::OptionProblem::UnexpectedValue:

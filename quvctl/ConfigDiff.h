@@ -9,7 +9,5 @@ using terrava::describeOffsets;
 using terrava::differingFields;
 using terrava::differingOffsets;
 using terrava::imageFieldAt;
-using terrava::showConfiguration;
-using terrava::windowImage;
 
 } // namespace quvctl

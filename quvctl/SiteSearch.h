@@ -1,12 +1,13 @@
 #pragma once
 
 #include "devicelink/Discovery.h"
-#include "devicelink/SearchAnswer.h"
 #include "quvctl/CommandContext.h"
 
 #include <vector>
 
 namespace quvctl {
+
+using devicelink::silenceNoteFor;
 
 // What one search found, and the adapters it asked and could not ask.
 struct SiteSearchResult {
@@ -30,8 +31,6 @@ SiteSearchResult searchSite(const CommandContext &context, const LinkOptions &op
 std::vector<DeviceAddress> foundDevices(const CommandContext &context, const LinkOptions &options,
                                         devicelink::Discovery::For program,
                                         std::vector<SearchAnswer> *answersOut = nullptr);
-
-using devicelink::silenceNoteFor;
 
 // "Kein Gerät hat geantwortet." and what follows it in the window's note, as lines.
 QString emptySearchText(const SiteSearchResult &search);

@@ -4,24 +4,20 @@
 #include "devicelink/SearchNotes.h"
 #include "devicelink/jobs/JobBatch.h"
 #include "site/BackgroundWriter.h"
-#include "site/BackupRuns.h"
 #include "site/FolderError.h"
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/DownloadJob.h"
 
-#include <QDir>
+#include <QDateTime>
 #include <algorithm>
 
 namespace site {
 
-using devicelink::DeviceAddress;
-using devicelink::DeviceJob;
-using devicelink::SearchAnswer;
-using terrava::DownloadJob;
-
-SiteBackup::SiteBackup(const QString &runDir, devicelink::LinkOptions options, int parallel)
-    : m_folder(std::make_shared<BackupFolder>(runDir)), m_options(std::move(options)), m_parallel(parallel)
+SiteBackup::SiteBackup(const QString &folder, const devicelink::LinkOptions &options, int parallel, QObject *parent)
+    : QObject(parent), m_folder(std::make_shared<BackupFolder>(folder)), m_options(options), m_parallel(parallel)
 {
+    m_folder->startBackup();
+    m_previous = m_folder->entries();
 }
 
 SiteBackup::~SiteBackup() = default;
@@ -31,19 +27,6 @@ void SiteBackup::setStepHook(BackupFolder::StepHook hook)
     m_folder->setStepHook(std::move(hook));
 }
 
-void SiteBackup::start()
-{
-    m_folder->startBackup();
-}
-
-std::vector<DeviceJob *> SiteBackup::jobs() const
-{
-    std::vector<DeviceJob *> jobs;
-    for (const auto &job : m_jobs)
-        jobs.push_back(job.get());
-    return jobs;
-}
-
 void SiteBackup::cancel()
 {
     m_cancelled = true;
@@ -51,61 +34,52 @@ void SiteBackup::cancel()
         m_batch->cancel();
 }
 
-SiteBackup::Summary SiteBackup::run(const std::vector<DeviceAddress> &devices, const std::vector<SearchAnswer> &answers,
-                                    const Hooks &hooks)
+void SiteBackup::report(size_t i, bool ok, const QString &text)
 {
-    const std::shared_ptr<BackupFolder> folder = m_folder;
-    const std::vector<ManifestEntry> previous = folder->entries();
-    const auto previousFor = [&previous](const QHostAddress &address) -> const ManifestEntry * {
-        const auto it = std::find_if(previous.begin(), previous.end(),
-                                     [&](const ManifestEntry &e) { return e.address == address && e.ok; });
-        return it == previous.end() ? nullptr : &*it;
-    };
+    m_entries[i].ok = ok;
+    QString line = text;
+    if (!ok) {
+        m_entries[i].error = text;
+        const auto kept = std::find_if(m_previous.begin(), m_previous.end(), [&](const ManifestEntry &e) {
+            return e.address == m_devices[i].address && e.ok;
+        });
+        if (kept != m_previous.end())
+            line += QStringLiteral("; die Sicherung vom %1 bleibt").arg(savedAtText(kept->time));
+    }
+    Q_EMIT unitDone({m_devices[i].address, m_devices[i].text, ok, line});
+}
 
+void SiteBackup::run(const std::vector<devicelink::SearchAnswer> &answers,
+                     const std::vector<devicelink::DeviceAddress> &devices)
+{
+    m_devices = devices;
     // Every unit of this run, in the order of the search, with its outcome.
-    std::vector<ManifestEntry> entries(devices.size());
-    std::vector<bool> told(devices.size(), false);
-    const auto report = [&](size_t i, bool ok, const QString &text) {
-        entries[i].ok = ok;
-        told[i] = true;
-        QString line = text;
-        if (!ok) {
-            entries[i].error = text;
-            if (const ManifestEntry *kept = previousFor(devices[i].address))
-                line += QStringLiteral("; die Sicherung vom %1 bleibt").arg(savedAtText(kept->time));
-        }
-        if (hooks.outcome)
-            hooks.outcome({devices[i].address, devices[i].text, ok, line});
-    };
+    m_entries.assign(devices.size(), ManifestEntry());
     // The files are written beside the exchanges: the next device's download does not wait
-    // for the disk. A device's outcome comes once its file is written and read back.
+    // for the disk. A device's result comes once its file is written and read back.
     BackgroundWriter writer;
-    m_jobs.clear();
-    std::vector<DeviceJob *> batchJobs;
-    std::vector<size_t> jobUnit;
     std::vector<size_t> doubled;
     for (size_t i = 0; i < devices.size(); ++i) {
-        ManifestEntry &entry = entries[i];
+        ManifestEntry &entry = m_entries[i];
         entry.address = devices[i].address;
-        const auto answer = std::find_if(answers.begin(), answers.end(),
-                                         [&](const SearchAnswer &a) { return a.address == devices[i].address; });
+        const auto answer = std::find_if(answers.begin(), answers.end(), [&](const devicelink::SearchAnswer &a) {
+            return a.address == devices[i].address;
+        });
         if (answer != answers.end())
             static_cast<devicelink::UnitIdentity &>(entry) = *answer;
         // Where several units answer, a download reaches one of them, and which one is
         // chance: such a file could later go back to the other.
         if (answer != answers.end() && answer->unitsAtAddress > 1) {
-            if (hooks.warning)
-                hooks.warning(devicelink::doubledAddressWarning(answer->unitsAtAddress, devices[i].address));
+            Q_EMIT doubledAddress(devicelink::doubledAddressWarning(answer->unitsAtAddress, devices[i].address));
             doubled.push_back(i);
             continue;
         }
-        m_jobs.push_back(std::make_unique<DownloadJob>(devices[i]));
-        auto *job = static_cast<DownloadJob *>(m_jobs.back().get());
+        m_jobs.push_back(std::make_unique<terrava::DownloadJob>(devices[i]));
+        auto *job = static_cast<terrava::DownloadJob *>(m_jobs.back().get());
         job->setSilenceNote(devicelink::silenceNoteFor(answers, devices[i].address));
         job->setStatedAddressRequired(true);
-        batchJobs.push_back(job);
-        jobUnit.push_back(i);
-        QObject::connect(job, &DeviceJob::finished, [&, i, job] {
+        m_batchJobs.push_back(job);
+        connect(job, &devicelink::DeviceJob::finished, this, [this, &writer, i, job] {
             if (!job->result().ok()) {
                 report(i, false, job->result().text);
                 return;
@@ -116,47 +90,42 @@ SiteBackup::Summary SiteBackup::run(const std::vector<DeviceAddress> &devices, c
                 return;
             }
             const QByteArray bytes = job->image().toByteArray();
-            const QString text = QStringLiteral("gesichert in %1").arg(backupFileName(devices[i].address));
-            writer.run([folder, unit = entries[i], bytes,
+            const QString text = QStringLiteral("gesichert in %1").arg(backupFileName(m_devices[i].address));
+            writer.run([folder = m_folder, unit = m_entries[i], bytes,
                         time = QDateTime::currentDateTimeUtc()] { return folder->stageUnit(unit, bytes, time); },
-                       [&report, i, text](const QString &error) {
+                       [this, i, text](const QString &error) {
                            report(i, error.isEmpty(), error.isEmpty() ? text : error);
                        });
         });
     }
     for (size_t i : doubled)
         report(i, false, QStringLiteral("mehrere Geräte unter dieser Adresse"));
-    if (!batchJobs.empty() && !m_cancelled) {
+    if (!m_batchJobs.empty()) {
         devicelink::JobBatch batch(m_options, m_parallel);
-        if (hooks.open)
-            hooks.open(batch);
-        else
-            batch.open();
+        batch.open();
         m_batch = &batch;
-        batch.run(batchJobs);
+        if (m_cancelled)
+            for (devicelink::DeviceJob *job : m_batchJobs)
+                job->cancel();
+        else
+            batch.run(m_batchJobs);
         m_batch = nullptr;
     }
     writer.waitForAll();
-    // A unit a cancelled run did not ask keeps its earlier file as one that was not reached.
-    for (size_t j = 0; j < batchJobs.size(); ++j)
-        if (!told[jobUnit[j]])
-            report(jobUnit[j], false, QStringLiteral("abgebrochen"));
 
     // A unit of the previous backup that did not answer this search keeps its file and
     // entry, and counts as not saved.
     const QString unseen = QStringLiteral("hat auf die Suche nicht geantwortet");
-    Summary summary;
-    summary.cancelled = m_cancelled;
-    summary.total = qsizetype(devices.size());
-    summary.failed = std::count_if(entries.begin(), entries.end(), [](const ManifestEntry &e) { return !e.ok; });
-    for (const ManifestEntry &e : previous) {
-        if (!e.ok || std::any_of(devices.begin(), devices.end(), [&](const DeviceAddress &d) { return d.address == e.address; }))
+    m_total = qsizetype(devices.size());
+    m_failed = std::count_if(m_entries.begin(), m_entries.end(), [](const ManifestEntry &e) { return !e.ok; });
+    for (const ManifestEntry &e : m_previous) {
+        if (!e.ok || std::any_of(devices.begin(), devices.end(),
+                                 [&](const devicelink::DeviceAddress &d) { return d.address == e.address; }))
             continue;
-        if (hooks.outcome)
-            hooks.outcome({e.address, quv::dottedQuadText(e.address), false,
-                           QStringLiteral("%1; die Sicherung vom %2 bleibt").arg(notReachedText(unseen), savedAtText(e.time))});
-        ++summary.total;
-        ++summary.failed;
+        Q_EMIT unitDone({e.address, quv::dottedQuadText(e.address), false,
+                         QStringLiteral("%1; die Sicherung vom %2 bleibt").arg(notReachedText(unseen), savedAtText(e.time))});
+        ++m_total;
+        ++m_failed;
     }
     // Then the new files take their places, with the manifest written before and after.
     QString manifestError;
@@ -164,7 +133,7 @@ SiteBackup::Summary SiteBackup::run(const std::vector<DeviceAddress> &devices, c
     const auto notPlaced = std::make_shared<std::vector<BackupFolder::UnitError>>();
     const QDateTime runTime = QDateTime::currentDateTimeUtc();
     writer.run(
-        [folder, entries, unseen, runTime, notPlaced] {
+        [folder = m_folder, entries = m_entries, unseen, runTime, notPlaced] {
             *notPlaced = folder->finishBackup(entries, unseen, runTime);
             return QString();
         },
@@ -173,18 +142,9 @@ SiteBackup::Summary SiteBackup::run(const std::vector<DeviceAddress> &devices, c
     if (!manifestError.isEmpty())
         throw FolderError(manifestError);
     for (const BackupFolder::UnitError &e : *notPlaced) {
-        if (hooks.outcome)
-            hooks.outcome({e.address, quv::dottedQuadText(e.address), false, e.text});
-        ++summary.failed;
+        Q_EMIT unitDone({e.address, quv::dottedQuadText(e.address), false, e.text});
+        ++m_failed;
     }
-    return summary;
-}
-
-QString nextRunFolder(const QString &dir, const QDateTime &now)
-{
-    if (!QDir().mkpath(dir))
-        throw FolderError(QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(dir));
-    return backupRuns(dir).isEmpty() ? dir : createRunFolder(dir, now);
 }
 
 } // namespace site

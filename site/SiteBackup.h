@@ -5,86 +5,83 @@
 #include "devicelink/jobs/LinkOptions.h"
 #include "site/BackupFolder.h"
 
-#include <QHostAddress>
+#include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace devicelink {
 class DeviceJob;
 class JobBatch;
-} // namespace devicelink
+}
 
 namespace site {
 
-// The backup of a site: the configuration of every unit a search found, downloaded through
-// a batch of jobs, each written beside its old file and put in place at the end with the
-// manifest (see BackupFolder), so that a run cut off, failed or cancelled leaves every
-// unit with a file its entry describes. quvctl backup and the configuration window both
-// run it; each tells the outcomes in its own way.
+class BackgroundWriter;
+
+// The backup of a site into a folder, as quvctl and the configuration window make it: the
+// configuration of every unit a search found downloaded (up to a number at once), each
+// saved in a file of its own beside the exchanges, and the manifest naming them with the
+// identity each answer showed. A unit that several answer under is not asked (its file
+// could later go back to the other one); a unit of the previous backup that did not answer
+// the search keeps its file and counts as not saved. A unit that fails keeps its earlier
+// file, which its result names.
 //
-// A unit under whose address several units answer is not saved ("mehrere Geräte unter
-// dieser Adresse"): a download would reach one of them by chance. A reply that lacks bytes
-// or whose configuration states another address (DHCP off) fails its unit, whose earlier
-// file stays. A unit of the previous backup that did not answer the search keeps its file
-// and entry, marked as not reached, and counts as not saved.
-class SiteBackup {
+// Each unit's result comes by signal as soon as it is known: the downloads' in the order
+// they end, then the units of the previous backup not seen, then the files that could not
+// be put in place. The caller shows them (quvctl prints a line each).
+class SiteBackup : public QObject {
+    Q_OBJECT
 public:
-    // One unit's outcome, as it is known: `unit` is its line's name (the address as the
-    // search listed it), `text` what happened ("gesichert in 192.168.1.250.quv", or why
-    // not, with the date of the earlier file that stays).
-    struct Outcome {
+    struct UnitResult {
         QHostAddress address;
-        QString unit;
+        QString addressText; // as the device list shows it ("192.168.001.250")
         bool ok = false;
-        QString text;
-    };
-    struct Hooks {
-        std::function<void(const Outcome &)> outcome;  // each unit once
-        std::function<void(const QString &)> warning;  // several units at one address
-        // Binds the batch's port; raises quv::Error (the default: JobBatch::open()).
-        std::function<void(devicelink::JobBatch &)> open;
-    };
-    struct Summary {
-        qsizetype total = 0;
-        qsizetype failed = 0;
-        bool cancelled = false;
+        QString text; // "gesichert in 192.168.1.250.quv", or why not
     };
 
-    // runDir: the folder the run writes (a dated run's own folder for a history).
-    SiteBackup(const QString &runDir, devicelink::LinkOptions options, int parallel);
-    ~SiteBackup();
-    SiteBackup(const SiteBackup &) = delete;
-    SiteBackup &operator=(const SiteBackup &) = delete;
+    // The folder is checked and its previous manifest read, before the search sends
+    // anything: a FolderError otherwise.
+    SiteBackup(const QString &folder, const devicelink::LinkOptions &options, int parallel, QObject *parent = nullptr);
+    ~SiteBackup() override;
 
+    // For the tests of a backup cut off (see BackupFolder::setStepHook).
     void setStepHook(BackupFolder::StepHook hook);
-    // Checks the folder and reads its previous manifest, before anything is sent; a
-    // FolderError when it cannot be used.
-    void start();
-    // Downloads and saves the devices (each once, as the search found them; `answers` are
-    // that search's), returns when every unit has its outcome and the manifest is written.
-    // A FolderError when the manifest cannot be written; every unit has had its outcome then.
-    Summary run(const std::vector<devicelink::DeviceAddress> &devices,
-                const std::vector<devicelink::SearchAnswer> &answers, const Hooks &hooks);
-    // From a handler while run() runs: the running downloads end, no further unit is
-    // asked, and each unit not saved keeps its earlier file ("abgebrochen").
+
+    // Backs up the devices the search found, in its order, with its answers, and returns
+    // when the manifest is written (an event loop of its own, as devicelink::JobBatch::run).
+    // A FolderError when the manifest cannot be written; the port taken is the batch's
+    // quv::Error.
+    void run(const std::vector<devicelink::SearchAnswer> &answers, const std::vector<devicelink::DeviceAddress> &devices);
+    // Ends the downloads under way (see JobBatch::cancel): the units not saved keep their
+    // earlier files, and the manifest is still written.
     void cancel();
-    // The run's jobs, for a closing line about replies out of order.
-    std::vector<devicelink::DeviceJob *> jobs() const;
+
+    qsizetype total() const { return m_total; }
+    qsizetype failed() const { return m_failed; }
+    // The download jobs of the run, for what a caller says about them afterwards.
+    const std::vector<devicelink::DeviceJob *> &jobs() const { return m_batchJobs; }
+
+Q_SIGNALS:
+    // Several units answer under the address: the warning to show; it gets nothing.
+    void doubledAddress(const QString &warning);
+    void unitDone(const site::SiteBackup::UnitResult &result);
 
 private:
+    void report(size_t i, bool ok, const QString &text);
+
     std::shared_ptr<BackupFolder> m_folder;
+    std::vector<devicelink::DeviceAddress> m_devices;
     devicelink::LinkOptions m_options;
     int m_parallel;
+    std::vector<ManifestEntry> m_previous;
+    std::vector<ManifestEntry> m_entries;
     std::vector<std::unique_ptr<devicelink::DeviceJob>> m_jobs;
-    devicelink::JobBatch *m_batch = nullptr; // while run() runs the batch
+    std::vector<devicelink::DeviceJob *> m_batchJobs;
+    devicelink::JobBatch *m_batch = nullptr; // while the downloads run
     bool m_cancelled = false;
+    qsizetype m_total = 0;
+    qsizetype m_failed = 0;
 };
-
-// Where a backup into the folder goes when nobody asks for a history: a folder that holds
-// dated runs already ("backup --history") takes a new run of its own beside them, any other
-// the backup itself. Creates what it names; a FolderError when it cannot.
-QString nextRunFolder(const QString &dir, const QDateTime &now);
 
 } // namespace site

@@ -46,8 +46,9 @@ void readUnitFile(SiteRestore::Unit &unit, const BackupFolder &folder)
                            .arg(terrava::ConfigImage::kSize);
         return;
     }
-    unit.fields = terrava::throughFields(terrava::decodeImage(terrava::ConfigImage::fromBytes(bytes)));
-    unit.image = terrava::encodeImage(unit.fields);
+    const terrava::WindowImage opened = terrava::windowImage(terrava::ConfigImage::fromBytes(bytes));
+    unit.fields = opened.fields;
+    unit.image = opened.image;
 }
 
 // The units of a folder with a manifest: its restorable entries. Failed entries and files

@@ -73,8 +73,10 @@ public:
     virtual bool mustListenOut() const { return false; }
     // Ends a job that listens out its gate now, with its success.
     void endListening();
-    // Ends the job now as cancelled ("abgebrochen"), whatever it awaits: nothing more is
-    // sent for it, and a reply still coming finds no exchange. Nothing when it has finished.
+    // Ends the job now (a window closing, Ctrl+C): nothing more is sent, and a reply still
+    // coming is not taken. A job whose exchange is complete (listening out its gate) ends
+    // with its success, since its device has all of it; any other ends as Cancelled, also
+    // one never started. Nothing happens to a job that has finished.
     void cancel();
     // Destroys what the exchange ran on (before its link goes); called once finished.
     void release();
@@ -140,6 +142,7 @@ private:
     OtherSenders m_otherSenders;
     QString m_silenceNote;
     bool m_settled = false;
+    bool m_started = false;
     QString m_settledText;
 };
 

@@ -84,25 +84,6 @@ void JobBatch::run(const std::vector<DeviceJob *> &jobs)
     m_jobs = nullptr;
 }
 
-void JobBatch::cancel()
-{
-    if (!m_jobs)
-        return;
-    m_next = m_jobs->size();
-    // A job whose exchange is complete and that only listens out its gate ends with its
-    // success: what it did is done.
-    std::vector<std::pair<DeviceJob *, bool>> running;
-    for (const auto &r : m_running)
-        if (!r->done)
-            running.emplace_back(r->job, r->listens);
-    for (const auto &[job, listens] : running) {
-        if (listens)
-            job->endListening();
-        else
-            job->cancel();
-    }
-}
-
 void JobBatch::startNext()
 {
     if (!m_jobs)
@@ -138,6 +119,24 @@ void JobBatch::startNext()
     }
     if (m_running.empty() && m_loop)
         m_loop->quit();
+}
+
+void JobBatch::cancel()
+{
+    if (!m_jobs)
+        return;
+    const std::vector<DeviceJob *> &jobs = *m_jobs;
+    // No job starts any more; the running ones end, and with the last the loop quits.
+    const size_t next = m_next;
+    m_next = jobs.size();
+    for (size_t i = next; i < jobs.size(); ++i)
+        jobs[i]->cancel();
+    // Through a copy: the end of each is handled later, when the list changes.
+    std::vector<DeviceJob *> running;
+    for (const auto &r : m_running)
+        running.push_back(r->job);
+    for (DeviceJob *job : running)
+        job->cancel();
 }
 
 int JobBatch::exchanging() const

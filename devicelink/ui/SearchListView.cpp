@@ -1,7 +1,6 @@
 #include "devicelink/ui/SearchListView.h"
 
 #include "common/Error.h"
-#include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "devicelink/SearchNotes.h"
@@ -17,6 +16,44 @@
 #include <cmath>
 
 namespace devicelink {
+
+namespace {
+constexpr int kAddressRole = Qt::UserRole;
+
+QHostAddress addressOf(const QListWidgetItem &item)
+{
+    bool ok = false;
+    const quint32 v4 = item.data(kAddressRole).toUInt(&ok);
+    return ok ? QHostAddress(v4) : QHostAddress();
+}
+} // namespace
+
+void appendDeviceLine(QListWidget &list, const QString &line, const QHostAddress &address)
+{
+    auto *item = new QListWidgetItem(line);
+    item->setData(kAddressRole, address.toIPv4Address());
+    list.addItem(item);
+}
+
+bool hasSelectedLine(const QListWidget &list)
+{
+    return !list.selectedItems().isEmpty();
+}
+
+QHostAddress selectedDeviceAddress(const QListWidget &list)
+{
+    // The windows ask with every datagram; in a single-selection list the current line,
+    // when selected, is the selected one, found without listing the selection.
+    if (list.selectionMode() == QAbstractItemView::SingleSelection) {
+        const QListWidgetItem *current = list.currentItem();
+        if (current && current->isSelected())
+            return addressOf(*current);
+    }
+    const QList<QListWidgetItem *> items = list.selectedItems();
+    if (items.isEmpty())
+        return QHostAddress();
+    return addressOf(*items.constFirst());
+}
 
 SearchListView::SearchListView(Discovery &discovery, QListWidget &list)
     : QObject(&list), m_discovery(discovery), m_list(list)
@@ -56,7 +93,7 @@ void SearchListView::clear()
 
 void SearchListView::found(const SearchResponse &response)
 {
-    quv::appendDeviceLine(m_list, response.line(), response.address);
+    appendDeviceLine(m_list, response.line(), response.address);
     mark(m_list.count() - 1);
 }
 
@@ -127,7 +164,7 @@ void SearchListView::placeHint()
 
 int SearchListView::selectedRow() const
 {
-    if (!quv::hasSelectedLine(m_list))
+    if (!hasSelectedLine(m_list))
         return -1;
     return m_list.currentRow();
 }

@@ -2,6 +2,7 @@
 
 #include "devicelink/Discovery.h"
 
+#include <QHostAddress>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,13 @@ class Dialogs;
 }
 
 namespace devicelink {
+
+// A line of a device list keeps the device's address beside its text: the windows send to
+// the address, never to what the text says.
+void appendDeviceLine(QListWidget &list, const QString &line, const QHostAddress &address);
+// The address of the line selected in a device list; a null address while no line is selected.
+QHostAddress selectedDeviceAddress(const QListWidget &list);
+bool hasSelectedLine(const QListWidget &list);
 
 // The device list of a window as the search fills it: one line per answer (its text as
 // always), with a tooltip naming the adapter the answer came in on and this computer's

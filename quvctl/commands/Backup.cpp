@@ -1,18 +1,20 @@
 // quvctl backup: the configuration of every device a search finds, one file each, and a
 // manifest naming them.
-#include "site/BackupFolder.h"
-#include "site/BackupRuns.h"
-#include "site/SiteBackup.h"
+#include "quvctl/JobResults.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
-#include "devicelink/jobs/JobBatch.h"
-#include "quvctl/JobResults.h"
+#include "site/BackupFolder.h"
+#include "site/BackupRuns.h"
+#include "site/FolderError.h"
+#include "site/SiteBackup.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace quvctl {
 
@@ -97,28 +99,31 @@ int backup(const CommandContext &context)
     const QString runDir =
         args.has(QStringLiteral("history")) ? createRunFolder(dirName, QDateTime::currentDateTime()) : dirName;
     // The folder is checked and its previous manifest read before anything is sent.
-    site::SiteBackup run(runDir, options, parallel);
-    run.start();
-    run.setStepHook(stopAfterStepForTests());
+    site::SiteBackup backup(runDir, options, parallel);
+    backup.setStepHook(stopAfterStepForTests());
+    QObject::connect(&backup, &site::SiteBackup::doubledAddress, [&console](const QString &warning) {
+        console.err << warning << '\n';
+        console.err.flush();
+    });
+    QObject::connect(&backup, &site::SiteBackup::unitDone, [&console](const site::SiteBackup::UnitResult &unit) {
+        // Each line names the unit as its file in the folder is named (192.168.1.250.quv).
+        console.out << QStringLiteral("%1  %2\n").arg(unit.address.toString(), unit.text);
+        console.out.flush();
+    });
 
     std::vector<SearchAnswer> answers;
     const std::vector<DeviceAddress> devices =
         foundDevices(context, options, devicelink::Discovery::For::Configuration, &answers);
-
-    site::SiteBackup::Hooks hooks;
-    hooks.outcome = [&console](const site::SiteBackup::Outcome &outcome) {
-        console.out << QStringLiteral("%1  %2\n").arg(outcome.unit, outcome.text);
-        console.out.flush();
-    };
-    hooks.warning = [&console](const QString &warning) {
-        console.err << warning << '\n';
-        console.err.flush();
-    };
-    hooks.open = [](JobBatch &batch) { openBatch(batch); };
-    const site::SiteBackup::Summary summary = run.run(devices, answers, hooks);
-    batchSummary(console, summary.total, summary.failed, QStringLiteral("gesichert"));
-    console.out << parallelAdvice(run.jobs(), parallel);
-    return summary.failed == 0 ? ExitOk : ExitDevice;
+    try {
+        backup.run(answers, devices);
+    } catch (const site::FolderError &) {
+        throw;
+    } catch (const quv::Error &e) {
+        throw Failure(ExitNetwork, e.text()); // the port is taken
+    }
+    batchSummary(console, backup.total(), backup.failed(), QStringLiteral("gesichert"));
+    console.out << parallelAdvice(backup.jobs(), parallel);
+    return backup.failed() == 0 ? ExitOk : ExitDevice;
 }
 
 } // namespace

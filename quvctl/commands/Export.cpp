@@ -31,7 +31,7 @@ int exportJson(const CommandContext &context)
     requirePositionals(args, 1, 1, QStringLiteral("quvctl export DATEI.quv [-o DATEI.json]"));
     const QString fileName = args.positionals()[0];
     const terrava::ConfigImage image = readConfigFile(fileName);
-    const QList<int> differing = differingOffsets(image, windowImage(image));
+    const QList<int> differing = differingOffsets(image, terrava::windowImage(image).image);
     if (!differing.isEmpty())
         note(context.console, QStringLiteral("%1 enthält Bytes, die das Fenster so nicht schreibt; ein Import ergibt dort "
                                              "andere Bytes: %2")

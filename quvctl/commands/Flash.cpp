@@ -78,11 +78,11 @@ QString help()
 constexpr int kMaxRetries = 10;
 
 // "192.168.001.250  Update erfolgreich  (3 Blöcke, 1.2 s)": one try's result; with retries
-// allowed, which try it was.
+// allowed, which try it was, except for a success at the first try, where no try follows.
 QString flashLine(const FlashJob &job, bool ok, const QString &text, qint64 elapsedMs, int retries)
 {
     QString detail = ok ? QStringLiteral("%1 Blöcke, %2").arg(job.blocks()).arg(seconds(elapsedMs)) : seconds(elapsedMs);
-    if (retries > 0)
+    if (retries > 0 && !(ok && job.tries() == 1))
         detail += QStringLiteral(", Versuch %1 von %2").arg(job.tries()).arg(retries + 1);
     return QStringLiteral("%1  %2  (%3)\n").arg(job.device().text, text, detail);
 }

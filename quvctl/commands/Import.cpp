@@ -53,6 +53,8 @@ int importJson(const CommandContext &context)
                                              "Windows-1252)")
                                   .arg(stored)
                                   .arg(terrava::ConfigImage::kMaxNameChars));
+    for (const QString &line : storedNumberNotes(values, image))
+        note(context.console, line);
     writeFile(output, image.toByteArray());
     context.console.out << QStringLiteral("%1 geschrieben\n").arg(output);
     return ExitOk;

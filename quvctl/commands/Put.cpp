@@ -55,8 +55,9 @@ int put(const CommandContext &context)
                           .arg(fileLength)
                           .arg(terrava::ConfigImage::kSize));
     // What the window uploads after opening the file: the fields, read back and encoded.
-    const terrava::WindowValues fields = terrava::throughFields(terrava::decodeImage(fileImage));
-    const terrava::ConfigImage image = terrava::encodeImage(fields);
+    const terrava::WindowImage opened = terrava::windowImage(fileImage);
+    const terrava::WindowValues &fields = opened.fields;
+    const terrava::ConfigImage &image = opened.image;
     if (image != fileImage)
         note(console, QStringLiteral("gesendet wird die Konfiguration, wie das Fenster sie aus %1 schreibt; "
                                      "sie weicht von der Datei ab bei %2")

@@ -1,8 +1,9 @@
 // quvctl report: a commissioning report of a backup folder, as PDF, HTML or CSV.
-#include "site/BackupRuns.h"
+#include "quvctl/EtsFile.h"
 #include "quvctl/Files.h"
 #include "quvctl/SiteReport.h"
 #include "quvctl/commands/CommandTable.h"
+#include "site/BackupRuns.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ using site::resolveBackupFolder;
 
 namespace {
 
-const QString kUsage = QStringLiteral("quvctl report VERZEICHNIS -o PROTOKOLL.pdf|.html|.csv [--title TEXT]");
+const QString kUsage = QStringLiteral("quvctl report VERZEICHNIS -o PROTOKOLL.pdf|.html|.csv [--ets EXPORT] [--title TEXT]");
 const QString kDefaultTitle = QStringLiteral("Inbetriebnahmeprotokoll");
 
 QString help()
@@ -34,10 +35,17 @@ QString help()
         "          UTF-8 mit BOM und \";\" als Trennzeichen, wie Tabellenprogramme sie öffnen\n"
         "Geräte, deren Sicherung gescheitert ist, stehen mit dem Grund darin.\n"
         "\n"
+        "Mit --ets steht im PDF und im HTML neben jeder Gruppenadresse ihr Name und Typ aus dem\n"
+        "Gruppenadress-Export der ETS (XML oder CSV), wie \"quvctl check --ets\" ihn liest; fehlt die\n"
+        "Adresse im Export oder passt ihr Typ nicht zum Feld, steht das fett daneben. Die CSV-Tabelle\n"
+        "bleibt bei den Feldern von \"quvctl export\" und nimmt --ets nicht. Ist der Export nicht\n"
+        "lesbar, wird nichts geschrieben.\n"
+        "\n"
         "VERZEICHNIS ist ein Sicherungsverzeichnis; mit datierten Sicherungen (\"backup --history\")\n"
         "die letzte davon, VERZEICHNIS@2027-01-04_101500 eine bestimmte.\n"
         "\n"
         "  -o, --output DATEI     die Ausgabedatei (.pdf, .html oder .csv)\n"
+        "  --ets EXPORT           Gruppenadress-Export der ETS für die Namen und Typen\n"
         "  --title TEXT           der Titel (Vorgabe \"%2\")\n"
         "\n")
         .arg(kUsage, kDefaultTitle)
@@ -52,9 +60,17 @@ int report(const CommandContext &context)
     const QString suffix = QFileInfo(output).suffix().toLower();
     if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") && suffix != QLatin1String("csv"))
         throw Failure(ExitUsage, QStringLiteral("%1: die Endung wählt die Form: .pdf, .html oder .csv").arg(output));
+    const bool withEts = args.has(QStringLiteral("ets"));
+    if (withEts && suffix == QLatin1String("csv"))
+        throw Failure(ExitUsage, QStringLiteral("--ets gilt für .pdf und .html; die CSV-Tabelle hat je Feld eine Spalte wie "
+                                                "\"quvctl export\""));
     const QString title = args.has(QStringLiteral("title")) ? args.value(QStringLiteral("title")) : kDefaultTitle;
     const QString folder = resolveBackupFolder(args.positionals()[0]);
-    const SiteReport site = SiteReport::read(folder, title, QDate::currentDate());
+    SiteReport site = SiteReport::read(folder, title, QDate::currentDate());
+    if (withEts) {
+        site.etsFile = args.value(QStringLiteral("ets"));
+        site.ets = std::make_shared<const terrava::EtsExport>(readEtsFile(site.etsFile, context.console));
+    }
 
     QByteArray bytes;
     if (suffix == QLatin1String("csv")) {
@@ -82,7 +98,7 @@ int report(const CommandContext &context)
 Command reportCommand()
 {
     return {QStringLiteral("report"), help(),
-            {outputOption(), valueOption({QStringLiteral("title")})}, report};
+            {outputOption(), valueOption({QStringLiteral("ets")}), valueOption({QStringLiteral("title")})}, report};
 }
 
 // What the program must start with for a command line: a GUI application (offscreen where

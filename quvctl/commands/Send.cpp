@@ -72,7 +72,11 @@ int send(const CommandContext &context)
                                        .arg(sent)
                                        .arg(commands.size()));
     }
-    context.console.out << QStringLiteral("%1: %2 Befehle an Port %3 gesendet\n").arg(device.text).arg(sent).arg(port);
+    context.console.out << QStringLiteral("%1: %2 %3 an Port %4 gesendet\n")
+                               .arg(device.text)
+                               .arg(sent)
+                               .arg(sent == 1 ? QStringLiteral("Befehl") : QStringLiteral("Befehle"))
+                               .arg(port);
     return ExitOk;
 }
 

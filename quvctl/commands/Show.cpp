@@ -1,6 +1,6 @@
 // quvctl show: a configuration file as the window shows it.
-#include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
+#include "quvctl/ShownConfiguration.h"
 #include "quvctl/commands/CommandTable.h"
 
 namespace quvctl {

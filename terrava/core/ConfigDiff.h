@@ -10,14 +10,6 @@
 
 namespace terrava {
 
-// The window's fields as the configuration window would show them after opening the
-// image: captions, check boxes as [x] or [ ], masked fields with blanks as "_".
-QString showConfiguration(const ConfigImage &image);
-
-// The image the window writes after opening this one: decoded into the fields, read back
-// and encoded. Equal to the image for every file the window wrote itself.
-ConfigImage windowImage(const ConfigImage &image);
-
 // The fields the window shows differently after opening each image, in the table's order.
 std::vector<const ConfigField *> differingFields(const ConfigImage &a, const ConfigImage &b);
 

@@ -4,7 +4,6 @@
 #include "common/Error.h"
 #include "common/FileErrors.h"
 #include "common/SafeWrite.h"
-#include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
@@ -14,7 +13,7 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigFile.h"
-#include "terrava/core/ConfigLayout.h"
+#include "terrava/ui/ConfigLayout.h"
 #include "terrava/core/ImageCodec.h"
 #include "terrava/ui/ConfigPrint.h"
 #include "terrava/ui/EtsMenu.h"
@@ -244,16 +243,15 @@ MaskedEdit *ConfigWindow::ipAddressField() const
 
 void ConfigWindow::buildDeviceArea(QWidget *client)
 {
-    constexpr int x = 440;
-    constexpr int width = 313;
+    const ConfigLayout::DeviceArea area = ConfigLayout::deviceArea();
     m_searchButton = new QPushButton(QStringLiteral("Suchen"), client);
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
-    m_searchButton->setGeometry(x, 328, width, 25);
+    m_searchButton->setGeometry(area.searchButton);
     connect(m_searchButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { search(); }));
 
     m_deviceList = new QListWidget(client);
     m_deviceList->setObjectName(QStringLiteral("deviceList"));
-    m_deviceList->setGeometry(x, 360, width, 97);
+    m_deviceList->setGeometry(area.deviceList);
     m_deviceList->setSelectionMode(QAbstractItemView::SingleSelection);
     // Every line is one text in one font: a search answered by a thousand devices measures
     // one line, not each.
@@ -263,26 +261,26 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
 
     m_uploadButton = new QPushButton(glyphIcon(Glyph::ArrowUp), QStringLiteral("Upload"), client);
     m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
-    m_uploadButton->setGeometry(x, 464, 129, 73);
+    m_uploadButton->setGeometry(area.uploadButton);
     m_uploadButton->setIconSize(QSize(32, 32));
     m_uploadButton->setEnabled(false);
     connect(m_uploadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { upload(); }));
 
     m_downloadButton = new QPushButton(glyphIcon(Glyph::ArrowDown), QStringLiteral("Download"), client);
     m_downloadButton->setObjectName(QStringLiteral("downloadButton"));
-    m_downloadButton->setGeometry(624, 464, 129, 73);
+    m_downloadButton->setGeometry(area.downloadButton);
     m_downloadButton->setIconSize(QSize(32, 32));
     m_downloadButton->setEnabled(false);
     connect(m_downloadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { download(); }));
 
     auto *picture = new DevicePicture(client);
     picture->setObjectName(QStringLiteral("devicePicture"));
-    picture->setGeometry(x, 560, width, 81);
+    picture->setGeometry(area.picture);
 }
 
 QHostAddress ConfigWindow::selectedDevice() const
 {
-    return quv::selectedDeviceAddress(*m_deviceList);
+    return devicelink::selectedDeviceAddress(*m_deviceList);
 }
 
 void ConfigWindow::applyDhcpVisibility()
@@ -297,7 +295,7 @@ void ConfigWindow::applyDhcpVisibility()
 
 void ConfigWindow::selectionChanged()
 {
-    const bool selected = quv::hasSelectedLine(*m_deviceList);
+    const bool selected = devicelink::hasSelectedLine(*m_deviceList);
     m_uploadButton->setEnabled(selected);
     m_downloadButton->setEnabled(selected);
 }
@@ -400,7 +398,7 @@ void ConfigWindow::imageFromFields()
     } catch (const ConversionError &error) {
         // The cursor goes to the field that failed, onto the group that failed, where the
         // person mends it once the message is closed (a field hidden under DHCP cannot take it).
-        const ConfigField *failed = configField(error.fieldName());
+        const ConfigField *failed = error.field();
         MaskedEdit *field = failed ? controls(*failed).masked : nullptr;
         if (field && field->isVisible() && field->isEnabled()) {
             field->setFocus(Qt::OtherFocusReason);
@@ -529,24 +527,28 @@ void ConfigWindow::backupSite()
     // A folder of dated runs gets one more; any other folder is the backup itself.
     const QString runDir = site::nextRunFolder(folder, QDateTime::currentDateTime());
     site::SiteBackup backup(runDir, siteLinkOptions(), 1);
-    backup.start();
 
     SiteRunDialog dialog(QStringLiteral("Alle Geräte sichern"), this);
     dialog.startRun(QStringLiteral("Sichere %1 Geräte in %2 …").arg(devices.size()).arg(QDir::toNativeSeparators(runDir)),
                     int(devices.size()));
-    connect(&dialog, &SiteRunDialog::cancelRequested, this, [&backup] { backup.cancel(); });
-    m_cancelSiteRun = [&backup] { backup.cancel(); };
+    bool cancelled = false;
+    const auto cancel = [&backup, &cancelled] {
+        cancelled = true;
+        backup.cancel();
+    };
+    connect(&dialog, &SiteRunDialog::cancelRequested, this, cancel);
+    m_cancelSiteRun = cancel;
+    connect(&backup, &site::SiteBackup::unitDone, this, [&dialog](const site::SiteBackup::UnitResult &r) {
+        dialog.addUnit(r.addressText, r.text, !r.ok);
+    });
+    connect(&backup, &site::SiteBackup::doubledAddress, this, [&dialog](const QString &warning) { dialog.addNote(warning); });
     dialog.show();
-    site::SiteBackup::Hooks hooks;
-    hooks.outcome = [&dialog](const site::SiteBackup::Outcome &o) { dialog.addUnit(o.unit, o.text, !o.ok); };
-    hooks.warning = [&dialog](const QString &warning) { dialog.addNote(warning); };
-    site::SiteBackup::Summary summary;
-    withPortReleased([&] { summary = backup.run(devices, answers, hooks); });
+    withPortReleased([&] { backup.run(answers, devices); });
     m_cancelSiteRun = {};
-    const QString counted = QStringLiteral("%1 von %2 Geräten gesichert").arg(summary.total - summary.failed).arg(summary.total);
-    dialog.finishRun(summary.cancelled
-                         ? QStringLiteral("Abgebrochen: %1; die übrigen behalten ihre frühere Sicherung.").arg(counted)
-                         : counted);
+    const QString counted =
+        QStringLiteral("%1 von %2 Geräten gesichert").arg(backup.total() - backup.failed()).arg(backup.total());
+    dialog.finishRun(cancelled ? QStringLiteral("Abgebrochen: %1; die übrigen behalten ihre frühere Sicherung.").arg(counted)
+                               : counted);
     if (!m_closing)
         m_dialogs.execModal(dialog);
 }

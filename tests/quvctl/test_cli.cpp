@@ -43,6 +43,8 @@ TEST(QuvctlUsage, WrongCallsEndWithUsageCodeAndSayWhy)
         {"search --timeout=zwei", "nicht 'zwei'"},
         {"search --broadcast 300.1.1.1", "--broadcast verlangt eine IPv4-Adresse"},
         {"search --timeout 5 --timeout 0", "nicht '0'"}, // given twice, the last one counts
+        // Like an unknown command, an unknown option says where the right ones are.
+        {"get --timeot 500", "Unbekannte Option '--timeot'\n\"--help\" nach dem Befehl zeigt seine Optionen."},
         {"search --verbose", "Unbekannte Option '--verbose'"},
         {"search --verbose=3", "Unbekannte Option '--verbose=3'"},
         {"search --json=1", "Option '--json' nimmt keinen Wert"},
@@ -117,7 +119,7 @@ TEST(QuvctlUsage, EveryOptionTheHelpNamesIsTaken)
             EXPECT_EQ(r.err.contains(QStringLiteral("verlangt einen Wert")), takesValue) << r.err.toStdString();
         }
     }
-    EXPECT_EQ(named, 64); // as many as the thirteen helps name
+    EXPECT_EQ(named, 65); // as many as the thirteen helps name
 }
 
 TEST(QuvctlProgram, ExitCodesAndStreamsOfTheProgramItself)
@@ -188,6 +190,22 @@ TEST(QuvctlSend, CommandsGoOutOneDatagramEachExactlyAsWritten)
     ASSERT_EQ(device.received.size(), size_t(commands.size()));
     for (qsizetype i = 0; i < commands.size(); ++i)
         EXPECT_EQ(device.received[size_t(i)], commands[i].toLatin1());
+}
+
+TEST(QuvctlSend, SaysHowManyCommandsWentOut)
+{
+    struct Case { QStringList commands; const char *says; };
+    const Case cases[] = {
+        {{QStringLiteral("CH2:Prio:On")}, "127.000.000.001: 1 Befehl an Port %1 gesendet\n"},
+        {{QStringLiteral("CH2:Prio:On"), QStringLiteral("CH2:Prio:Off")}, "127.000.000.001: 2 Befehle an Port %1 gesendet\n"},
+    };
+    for (const Case &c : cases) {
+        ScriptedDevice device;
+        const Result r = runCli(QStringList{QStringLiteral("send"), QStringLiteral("127.0.0.1")} + c.commands
+                                + QStringList{QStringLiteral("--device-port"), QString::number(device.port())});
+        EXPECT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(c.says).arg(device.port()));
+    }
 }
 
 TEST(QuvctlSend, OfAnOptionGivenTwiceTheLastCounts)

@@ -303,6 +303,31 @@ TEST_F(QuvctlConfigText, ImportStoresTheNameAsTheEncoderDoesAndSaysSo)
         << r.err.toStdString();
 }
 
+// A number the window would store otherwise is stored so, and import says so, as it does
+// for a long name; a number stored as given says nothing.
+TEST_F(QuvctlConfigText, ImportSaysWhereANumberIsStoredAsTheWindowStoresIt)
+{
+    struct Case { const char *field; const char *text; int stored; const char *note; };
+    const Case cases[] = {
+        {"Ch1Vol", "40", 41, "Hinweis: Ch1Vol wird als 41 gespeichert, nicht als 40 (wie im Fenster: Lautstärken in Zweierschritten)\n"},
+        {"Ch2Vol", "300", 255, "Hinweis: Ch2Vol wird als 255 gespeichert, nicht als 300 (wie im Fenster: höchstens 255)\n"},
+        {"ChMLev", "300", 255, "Hinweis: ChMLev wird als 255 gespeichert, nicht als 300 (wie im Fenster: höchstens 255)\n"},
+        {"Release", "1000", 255, "Hinweis: Release wird als 255 gespeichert, nicht als 1000 (wie im Fenster: höchstens 255)\n"},
+        {"Ch1Vol", "41", 41, ""},
+        {"Ch3Lev", "007", 7, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        QJsonObject o = exported(sampleImage());
+        o.insert(QLatin1String(c.field), QLatin1String(c.text));
+        ConfigImage image;
+        const Result r = import(o, &image);
+        ASSERT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+        EXPECT_EQ(r.err, QString::fromUtf8(c.note));
+        EXPECT_EQ(exported(image).value(QLatin1String(c.field)).toString(), QString::number(c.stored));
+    }
+}
+
 TEST_F(QuvctlConfigText, ExportOfAForeignImageSaysWhichBytesAnImportWouldChange)
 {
     ConfigImage foreign = sampleImage();

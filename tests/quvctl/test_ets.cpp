@@ -134,11 +134,11 @@ TEST(QuvctlEts, ExportRenumberedInEtsComesBackByName)
         // Description (a planner's own export).
         const terrava::EtsExport ets = terrava::readEtsExport(readFile(written));
         ASSERT_EQ(ets.entries.size(), 68);
-        EXPECT_EQ(ets.entries[0].name, QStringLiteral("Großer Saal Kanal 1 Schalten 1"));
+        EXPECT_EQ(ets.entries[0].name(), QStringLiteral("Großer Saal Kanal 1 Schalten 1"));
         QList<Row> renumbered;
         for (const terrava::EtsEntry &e : ets.entries)
-            renumbered.append({QStringLiteral("9/%1/%2").arg(e.address->middle).arg(e.address->sub + 100), e.name, QString(),
-                               e.typeText});
+            renumbered.append({QStringLiteral("9/%1/%2").arg(e.address->middle).arg(e.address->sub + 100), e.name(), QString(),
+                               e.typeText()});
         const QString back = writeFile(dir, QStringLiteral("back.csv"),
                                        etsfixture::csv(renumbered, {terrava::EtsExport::Layout::Csv31, QLatin1Char(';')}));
         const QString out = dir.filePath(QStringLiteral("neu.quv"));

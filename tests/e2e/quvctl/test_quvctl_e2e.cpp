@@ -376,7 +376,7 @@ TEST_F(QuvctlE2E, FlashRetriesTheDevicesThatFellSilentDuringTheirTransfer)
         const char *start;
         const char *end;
     } tries[] = {
-        {"192.168.001.250  Update erfolgreich  (3 Blöcke, ", ", Versuch 1 von 3)"},
+        {"192.168.001.250  Update erfolgreich  (3 Blöcke, ", " s)"},  // at the first try: no word of tries
         {"192.168.001.251  Update fehlgeschlagen: keine Bestätigung für Block 2 von 3", ", Versuch 1 von 3)"},
         {"192.168.001.251  Update erfolgreich  (3 Blöcke, ", ", Versuch 2 von 3)"},
         {"192.168.001.252  Update fehlgeschlagen: keine Bestätigung für Block 1 von 3", ", Versuch 1 von 3)"},
@@ -500,10 +500,10 @@ TEST_F(QuvctlE2E, ABackupFileThatCannotBeWrittenFailsThatDeviceAlone)
     const Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--timeout"), QStringLiteral("800")});
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lines = lines.filter(QRegularExpression(QStringLiteral("^192\\.168\\.001\\.")));
+    lines = lines.filter(QRegularExpression(QStringLiteral("^192\\.168\\.1\\.")));
     ASSERT_EQ(lines.size(), 6) << r.out.toStdString();
     for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("192.168.001.%1  ").arg(200 + i))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("192.168.1.%1  ").arg(200 + i))) << lines[i].toStdString();
     EXPECT_TRUE(lines[4].contains(QStringLiteral("192.168.1.204.quv"))) << lines[4].toStdString();
     EXPECT_FALSE(lines[4].contains(QStringLiteral("gesichert"))) << lines[4].toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("4 von 6 Geräten gesichert\n"))) << r.out.toStdString();
@@ -966,7 +966,7 @@ TEST_F(QuvctlE2E, ParallelBackupKeepsTheFileOfAUnitAnsweredForByAnother)
     const Outcome r = quvctl({QStringLiteral("backup"), backupDir, QStringLiteral("--parallel"), QStringLiteral("2"),
                               QStringLiteral("--timeout"), QStringLiteral("800")});
     EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(lineOf(r.out, "192.168.001.251")
+    EXPECT_TRUE(lineOf(r.out, "192.168.1.251 ")
                     .contains(QStringLiteral("die Konfiguration nennt 192.168.1.250 als Adresse (DHCP aus), gefragt "
                                              "war 192.168.1.251")))
         << r.out.toStdString();

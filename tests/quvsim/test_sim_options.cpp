@@ -118,7 +118,7 @@ TEST(SimOptionsParse, NeverAnswerSilencesEveryReply)
     SimDevice device(o.devices.front(), &o.faults);
     for (QByteArrayView request : {QByteArrayView("QUV_SEARCH_REQUEST"), QByteArrayView("UPD_PREPAR"),
                                    QByteArrayView("QUV_DOWNLOAD_REQ")}) {
-        const Handled h = device.handleControl(request);
+        const DatagramOutcome h = device.handleControl(request);
         EXPECT_TRUE(h.accepted) << "the device still does its work";
         ASSERT_EQ(h.replies.size(), 1u);
         EXPECT_TRUE(h.replies.front().dropped);

@@ -37,6 +37,17 @@ public:
     // The width a row caption has left of the first column.
     static int rowCaptionRoom();
 
+    // The device area right of the grid's last column: the search button, the list of the
+    // devices found, Upload and Download side by side, and the device's picture.
+    struct DeviceArea {
+        QRect searchButton;
+        QRect deviceList;
+        QRect uploadButton;
+        QRect downloadButton;
+        QRect picture;
+    };
+    static DeviceArea deviceArea();
+
     // The fields in the order the window makes them, which is their tab order: the channels'
     // check boxes, volumes and levels column by column, the master level, the group addresses
     // row by row and in each row channel by channel, then the network block from the top.

@@ -1,4 +1,4 @@
-#include "terrava/core/ConfigLayout.h"
+#include "terrava/ui/ConfigLayout.h"
 
 #include <algorithm>
 #include <tuple>
@@ -39,6 +39,11 @@ constexpr NetworkPlace kNetwork[] = {
     {240, 256, 81, kFieldHeight, nullptr},                 // KnxAddr
     {280, 296, 153, kFieldHeight, nullptr},                // DeviceName
 };
+
+// The device area stands below the network block, right of the master column.
+constexpr int kDeviceAreaX = 440;
+constexpr int kDeviceAreaWidth = 313;
+constexpr int kExchangeButtonWidth = 129;
 
 // The unit stands 7 pixels right of its field, 3 lower to sit on the field's text line.
 constexpr int kUnitGap = 7;
@@ -88,6 +93,18 @@ QPoint ConfigLayout::rowCaptionAt(int row)
 int ConfigLayout::rowCaptionRoom()
 {
     return kFirstColumnX - kRowCaptionX - 2;
+}
+
+ConfigLayout::DeviceArea ConfigLayout::deviceArea()
+{
+    DeviceArea a;
+    a.searchButton = QRect(kDeviceAreaX, 328, kDeviceAreaWidth, 25);
+    a.deviceList = QRect(kDeviceAreaX, 360, kDeviceAreaWidth, 97);
+    a.uploadButton = QRect(kDeviceAreaX, 464, kExchangeButtonWidth, 73);
+    // Download is flush with the area's right edge.
+    a.downloadButton = QRect(kDeviceAreaX + kDeviceAreaWidth - kExchangeButtonWidth, 464, kExchangeButtonWidth, 73);
+    a.picture = QRect(kDeviceAreaX, 560, kDeviceAreaWidth, 81);
+    return a;
 }
 
 std::vector<const ConfigField *> ConfigLayout::tabOrder()

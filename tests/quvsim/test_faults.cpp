@@ -101,7 +101,7 @@ TEST(Faults, ChangesTheReplyAsAsked)
         FaultPlan plan;
         plan.add(rule(c.kind, c.text));
         SimDevice device(at("192.168.1.250"), &plan);
-        const Handled h = device.handleControl(c.request);
+        const DatagramOutcome h = device.handleControl(c.request);
         ASSERT_EQ(h.replies.size(), 1u);
         c.check(h.replies.front());
     }

@@ -1,363 +1,8 @@
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/FieldEditor.h"
 
 #include <algorithm>
 
 namespace terrava {
-
-namespace {
-
-constexpr int kNumberPositions = 3;
-constexpr QChar kBlankCell = QLatin1Char(' ');
-
-bool isDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-FieldPattern makePattern(FieldKind kind, const char *pattern, QList<int> required)
-{
-    FieldPattern p{kind, QString::fromLatin1(pattern), {}, std::move(required)};
-    for (const QStringView part : QStringView(p.pattern).split(kSeparator))
-        p.widths.append(int(part.size()));
-    return p;
-}
-
-} // namespace
-
-bool isSeparatorKey(QChar c)
-{
-    return c == kSeparator || c == QLatin1Char('/');
-}
-
-QChar fieldKey(QChar c)
-{
-    return c == QLatin1Char(',') ? kSeparator : c;
-}
-
-const FieldPattern &fieldPattern(FieldKind kind)
-{
-    static const FieldPattern group = makePattern(FieldKind::Group, "NN.N.NNN", {});
-    static const FieldPattern individual = makePattern(FieldKind::Individual, "NN.NN.NNN", {2, 5, 9});
-    static const FieldPattern ipv4 = makePattern(FieldKind::Ipv4, "NNN.NNN.NNN.NNN", {3, 7, 11, 15});
-    static const FieldPattern number = makePattern(FieldKind::Number, "NNN", {});
-    switch (kind) {
-    case FieldKind::Group:
-        return group;
-    case FieldKind::Individual:
-        return individual;
-    case FieldKind::Ipv4:
-        return ipv4;
-    case FieldKind::Number:
-        break;
-    }
-    return number;
-}
-
-QString fitAddressText(FieldKind kind, QStringView text)
-{
-    const FieldPattern &p = fieldPattern(kind);
-    const qsizetype parts = p.widths.size();
-    QString cells;
-    cells.reserve(p.pattern.size());
-    QStringView rest = text;
-    for (qsizetype k = 0; k < parts; ++k) {
-        QStringView part;
-        if (k + 1 == parts) {
-            part = rest;
-            rest = {};
-        } else {
-            const qsizetype dot = rest.indexOf(kSeparator);
-            if (dot < 0) {
-                part = rest;
-                rest = {};
-            } else {
-                part = rest.left(dot);
-                rest = rest.mid(dot + 1);
-            }
-        }
-        const int width = p.widths[k];
-        if (part.size() > width)
-            part = part.right(width);
-        if (k > 0)
-            cells.append(kSeparator);
-        cells.append(QString(width - part.size(), kBlankCell));
-        for (const QChar c : part)
-            cells.append(isDigit(c) ? c : kBlankCell);
-    }
-    return cells;
-}
-
-QString fitNumberText(QStringView text)
-{
-    QString cells;
-    const qsizetype pad = std::max<qsizetype>(0, kNumberPositions - text.size());
-    cells.reserve(pad + text.size());
-    cells.append(QString(pad, kBlankCell));
-    for (const QChar c : text)
-        cells.append(c == kBlankShown ? kBlankCell : c);
-    return cells;
-}
-
-QString fitFieldText(FieldKind kind, QStringView text)
-{
-    return kind == FieldKind::Number ? fitNumberText(text) : fitAddressText(kind, text);
-}
-
-QString readBackText(FieldKind kind, QStringView cells)
-{
-    if (kind != FieldKind::Number)
-        return cells.toString();
-    qsizetype first = 0;
-    while (first < cells.size() && cells[first] == kBlankCell)
-        ++first;
-    return cells.mid(first).toString();
-}
-
-QString shownText(QStringView cells)
-{
-    QString shown = cells.toString();
-    shown.replace(kBlankCell, kBlankShown);
-    return shown;
-}
-
-int firstBlankRequired(FieldKind kind, QStringView cells)
-{
-    for (const int position : fieldPattern(kind).required) {
-        const int index = position - 1;
-        if (index >= cells.size() || !isDigit(cells[index]))
-            return index;
-    }
-    return -1;
-}
-
-int leaveRefusedAt(FieldKind kind, QStringView cells, QStringView cellsWhenEditingBegan)
-{
-    if (cells == cellsWhenEditingBegan)
-        return -1;
-    return firstBlankRequired(kind, cells);
-}
-
-namespace {
-
-// The digits among cells [from, to), in order.
-QString digitsIn(QStringView cells, int from, int to)
-{
-    QString digits;
-    for (int i = std::max(from, 0); i < to && i < cells.size(); ++i)
-        if (isDigit(cells[i]))
-            digits.append(cells[i]);
-    return digits;
-}
-
-bool isBlankChar(QChar c)
-{
-    return c == kBlankCell || c == kBlankShown;
-}
-
-GroupFault readPart(FieldKind kind, WrittenGroup &w)
-{
-    const QList<int> &widths = fieldPattern(kind).widths;
-    if (w.group < 0 || w.group >= widths.size())
-        return GroupFault::NoSuchGroup;
-    qsizetype i = 0;
-    while (i < w.text.size() && isBlankChar(w.text[i]))
-        ++i;
-    QString digits = w.text.mid(i);
-    if (digits.isEmpty())
-        return GroupFault::NoDigits;
-    if (!std::all_of(digits.begin(), digits.end(), isDigit))
-        return GroupFault::NotDigits;
-    const int width = widths[w.group];
-    while (digits.size() > width && digits[0] == QLatin1Char('0'))
-        digits.remove(0, 1);
-    w.digits = digits;
-    if (digits.size() > width)
-        return GroupFault::TooLong;
-    w.value = digits.toInt();
-    if (w.value > groupMaximum(kind, w.group))
-        return GroupFault::OutOfRange;
-    return GroupFault::None;
-}
-
-} // namespace
-
-int groupMaximum(FieldKind kind, int group)
-{
-    static const QList<int> groupAddress{15, 7, 255};
-    static const QList<int> individualAddress{15, 15, 255};
-    switch (kind) {
-    case FieldKind::Group:
-        return groupAddress.value(group, -1);
-    case FieldKind::Individual:
-        return individualAddress.value(group, -1);
-    case FieldKind::Ipv4:
-        return group >= 0 && group < 4 ? 255 : -1;
-    case FieldKind::Number:
-        break;
-    }
-    return group == 0 ? 999 : -1;
-}
-
-QList<WrittenGroup> readWrittenAddress(FieldKind kind, QStringView text, int firstGroup)
-{
-    QList<WrittenGroup> groups;
-    qsizetype start = 0;
-    for (int group = firstGroup;; ++group) {
-        qsizetype end = start;
-        while (end < text.size() && !isSeparatorKey(text[end]))
-            ++end;
-        WrittenGroup w;
-        w.group = group;
-        w.text = text.mid(start, end - start).toString();
-        w.fault = readPart(kind, w);
-        groups.append(w);
-        if (end >= text.size())
-            break;
-        start = end + 1;
-    }
-    return groups;
-}
-
-MaskedText::MaskedText(FieldKind kind, QString cells) : m_kind(kind), m_cells(std::move(cells)) {}
-
-bool MaskedText::isDigitPosition(int index) const
-{
-    if (index < 0 || index >= m_cells.size())
-        return false;
-    if (m_kind == FieldKind::Number)
-        return true;
-    const QString &pattern = fieldPattern(m_kind).pattern;
-    return index < pattern.size() && pattern[index] == QLatin1Char('N');
-}
-
-int MaskedText::nextDigitPosition(int index) const
-{
-    int i = std::max(index, 0);
-    while (i < m_cells.size() && !isDigitPosition(i))
-        ++i;
-    return std::min(i, int(m_cells.size()));
-}
-
-int MaskedText::typeDigit(int cursor, QChar digit)
-{
-    if (!isDigit(digit))
-        return -1;
-    const int i = nextDigitPosition(cursor);
-    if (i >= m_cells.size())
-        return -1;
-    m_cells[i] = digit;
-    return settle(nextDigitPosition(i + 1));
-}
-
-int MaskedText::backspace(int cursor)
-{
-    int i = std::min(cursor, int(m_cells.size())) - 1;
-    while (i >= 0 && !isDigitPosition(i))
-        --i;
-    if (i < 0)
-        return std::max(cursor, 0);
-    m_cells[i] = kBlankCell;
-    return settle(i);
-}
-
-int MaskedText::deleteForward(int cursor)
-{
-    const int i = nextDigitPosition(cursor);
-    if (i < m_cells.size())
-        m_cells[i] = kBlankCell;
-    return settle(cursor);
-}
-
-int MaskedText::blankRange(int from, int to)
-{
-    from = std::max(from, 0);
-    to = std::min(to, int(m_cells.size()));
-    for (int i = from; i < to; ++i)
-        if (isDigitPosition(i))
-            m_cells[i] = kBlankCell;
-    return settle(from);
-}
-
-MaskedText::Group MaskedText::groupAt(int cursor) const
-{
-    if (m_kind == FieldKind::Number)
-        return {0, 0, int(m_cells.size())};
-    const QList<int> &widths = fieldPattern(m_kind).widths;
-    int start = 0;
-    for (int k = 0; k < widths.size(); ++k) {
-        const int end = start + widths[k];
-        if (cursor <= end || k + 1 == widths.size())
-            return {k, start, end};
-        start = end + 1;  // past the separator
-    }
-    return {0, 0, 0};
-}
-
-int MaskedText::groupOf(int index) const
-{
-    return groupAt(index).index;
-}
-
-int MaskedText::groupStart(int group) const
-{
-    if (m_kind == FieldKind::Number)
-        return 0;
-    const QList<int> &widths = fieldPattern(m_kind).widths;
-    int start = 0;
-    for (int k = 0; k < group && k < widths.size(); ++k)
-        start += widths[k] + 1;
-    return start;
-}
-
-int MaskedText::groupEnd(int group) const
-{
-    if (m_kind == FieldKind::Number)
-        return int(m_cells.size());
-    return groupStart(group) + fieldPattern(m_kind).widths.value(group);
-}
-
-int MaskedText::groupCount() const
-{
-    return m_kind == FieldKind::Number ? 1 : int(fieldPattern(m_kind).widths.size());
-}
-
-int MaskedText::typeSeparator(int cursor)
-{
-    if (m_kind == FieldKind::Number)
-        return -1;
-    const Group g = groupAt(cursor);
-    if (g.index + 1 >= groupCount() || digitsIn(m_cells, g.start, g.end).isEmpty())
-        return -1;
-    completeGroup(cursor);
-    return g.end + 1;
-}
-
-int MaskedText::completeGroup(int cursor)
-{
-    const Group g = groupAt(cursor);
-    const int upTo = std::clamp(cursor, g.start, g.end);
-    for (int i = upTo; i < g.end; ++i)
-        if (m_cells[i] != kBlankCell)
-            return cursor;
-    const QString typed = digitsIn(m_cells, g.start, upTo);
-    if (typed.isEmpty())
-        return cursor;
-    m_cells.replace(g.start, g.end - g.start, QString(g.end - g.start - typed.size(), kBlankCell) + typed);
-    return g.end;
-}
-
-// A number field that showed a longer text shrinks back towards its three positions as
-// its leading characters are blanked, so it never shows a row of blanks beyond them.
-int MaskedText::settle(int cursor)
-{
-    if (m_kind == FieldKind::Number) {
-        while (m_cells.size() > kNumberPositions && m_cells[0] == kBlankCell) {
-            m_cells.remove(0, 1);
-            cursor = std::max(cursor - 1, 0);
-        }
-    }
-    return std::min(cursor, int(m_cells.size()));
-}
 
 FieldEditor::FieldEditor(FieldKind kind) : m_kind(kind)
 {
@@ -391,7 +36,7 @@ FieldEditor::Step FieldEditor::typeKey(int cursor, QChar key)
 {
     cursor = std::clamp(cursor, 0, int(m_cells.size()));
     key = fieldKey(key);
-    if (!isDigit(key) && !isSeparatorKey(key))
+    if (!isCellDigit(key) && !isSeparatorKey(key))
         return {cursor, true};
     if (m_kind == FieldKind::Number) {
         MaskedText text(m_kind, m_cells);
@@ -410,7 +55,7 @@ FieldEditor::Step FieldEditor::typeKey(int cursor, QChar key)
 FieldEditor::Step FieldEditor::typeOver(int from, int to, QChar key)
 {
     key = fieldKey(key);
-    if (!isDigit(key) && !isSeparatorKey(key))
+    if (!isCellDigit(key) && !isSeparatorKey(key))
         return {from, true};
     const int cursor = blankRange(from, to);
     return typeKey(cursor, key);
@@ -418,7 +63,7 @@ FieldEditor::Step FieldEditor::typeOver(int from, int to, QChar key)
 
 bool FieldEditor::Entry::hasDigit() const
 {
-    return std::any_of(keys.begin(), keys.end(), [](const Key &k) { return isDigit(k.key); });
+    return std::any_of(keys.begin(), keys.end(), [](const Key &k) { return isCellDigit(k.key); });
 }
 
 bool FieldEditor::Entry::strict() const
@@ -443,7 +88,7 @@ FieldEditor::Step FieldEditor::typeInEntry(int cursor, QChar key)
     typed.cursorBefore = cursor;
     const bool firstDigit = !m_entry.hasDigit();
     int next = cursor;
-    if (isDigit(key)) {
+    if (isCellDigit(key)) {
         const int at = text.nextDigitPosition(cursor);
         if (at < m_cells.size()) {
             const int group = text.groupOf(at);
@@ -497,7 +142,7 @@ void FieldEditor::evaluate()
     QString written;
     int firstGroup = -1;
     for (const Key &k : m_entry.keys) {
-        if (written.isEmpty() && isDigit(k.key))
+        if (written.isEmpty() && isCellDigit(k.key))
             firstGroup = k.landed >= 0 ? text.groupOf(k.landed) : text.groupCount() - 1;
         if (firstGroup >= 0)
             written.append(k.key);
@@ -619,7 +264,7 @@ int FieldEditor::paste(int from, int to, QStringView text)
         work.m_cells = fitFieldText(m_kind, QStringView());
         work.forgetTyping();
         // A blank field's own text ("__._.___") blanks the field.
-        if (std::none_of(pasted.begin(), pasted.end(), isDigit)) {
+        if (std::none_of(pasted.begin(), pasted.end(), isCellDigit)) {
             if (!std::all_of(pasted.begin(), pasted.end(), [](QChar c) { return isBlankChar(c) || isSeparatorKey(c); }))
                 return -1;
             *this = work;
@@ -634,9 +279,9 @@ int FieldEditor::paste(int from, int to, QStringView text)
         // A field's own text copied ("_1.2.__3") has blanks in front of a group's digits.
         if (isBlankChar(c) && !digitInPart)
             continue;
-        if (!isDigit(c) && !(isSeparatorKey(c) && !number))
+        if (!isCellDigit(c) && !(isSeparatorKey(c) && !number))
             return -1;
-        digitInPart = isDigit(c);
+        digitInPart = isCellDigit(c);
         if (digitInPart && MaskedText(m_kind, work.m_cells).nextDigitPosition(cursor) >= work.m_cells.size())
             return -1;  // no position left
         cursor = work.typeKey(cursor, c).cursor;

@@ -1,5 +1,5 @@
 #include "terrava/core/ConfigFields.h"
-#include "terrava/core/ConfigLayout.h"
+#include "terrava/ui/ConfigLayout.h"
 
 #include <QPoint>
 #include <QRect>
@@ -12,7 +12,7 @@
 using namespace terrava;
 
 // The controls stand where the window was drawn, in pixels of its client area; none
-// overlaps another or a caption, and the tab order goes through every field once.
+// overlaps another, a caption or the device area, and the tab order goes through every field once.
 TEST(ConfigLayout, FieldsStandWhereTheWindowWasDrawn)
 {
     struct Case { const char *name; QRect control; };
@@ -56,6 +56,13 @@ TEST(ConfigLayout, FieldsStandWhereTheWindowWasDrawn)
         taken.emplace_back(f.name, p.control);
         if (p.caption == C::Above)
             taken.emplace_back(f.name + QStringLiteral(" caption"), QRect(p.captionAt, QSize(p.control.width(), 13)));
+    }
+    const ConfigLayout::DeviceArea area = ConfigLayout::deviceArea();
+    for (const auto &[name, rect] : {std::pair{"searchButton", area.searchButton}, {"deviceList", area.deviceList},
+                                     {"uploadButton", area.uploadButton}, {"downloadButton", area.downloadButton},
+                                     {"devicePicture", area.picture}}) {
+        EXPECT_TRUE(client.contains(rect)) << name;
+        taken.emplace_back(QLatin1String(name), rect);
     }
     for (size_t i = 0; i < taken.size(); ++i)
         for (size_t j = i + 1; j < taken.size(); ++j)
