@@ -23,13 +23,11 @@ using site::createRunFolder;
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl backup VERZEICHNIS [--history] [--interface NAME]... [--parallel N] [--timeout MS]\n"
-        "\n"
-        "Sucht die Geräte wie \"quvctl search\" und lädt die Konfiguration jedes gefundenen Geräts\n"
-        "in VERZEICHNIS/ADRESSE.quv (die Adresse ohne führende Nullen, z. B. 192.168.1.250.quv).\n"
+        "Gesucht wird wie mit \"quvctl search\"; jede Konfiguration kommt nach VERZEICHNIS/ADRESSE.quv\n"
+        "(die Adresse ohne führende Nullen, z. B. 192.168.1.250.quv).\n"
         "VERZEICHNIS/manifest.json nennt je Gerät Adresse, die beiden Texte seiner Suchantwort,\n"
         "Datei, Größe, SHA-256 und Zeit (UTC); ein Gerät, das nicht antwortet, steht dort als\n"
         "\"failed\" mit dem Grund, die übrigen werden trotzdem gesichert. Eine Antwort, der Bytes\n"
@@ -49,18 +47,7 @@ QString help()
         "Manifest jede Datei im Verzeichnis. Ist ADRESSE.quv oder manifest.json ein symbolischer\n"
         "Verweis, ein Verzeichnis oder sonst keine gewöhnliche Datei, wird es nicht überschrieben.\n"
         "\n")
-        + outOfOrderHelp() + QStringLiteral("\n")
-        + foreignUnitHelp() + QStringLiteral("\n"
-        "  --history              jede Sicherung in einem eigenen Unterverzeichnis nach Datum und\n"
-        "                         Ortszeit, VERZEICHNIS/2027-01-04_101500/ (eine zweite in derselben\n"
-        "                         Sekunde: _2); keine ersetzt eine frühere. \"quvctl history\" nennt\n"
-        "                         sie; diff, restore und report nehmen VERZEICHNIS als die letzte\n"
-        "                         und VERZEICHNIS@2027-01-04_101500 als eine bestimmte\n"
-        "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
-        "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Gerät\n"
-        "                         (Vorgabe 2000)\n")
-        + searchOptionsHelp() + QLatin1Char('\n')
-        + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        + outOfOrderHelp() + QLatin1Char('\n') + foreignUnitHelp();
 }
 
 // For the tests of a backup cut off: QUV_TEST_BACKUP_STOP_AFTER=N ends the program as
@@ -130,10 +117,25 @@ int backup(const CommandContext &context)
 
 Command backupCommand()
 {
-    return {QStringLiteral("backup"), help(),
-            linkOptionList()
-                + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}), flagOption({QStringLiteral("history")})}
-                + searchOptionList(),
+    return {QStringLiteral("backup"),
+            {QStringLiteral("VERZEICHNIS")},
+            QStringLiteral("Sichert die Konfiguration jedes Geräts, das die Suche findet, in VERZEICHNIS, mit einem "
+                           "Manifest, das \"quvctl restore\", \"diff\" und \"report\" lesen."),
+            QStringLiteral("quvctl backup anlage --history"),
+            QList<OptionRow>{
+                {{QStringLiteral("history")}, QString(),
+                 QStringLiteral("jede Sicherung in einem eigenen Unterverzeichnis nach Datum und Ortszeit, "
+                                "VERZEICHNIS/2027-01-04_101500/ (eine zweite in derselben Sekunde: _2); keine "
+                                "ersetzt eine frühere. \"quvctl history\" nennt sie; diff, restore und report "
+                                "nehmen VERZEICHNIS als die letzte und VERZEICHNIS@2027-01-04_101500 als eine "
+                                "bestimmte")},
+                parallelRow(QStringLiteral("bis zu N Geräte zugleich (1 bis %1)")),
+                timeoutRow(QStringLiteral("Wartezeit ohne Datagramm, für die Suche und je Gerät"),
+                           devicelink::kConfigGateMs)}
+                + searchRows() + testPortRows(devicelink::kDevicePort),
+            details(),
+            ReachesFiles | ReachesDevices,
+            QString(),
             backup};
 }
 

@@ -18,13 +18,10 @@ namespace {
 const QString kUsage = QStringLiteral("quvctl report VERZEICHNIS -o PROTOKOLL.pdf|.html|.csv [--ets EXPORT] [--title TEXT]");
 const QString kDefaultTitle = QStringLiteral("Inbetriebnahmeprotokoll");
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: %1\n"
-        "\n"
-        "Schreibt ein Protokoll der Geräte einer Sicherung (\"quvctl backup\"), ohne Netzwerk. Die\n"
-        "Endung der Ausgabedatei wählt die Form:\n"
+        "Die Endung der Ausgabedatei wählt die Form:\n"
         "  .pdf    A4-Seiten: zuerst eine Tabelle der Geräte (Name, Adresse, DHCP, Firmware, Zeit\n"
         "          und Ergebnis der Sicherung, Hardware-Adresse, wo das Manifest sie nennt), dann je\n"
         "          Gerät eine Seite mit Netzwerk, KNX-Adresse, Name, Umschaltpause, den Kanälen und\n"
@@ -42,14 +39,7 @@ QString help()
         "lesbar, wird nichts geschrieben.\n"
         "\n"
         "VERZEICHNIS ist ein Sicherungsverzeichnis; mit datierten Sicherungen (\"backup --history\")\n"
-        "die letzte davon, VERZEICHNIS@2027-01-04_101500 eine bestimmte.\n"
-        "\n"
-        "  -o, --output DATEI     die Ausgabedatei (.pdf, .html oder .csv)\n"
-        "  --ets EXPORT           Gruppenadress-Export der ETS für die Namen und Typen\n"
-        "  --title TEXT           der Titel (Vorgabe \"%2\")\n"
-        "\n")
-        .arg(kUsage, kDefaultTitle)
-        + exitCodesHelp();
+        "die letzte davon, VERZEICHNIS@2027-01-04_101500 eine bestimmte.\n");
 }
 
 int report(const CommandContext &context)
@@ -97,8 +87,20 @@ int report(const CommandContext &context)
 
 Command reportCommand()
 {
-    return {QStringLiteral("report"), help(),
-            {outputOption(), valueOption({QStringLiteral("ets")}), valueOption({QStringLiteral("title")})}, report};
+    return {QStringLiteral("report"),
+            {QStringLiteral("VERZEICHNIS -o PROTOKOLL.pdf|.html|.csv")},
+            QStringLiteral("Schreibt ein Inbetriebnahmeprotokoll der Geräte einer Sicherung (\"quvctl backup\") als "
+                           "PDF, HTML oder CSV, ohne Netzwerk."),
+            QStringLiteral("quvctl report anlage -o protokoll.pdf --title \"Saal, 2. OG\""),
+            {outputRow(QStringLiteral("die Ausgabedatei (.pdf, .html oder .csv)")),
+             {{QStringLiteral("ets")}, QStringLiteral("EXPORT"),
+              QStringLiteral("Gruppenadress-Export der ETS für die Namen und Typen (.pdf und .html)")},
+             {{QStringLiteral("title")}, QStringLiteral("TEXT"), QStringLiteral("der Titel"),
+              QStringLiteral("\"%1\"").arg(kDefaultTitle)}},
+            details(),
+            ReachesFiles,
+            QString(),
+            report};
 }
 
 // What the program must start with for a command line: a GUI application (offscreen where

@@ -15,15 +15,11 @@ using site::resolveBackupFolder;
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl restore VERZEICHNIS [--dry-run] [--force ADRESSE]... [--verify] [--change-ip]\n"
-        "                       [--without-manifest] [--interface NAME]... [--parallel N] [--timeout MS]\n"
-        "\n"
-        "Sendet die Konfigurationen einer Sicherung (\"quvctl backup\") an ihre Geräte, nach den\n"
-        "Regeln von \"quvctl put\": gesendet wird die Konfiguration, wie das Fenster sie aus der\n"
-        "Datei schreibt. Grundlage ist VERZEICHNIS/manifest.json: wiederhergestellt werden nur\n"
+        "Gesendet wird nach den Regeln von \"quvctl put\": die Konfiguration, wie das Fenster sie aus\n"
+        "der Datei schreibt. Grundlage ist VERZEICHNIS/manifest.json: wiederhergestellt werden nur\n"
         "Einträge mit Ergebnis \"ok\", deren Datei Größe und SHA-256 des Manifests hat; jede andere\n"
         "Datei *.quv wird mit ihrem Namen als übergangen gemeldet. Gelesen werden nur gewöhnliche\n"
         "Dateien im Verzeichnis selbst; ein Eintrag, der einen Pfad, einen symbolischen Verweis,\n"
@@ -31,7 +27,8 @@ QString help()
         "die nicht aus vier Gruppen besteht, wird mit Namen abgewiesen. Ein Eintrag mit dem Vermerk\n"
         "\"diesmal nicht erreicht\" ist der Stand einer früheren Sicherung und wird hergestellt.\n"
         "Ein Verzeichnis mit datierten Sicherungen (\"backup --history\") steht für seine letzte,\n"
-        "VERZEICHNIS@2027-01-04_101500 für eine bestimmte.\n"
+        "VERZEICHNIS@2027-01-04_101500 für eine bestimmte. Ohne manifest.json und ohne\n"
+        "--without-manifest: Rückgabewert 2, nichts gesendet.\n"
         "\n"
         "Vor dem Senden wird gesucht wie mit \"quvctl search\" und das Gerät, das unter jeder\n"
         "Adresse antwortet, mit dem Eintrag verglichen:\n"
@@ -51,30 +48,7 @@ QString help()
         "und der Rückgabewert ist 1. Eine Datei, die sich nicht lesen lässt oder zu kurz ist, lässt\n"
         "nur ihr Gerät scheitern.\n"
         "\n")
-        + outOfOrderHelp() + QStringLiteral("\n")
-        + foreignUnitHelp() + QStringLiteral("\n"
-        "  --dry-run              suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je\n"
-        "                         Gerät die Felder nennen, die sich ändern würden (wie \"quvctl\n"
-        "                         diff\"), auch für ein abgewiesenes Gerät (als \"abgewiesen\"\n"
-        "                         markiert); es wird nichts gesendet\n"
-        "  --force ADRESSE        das Gerät unter ADRESSE erhält seine Datei, auch wenn die Prüfung\n"
-        "                         scheitert (mehrmals möglich)\n"
-        "  --without-manifest     ohne manifest.json: jede Datei ADRESSE.quv an das Gerät dieser\n"
-        "                         Adresse; zwei Dateien für eine Adresse werden abgewiesen, bevor\n"
-        "                         etwas gesendet wird\n"
-        "  --verify               danach die Konfiguration jedes Geräts wieder laden und vergleichen\n"
-        "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\" für jedes Gerät;\n"
-        "                         ohne diese Option erhält ein Gerät nichts, dessen Datei bei\n"
-        "                         ausgeschaltetem DHCP eine andere IP-Adresse setzt\n"
-        "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
-        "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Schritt\n"
-        "                         (Vorgabe 2000)\n")
-        + searchOptionsHelp()
-        + QStringLiteral(
-        "\n"
-        "Ohne manifest.json und ohne --without-manifest: Rückgabewert 2, nichts gesendet.\n"
-        "\n")
-        + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        + outOfOrderHelp() + QLatin1Char('\n') + foreignUnitHelp();
 }
 
 int restore(const CommandContext &context)
@@ -153,15 +127,35 @@ int restore(const CommandContext &context)
 
 Command restoreCommand()
 {
-    return {QStringLiteral("restore"), help(),
-            linkOptionList()
-                + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}),
-                                            valueOption({QStringLiteral("force")}),
-                                            flagOption({QStringLiteral("verify")}),
-                                            flagOption({QStringLiteral("change-ip")}),
-                                            flagOption({QStringLiteral("dry-run")}),
-                                            flagOption({QStringLiteral("without-manifest")})}
-                + searchOptionList(),
+    return {QStringLiteral("restore"),
+            {QStringLiteral("VERZEICHNIS")},
+            QStringLiteral("Sendet die Konfigurationen einer Sicherung (\"quvctl backup\") an ihre Geräte zurück, "
+                           "jede nur an das Gerät, das gesichert wurde."),
+            QStringLiteral("quvctl restore anlage --dry-run"),
+            QList<OptionRow>{
+                {{QStringLiteral("dry-run")}, QString(),
+                 QStringLiteral("suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je Gerät die "
+                                "Felder nennen, die sich ändern würden (wie \"quvctl diff\"), auch für ein "
+                                "abgewiesenes Gerät (als \"abgewiesen\" markiert); es wird nichts gesendet")},
+                {{QStringLiteral("force")}, QStringLiteral("ADRESSE"),
+                 QStringLiteral("das Gerät unter ADRESSE erhält seine Datei, auch wenn die Prüfung scheitert "
+                                "(mehrmals möglich)")},
+                {{QStringLiteral("without-manifest")}, QString(),
+                 QStringLiteral("ohne manifest.json: jede Datei ADRESSE.quv an das Gerät dieser Adresse; zwei "
+                                "Dateien für eine Adresse werden abgewiesen, bevor etwas gesendet wird")},
+                {{QStringLiteral("verify")}, QString(),
+                 QStringLiteral("danach die Konfiguration jedes Geräts wieder laden und vergleichen")},
+                {{QStringLiteral("change-ip")}, QString(),
+                 QStringLiteral("bestätigt die Frage \"IP-Adresse verändern?\" für jedes Gerät; ohne diese Option "
+                                "erhält ein Gerät nichts, dessen Datei bei ausgeschaltetem DHCP eine andere "
+                                "IP-Adresse setzt")},
+                parallelRow(QStringLiteral("bis zu N Geräte zugleich (1 bis %1)")),
+                timeoutRow(QStringLiteral("Wartezeit ohne Datagramm, für die Suche und je Schritt"),
+                           devicelink::kConfigGateMs)}
+                + searchRows() + testPortRows(devicelink::kDevicePort),
+            details(),
+            ReachesFiles | ReachesDevices,
+            QString(),
             restore};
 }
 
