@@ -55,6 +55,13 @@ QString createRunFolder(const QString &dir, const QDateTime &now)
     throw FolderError(QStringLiteral("%1: schon %2 Sicherungen in dieser Sekunde").arg(dir).arg(kMaxRunsPerSecond));
 }
 
+QString nextRunFolder(const QString &dir, const QDateTime &now)
+{
+    if (!QDir().mkpath(dir))
+        throw FolderError(QStringLiteral("%1: Verzeichnis lässt sich nicht anlegen").arg(dir));
+    return backupRuns(dir).isEmpty() ? dir : createRunFolder(dir, now);
+}
+
 QStringList backupRuns(const QString &dir)
 {
     QStringList runs;

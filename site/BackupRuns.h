@@ -16,6 +16,11 @@ namespace site {
 // one that exists already; its path. A FolderError when it cannot be created.
 QString createRunFolder(const QString &dir, const QDateTime &now);
 
+// Where a backup into dir goes when nobody asks for a history: a folder that holds dated
+// runs already takes a new run of its own beside them (createRunFolder), any other the
+// backup itself. Creates dir when it is missing; a FolderError when it cannot.
+QString nextRunFolder(const QString &dir, const QDateTime &now);
+
 // The runs in dir, oldest first, as folder names.
 QStringList backupRuns(const QString &dir);
 

@@ -26,6 +26,8 @@ public:
     int execModal(QDialog &dialog) override;
     QString openFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
+    // No folder is chosen in a benchmark.
+    QString folderName(QWidget *, const QString &) override { return QString(); }
     void beep() override {}
     // Nothing is printed in a benchmark.
     bool print(QWidget *, const QString &, const std::function<bool(QPagedPaintDevice &)> &) override { return false; }

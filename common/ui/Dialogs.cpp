@@ -86,6 +86,15 @@ QString QtDialogs::saveFileName(QWidget *parent, const FileDialogSpec &request)
     return runFileDialog(parent, request, QFileDialog::AcceptSave);
 }
 
+QString QtDialogs::folderName(QWidget *parent, const QString &caption)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(parent, caption, fileFolder());
+    if (chosen.isEmpty())
+        return QString();
+    m_lastFolder = chosen;
+    return chosen;
+}
+
 void QtDialogs::beep()
 {
     QApplication::beep();

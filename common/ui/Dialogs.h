@@ -34,6 +34,8 @@ public:
     // Empty when the user cancelled.
     virtual QString openFileName(QWidget *parent, const FileDialogSpec &request) = 0;
     virtual QString saveFileName(QWidget *parent, const FileDialogSpec &request) = 0;
+    // A folder, existing or made in the dialog; empty when the user cancelled.
+    virtual QString folderName(QWidget *parent, const QString &caption) = 0;
     virtual void beep() = 0;
     // Prints: a preview of the pages, whose print button opens the system's print dialog
     // (on Linux with "print to file" as PDF, on Windows with every installed printer,
@@ -55,6 +57,7 @@ public:
     int execModal(QDialog &dialog) override;
     QString openFileName(QWidget *parent, const FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const FileDialogSpec &request) override;
+    QString folderName(QWidget *parent, const QString &caption) override;
     void beep() override;
     bool print(QWidget *parent, const QString &title, const std::function<bool(QPagedPaintDevice &)> &paint) override;
 

@@ -1,40 +1,17 @@
 // quvctl restore: the configurations of a backup folder back to their units, each unit
 // checked against the backup's manifest before anything is sent to it.
-#include "common/DottedQuad.h"
-#include "devicelink/SearchNotes.h"
-#include "site/BackupFolder.h"
-#include "site/FolderError.h"
-#include "site/BackupManifest.h"
 #include "site/BackupRuns.h"
-#include "quvctl/ConfigDiff.h"
-#include "site/AnswerCheck.h"
+#include "site/SiteRestore.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
-#include "terrava/core/DownloadJob.h"
 #include "devicelink/jobs/JobBatch.h"
 #include "quvctl/JobResults.h"
-#include "terrava/core/UploadJob.h"
-#include "terrava/core/ConfigExchange.h"
-#include "terrava/core/ImageCodec.h"
 
 #include <QDir>
-#include <algorithm>
-#include <map>
-#include <memory>
-#include <optional>
 
 namespace quvctl {
 
-using site::ManifestEntry;
-using site::kManifestName;
-using site::BackupFolder;
-using site::savedAtText;
 using site::resolveBackupFolder;
-using site::AnswerCheck;
-using site::FolderError;
-
-using terrava::DownloadJob;
-using terrava::UploadJob;
 
 namespace {
 
@@ -74,111 +51,6 @@ QString details()
         + outOfOrderHelp() + QLatin1Char('\n') + foreignUnitHelp();
 }
 
-// One unit to restore: its file and, with a manifest, what the backup saw of it.
-struct Unit {
-    DeviceAddress device;
-    QString file;
-    std::optional<ManifestEntry> entry;
-    terrava::WindowValues fields;
-    terrava::ConfigImage image; // as the window writes it after opening the file
-    QString failure;            // the file cannot be used: the unit fails alone
-};
-
-QString plain(const QHostAddress &address)
-{
-    return address.toString();
-}
-
-// Reads a unit's file; with a manifest entry, checks it against the entry's size and hash.
-void readUnitFile(Unit &unit, const BackupFolder &folder)
-{
-    QByteArray bytes;
-    try {
-        bytes = unit.entry ? folder.readUnitFile(*unit.entry) : folder.readFile(unit.file, BackupFolder::kMaxUnitFileBytes);
-    } catch (const FolderError &f) {
-        unit.failure = f.text();
-        return;
-    }
-    if (bytes.size() < terrava::ConfigImage::kSize) {
-        unit.failure = QStringLiteral("%1: keine Konfigurationsdatei: %2 Bytes, eine Konfiguration hat %3")
-                           .arg(unit.file)
-                           .arg(bytes.size())
-                           .arg(terrava::ConfigImage::kSize);
-        return;
-    }
-    const terrava::WindowImage opened = terrava::windowImage(terrava::ConfigImage::fromBytes(bytes));
-    unit.fields = opened.fields;
-    unit.image = opened.image;
-}
-
-// The units of a folder with a manifest: its restorable entries. Failed entries and files
-// the manifest does not name are told and left.
-std::vector<Unit> unitsFromManifest(const BackupFolder &folder, Console &console)
-{
-    std::vector<ManifestEntry> entries;
-    try {
-        entries = folder.readManifest();
-    } catch (const FolderError &f) {
-        throw Failure(ExitFile, f.text() + QStringLiteral("; nichts gesendet"));
-    }
-    const QDir dir(folder.path());
-    std::vector<Unit> units;
-    QStringList named;
-    for (const ManifestEntry &e : entries) {
-        if (!e.restorable()) {
-            note(console, QStringLiteral("%1: bei der Sicherung gescheitert (%2); übergangen").arg(plain(e.address), e.error));
-            continue;
-        }
-        if (!e.missed.isEmpty())
-            note(console, QStringLiteral("%1: Stand vom %2 (letzte Sicherung am %3: %4)")
-                              .arg(plain(e.address), savedAtText(e.time), savedAtText(e.missedTime), e.missed));
-        Unit unit;
-        unit.device = DeviceAddress::fromAddress(e.address);
-        unit.file = e.file;
-        unit.entry = e;
-        units.push_back(unit);
-        named << e.file;
-    }
-    for (const QString &file : dir.entryList({QStringLiteral("*.quv")}, QDir::Files, QDir::Name))
-        if (!named.contains(file))
-            note(console, QStringLiteral("%1 übergangen: nicht im Manifest").arg(file));
-    return units;
-}
-
-// Without a manifest: every ADDRESS.quv, and no address named twice.
-std::vector<Unit> unitsFromFileNames(const BackupFolder &folder, Console &console)
-{
-    std::vector<Unit> units;
-    const QDir dir(folder.path());
-    for (const QString &file : dir.entryList({QStringLiteral("*.quv")}, QDir::Files | QDir::System, QDir::Name)) {
-        const QString base = file.chopped(4);
-        if (!quv::parseDottedQuad(base)) {
-            note(console, QStringLiteral("%1 übergangen: der Name ist keine Adresse").arg(file));
-            continue;
-        }
-        Unit unit;
-        unit.device = parseDeviceAddress(base);
-        unit.file = file;
-        const auto same = std::find_if(units.begin(), units.end(),
-                                       [&](const Unit &u) { return u.device.address == unit.device.address; });
-        if (same != units.end())
-            throw Failure(ExitFile, QStringLiteral("%1 und %2 nennen dieselbe Adresse %3; nichts gesendet")
-                                        .arg(same->file, file, plain(unit.device.address)));
-        units.push_back(unit);
-    }
-    return units;
-}
-
-AnswerCheck checkAnswer(const Unit &unit, const std::vector<SearchAnswer> &answers, Console &console)
-{
-    const AnswerCheck check = site::checkAnswer(unit.device.address, unit.entry ? &*unit.entry : nullptr, answers);
-    if (!check.warning.isEmpty()) {
-        console.err << check.warning << '\n';
-        console.err.flush();
-    }
-    return check;
-}
-
 int restore(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
@@ -197,20 +69,38 @@ int restore(const CommandContext &context)
         forced.push_back(parseDeviceAddress(text).address);
 
     // Every file is read and checked before anything is sent.
-    const BackupFolder folder(dir.path());
-    std::vector<Unit> units;
-    if (folder.hasManifest())
-        units = unitsFromManifest(folder, console);
-    else if (args.has(QStringLiteral("without-manifest")))
-        units = unitsFromFileNames(folder, console);
-    else
-        throw Failure(ExitUsage, QStringLiteral("%1 fehlt: ohne Manifest lässt sich kein Gerät prüfen; mit "
-                                                "--without-manifest gehen die Dateien nach ihren Namen; nichts gesendet")
-                                     .arg(dir.filePath(QLatin1String(kManifestName))));
-    if (units.empty())
-        throw Failure(ExitFile, QStringLiteral("%1: nichts wiederherzustellen").arg(dir.path()));
-    for (Unit &unit : units)
-        readUnitFile(unit, folder);
+    site::SiteRestore run(dir.path(), options, parallel);
+    if (!run.hasManifest() && !args.has(QStringLiteral("without-manifest")))
+        throw Failure(ExitUsage, run.missingManifestText()
+                                     + QStringLiteral("; mit --without-manifest gehen die Dateien nach ihren Namen; "
+                                                      "nichts gesendet"));
+    site::SiteRestore::Hooks hooks;
+    hooks.note = [&console](const QString &text) { note(console, text); };
+    hooks.warning = [&console](const QString &warning) {
+        console.err << warning << '\n';
+        console.err.flush();
+    };
+    hooks.open = [](JobBatch &batch) { openBatch(batch); };
+    hooks.report = [&console](const site::SiteRestore::Report &report) {
+        using Kind = site::SiteRestore::Report::Kind;
+        const QString address = report.address.toString();
+        if (report.kind == Kind::Forced) {
+            note(console, QStringLiteral("%1: %2; mit --force trotzdem").arg(address, report.text));
+            return;
+        }
+        QString text = report.text;
+        if (report.kind == Kind::Refused && report.anotherUnit)
+            text += QStringLiteral("; mit --force %1 trotzdem senden").arg(address);
+        if (!report.ipChangeRefused.isEmpty())
+            text = QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus); mit "
+                                  "--change-ip bestätigen; es wurde nichts gesendet.")
+                       .arg(report.ipChangeRefused);
+        console.out << QStringLiteral("%1: %2\n").arg(address, text);
+        for (const QString &change : report.changes)
+            console.out << QStringLiteral("  ") << change << QLatin1Char('\n');
+        console.out.flush();
+    };
+    run.read(args.has(QStringLiteral("without-manifest")), hooks);
 
     // The same search as "quvctl search": which unit answers at each address.
     std::vector<SearchAnswer> answers;
@@ -221,98 +111,16 @@ int restore(const CommandContext &context)
             throw;
     }
 
-    qsizetype failed = 0;
-    const auto line = [&](const Unit &unit, const QString &text) {
-        console.out << QStringLiteral("%1: %2\n").arg(plain(unit.device.address), text);
-        console.out.flush();
-    };
-    std::vector<std::unique_ptr<DeviceJob>> jobs;
-    std::vector<DeviceJob *> batchJobs;
-    for (const Unit &unit : units) {
-        if (!unit.failure.isEmpty()) {
-            line(unit, unit.failure + QStringLiteral("; nichts gesendet"));
-            ++failed;
-            continue;
-        }
-        const AnswerCheck check = checkAnswer(unit, answers, console);
-        for (const QString &change : check.notes)
-            line(unit, change);
-        // Refused: nothing is sent; a dry run still shows what the file would change on the
-        // unit that answers, when it is only a question of who it is.
-        bool refused = false;
-        if (!check.refusal.isEmpty()) {
-            if (std::find(forced.begin(), forced.end(), unit.device.address) == forced.end()) {
-                QString text = check.refusal + QStringLiteral("; nichts gesendet");
-                if (check.anotherUnit)
-                    text += QStringLiteral("; mit --force %1 trotzdem senden").arg(plain(unit.device.address));
-                line(unit, text);
-                ++failed;
-                if (!dryRun || !check.anotherUnit)
-                    continue;
-                refused = true;
-            } else {
-                note(console, QStringLiteral("%1: %2; mit --force trotzdem").arg(plain(unit.device.address), check.refusal));
-            }
-        }
-        if (dryRun) {
-            auto download = std::make_unique<DownloadJob>(unit.device);
-            DownloadJob *job = download.get();
-            job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
-            QObject::connect(job, &DeviceJob::finished, [&, job, refused] {
-                // A refused unit is counted as failed already.
-                if (!job->result().ok()) {
-                    line(unit, job->result().text);
-                    failed += refused ? 0 : 1;
-                    return;
-                }
-                if (job->replyLength() < terrava::ConfigExchange::kFullReplyLength) {
-                    line(unit, QStringLiteral("unvollständige Antwort, %1 Bytes").arg(job->replyLength()));
-                    failed += refused ? 0 : 1;
-                    return;
-                }
-                const QString mark = refused ? QStringLiteral(" (abgewiesen, nichts gesendet)") : QString();
-                const QStringList changes = configurationDifferences(job->image(), unit.image);
-                if (changes.isEmpty()) {
-                    line(unit, QStringLiteral("%1: keine Änderung%2").arg(unit.file, mark));
-                    return;
-                }
-                line(unit, QStringLiteral("%1 würde ändern%2:").arg(unit.file, mark));
-                for (const QString &change : changes)
-                    console.out << QStringLiteral("  ") << change << QLatin1Char('\n');
-                console.out.flush();
-            });
-            batchJobs.push_back(job);
-            jobs.push_back(std::move(download));
-            continue;
-        }
-        auto upload = std::make_unique<UploadJob>(unit.device, unit.image, unit.fields, changeIp, verify);
-        UploadJob *job = upload.get();
-        job->setSilenceNote(silenceNoteFor(answers, unit.device.address));
-        QObject::connect(job, &DeviceJob::finished, [&, job] {
-            QString text = job->result().text;
-            if (job->result().ok())
-                text = verify ? QStringLiteral("Konfiguration aus %1 gesendet, Prüfung bestanden").arg(unit.file)
-                              : QStringLiteral("Konfiguration aus %1 gesendet").arg(unit.file);
-            else if (job->ipChangeRefused())
-                text = QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus); mit "
-                                      "--change-ip bestätigen; es wurde nichts gesendet.")
-                           .arg(job->fields().ipAddress);
-            if (!job->result().ok())
-                ++failed;
-            line(unit, text);
-        });
-        batchJobs.push_back(job);
-        jobs.push_back(std::move(upload));
-    }
-    if (!batchJobs.empty()) {
-        JobBatch batch(options, parallel);
-        openBatch(batch);
-        batch.run(batchJobs);
-    }
-    batchSummary(console, qsizetype(units.size()), failed,
+    site::SiteRestore::Options restoreOptions;
+    restoreOptions.dryRun = dryRun;
+    restoreOptions.verify = verify;
+    restoreOptions.changeIp = changeIp;
+    restoreOptions.forced = forced;
+    const site::SiteRestore::Summary summary = run.run(answers, restoreOptions, hooks);
+    batchSummary(console, summary.total, summary.failed,
                  dryRun ? QStringLiteral("geprüft (nichts gesendet)") : QStringLiteral("wiederhergestellt"));
-    console.out << parallelAdvice(batchJobs, parallel);
-    return failed == 0 ? ExitOk : ExitDevice;
+    console.out << parallelAdvice(run.jobs(), parallel);
+    return summary.failed == 0 ? ExitOk : ExitDevice;
 }
 
 } // namespace

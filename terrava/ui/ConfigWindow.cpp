@@ -21,8 +21,19 @@
 #include "terrava/ui/InfoDialog.h"
 #include "terrava/ui/IpChangeQuestion.h"
 #include "terrava/ui/MaskedEdit.h"
+#include "terrava/ui/SiteRunDialog.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "site/BackupRuns.h"
+#include "site/SiteBackup.h"
+#include "site/SiteRestore.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -71,6 +82,18 @@ QLabel *rowCaption(QWidget *parent, int row)
     return label;
 }
 
+// Settings whose route table the window's search fills and a site's batch, on an endpoint
+// of its own, reads.
+LinkSettings withSharedRoutes(LinkSettings settings)
+{
+    if (!settings.routes)
+        settings.routes = std::make_shared<RouteTable>();
+    return settings;
+}
+
+// The search of a site's run waits at most so long for its gate to close.
+constexpr int kSiteSearchLimitMs = 60000;
+
 // The fields DHCP hides, with their captions.
 constexpr NetworkRow kAddressBlock[] = {NetworkRow::IpAddress, NetworkRow::Subnet, NetworkRow::Gateway};
 
@@ -86,7 +109,8 @@ QWidget *ConfigWindow::FieldControls::widget() const
 }
 
 ConfigWindow::ConfigWindow(quv::Dialogs &dialogs, LinkSettings link, QWidget *parent)
-    : QMainWindow(parent), m_dialogs(dialogs), m_link(devicelink::kConfigGateMs, std::move(link)),
+    : QMainWindow(parent), m_dialogs(dialogs), m_linkSettings(withSharedRoutes(std::move(link))),
+      m_link(devicelink::kConfigGateMs, m_linkSettings),
       m_discovery(m_link, devicelink::Discovery::For::Configuration), m_exchange(m_link)
 {
     setObjectName(QStringLiteral("configWindow"));
@@ -128,15 +152,23 @@ ConfigWindow::~ConfigWindow() = default;
 void ConfigWindow::buildMenu()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("Datei"));
+    m_fileMenu = file;
     QAction *openAction = file->addAction(QStringLiteral("Öffnen"));
     openAction->setObjectName(QStringLiteral("openAction"));
     QAction *saveAction = file->addAction(QStringLiteral("Speichern"));
     saveAction->setObjectName(QStringLiteral("saveAction"));
+    file->addSeparator();
+    QAction *backupAction = file->addAction(QStringLiteral("Alle Geräte sichern…"));
+    backupAction->setObjectName(QStringLiteral("backupSiteAction"));
+    QAction *restoreAction = file->addAction(QStringLiteral("Sicherung zurückspielen…"));
+    restoreAction->setObjectName(QStringLiteral("restoreSiteAction"));
+    file->addSeparator();
     QAction *printAction = file->addAction(QStringLiteral("Drucken…"));
     printAction->setObjectName(QStringLiteral("printAction"));
     printAction->setShortcut(QKeySequence::Print);
     QAction *quitAction = file->addAction(QStringLiteral("Beenden"));
     quitAction->setObjectName(QStringLiteral("quitAction"));
+    m_quitAction = quitAction;
     new EtsMenu(*this, *file, quitAction, m_dialogs);
     QMenu *info = menuBar()->addMenu(QStringLiteral("Info"));
     QAction *infoAction = info->addAction(QStringLiteral("Info..."));
@@ -150,6 +182,8 @@ void ConfigWindow::buildMenu()
                 imageFromFields();
                 printConfiguration(m_dialogs, this, m_currentImage);
             }));
+    connect(backupAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { backupSite(); }));
+    connect(restoreAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { restoreSite(); }));
     connect(quitAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { close(); }));
     connect(infoAction, &QAction::triggered, this, quv::handler(m_dialogs, this, [this] { showInfo(); }));
 }
@@ -406,6 +440,239 @@ void ConfigWindow::openFile()
 void ConfigWindow::showInfo()
 {
     m_dialogs.execModal(*m_info);
+}
+
+devicelink::LinkOptions ConfigWindow::siteLinkOptions() const
+{
+    return {m_linkSettings, m_link.gate().interval()};
+}
+
+void ConfigWindow::setSiteRunning(bool running)
+{
+    centralWidget()->setEnabled(!running);
+    for (QAction *action : m_fileMenu->actions()) {
+        if (action == m_quitAction || action->isSeparator())
+            continue;
+        // What the file menu had enabled before the run comes back after it.
+        if (running) {
+            action->setProperty("enabledBeforeSiteRun", action->isEnabled());
+            action->setEnabled(false);
+        } else {
+            action->setEnabled(action->property("enabledBeforeSiteRun").toBool());
+        }
+    }
+}
+
+void ConfigWindow::withPortReleased(const std::function<void()> &fn)
+{
+    // The run's batch binds the port on an endpoint of its own; the window's exchanges
+    // wait meanwhile and take it back after.
+    m_link.endpoint().close();
+    try {
+        fn();
+    } catch (...) {
+        try {
+            m_link.open();
+        } catch (const quv::Error &) {
+        }
+        throw;
+    }
+    m_link.open();
+}
+
+std::vector<SearchAnswer> ConfigWindow::siteAnswers(bool searchNow)
+{
+    if (!searchNow && !m_discovery.responses().empty())
+        return listAnswers(m_discovery);
+    bool finished = false;
+    QEventLoop loop;
+    const QMetaObject::Connection done = connect(&m_discovery, &Discovery::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kSiteSearchLimitMs, &loop, &QEventLoop::quit);
+    try {
+        search();
+    } catch (...) {
+        disconnect(done);
+        throw;
+    }
+    if (!finished)
+        loop.exec();
+    disconnect(done);
+    std::vector<SearchAnswer> answers = listAnswers(m_discovery);
+    if (answers.empty() && !m_closing)
+        m_dialogs.error(this, quv::applicationTitle(),
+                        emptySearchLines(m_discovery.asked(), m_discovery.skipped()).join(QLatin1Char('\n')));
+    return answers;
+}
+
+void ConfigWindow::backupSite()
+{
+    const QString folder = m_dialogs.folderName(this, QStringLiteral("Alle Geräte sichern: Ordner wählen"));
+    if (folder.isEmpty())
+        return;
+    setSiteRunning(true);
+    const auto controlsBack = qScopeGuard([this] {
+        m_cancelSiteRun = {};
+        setSiteRunning(false);
+    });
+    const std::vector<SearchAnswer> answers = siteAnswers(false);
+    if (answers.empty())
+        return;
+    std::vector<DeviceAddress> devices;
+    for (const SearchAnswer &a : answers)
+        devices.push_back(DeviceAddress::fromAddress(a.address));
+    devices = withoutRepeats(devices);
+    // A folder of dated runs gets one more; any other folder is the backup itself.
+    const QString runDir = site::nextRunFolder(folder, QDateTime::currentDateTime());
+    site::SiteBackup backup(runDir, siteLinkOptions(), 1);
+
+    SiteRunDialog dialog(QStringLiteral("Alle Geräte sichern"), this);
+    dialog.startRun(QStringLiteral("Sichere %1 Geräte in %2 …").arg(devices.size()).arg(QDir::toNativeSeparators(runDir)),
+                    int(devices.size()));
+    bool cancelled = false;
+    const auto cancel = [&backup, &cancelled] {
+        cancelled = true;
+        backup.cancel();
+    };
+    connect(&dialog, &SiteRunDialog::cancelRequested, this, cancel);
+    m_cancelSiteRun = cancel;
+    connect(&backup, &site::SiteBackup::unitDone, this, [&dialog](const site::SiteBackup::UnitResult &r) {
+        dialog.addUnit(r.addressText, r.text, !r.ok);
+    });
+    connect(&backup, &site::SiteBackup::doubledAddress, this, [&dialog](const QString &warning) { dialog.addNote(warning); });
+    dialog.show();
+    withPortReleased([&] { backup.run(answers, devices); });
+    m_cancelSiteRun = {};
+    const QString counted =
+        QStringLiteral("%1 von %2 Geräten gesichert").arg(backup.total() - backup.failed()).arg(backup.total());
+    dialog.finishRun(cancelled ? QStringLiteral("Abgebrochen: %1; die übrigen behalten ihre frühere Sicherung.").arg(counted)
+                               : counted);
+    if (!m_closing)
+        m_dialogs.execModal(dialog);
+}
+
+namespace {
+
+// A restore's report as a line of the dialog, in the window's words; the unit named as
+// the device list and the backup's lines name it.
+void showRestoreReport(SiteRunDialog &dialog, const site::SiteRestore::Report &report)
+{
+    using Kind = site::SiteRestore::Report::Kind;
+    const QString unit = quv::dottedQuadText(report.address);
+    switch (report.kind) {
+    case Kind::Note:
+        dialog.addUnit(unit, report.text, false, {}, false);
+        break;
+    case Kind::Forced:
+    case Kind::Sent:
+        dialog.addUnit(unit, report.text, false);
+        break;
+    case Kind::Refused:
+        dialog.addUnit(unit, report.text, true);
+        break;
+    case Kind::Failed:
+        dialog.addUnit(unit,
+                       report.ipChangeRefused.isEmpty()
+                           ? report.text
+                           : QStringLiteral("Die Konfiguration setzt die IP-Adresse %1 (DHCP aus); nichts gesendet: "
+                                            "die Datei öffnen und mit Upload senden, das fragt nach")
+                                 .arg(report.ipChangeRefused),
+                       true);
+        break;
+    case Kind::Changes:
+        dialog.addUnit(unit, report.text, report.refused, report.changes);
+        break;
+    }
+}
+
+} // namespace
+
+void ConfigWindow::restoreSite()
+{
+    const QString chosen = m_dialogs.folderName(this, QStringLiteral("Sicherung zurückspielen: Ordner wählen"));
+    if (chosen.isEmpty())
+        return;
+    // A folder of dated runs stands for its latest run.
+    const QString dir = site::resolveBackupFolder(chosen);
+    setSiteRunning(true);
+    const auto controlsBack = qScopeGuard([this] {
+        m_cancelSiteRun = {};
+        setSiteRunning(false);
+    });
+    site::SiteRestore restore(dir, siteLinkOptions(), 1);
+    QStringList folderNotes;
+    site::SiteRestore::Hooks hooks;
+    hooks.note = [&folderNotes](const QString &text) { folderNotes << text; };
+    // Every file is read and checked before anything is sent or searched. Who answers
+    // where is asked anew: the check is against the units as they are now.
+    restore.read(false, hooks);
+    std::vector<SearchAnswer> answers = siteAnswers(true);
+    if (answers.empty())
+        return;
+
+    SiteRunDialog dialog(QStringLiteral("Sicherung zurückspielen"), this);
+    const int total = int(restore.units().size());
+    hooks.report = [&dialog](const site::SiteRestore::Report &report) { showRestoreReport(dialog, report); };
+    hooks.warning = [&dialog](const QString &warning) { dialog.addNote(warning); };
+    connect(&dialog, &SiteRunDialog::cancelRequested, this, [&restore] { restore.cancel(); });
+    m_cancelSiteRun = [&restore] { restore.cancel(); };
+
+    // First what it would change, unit by unit; nothing is sent.
+    dialog.startRun(QStringLiteral("Vorschau aus %1: lade die jetzige Konfiguration von %2 Geräten, nichts wird gesendet …")
+                        .arg(QDir::toNativeSeparators(dir))
+                        .arg(total),
+                    total);
+    for (const QString &note : folderNotes)
+        dialog.addNote(note);
+    dialog.show();
+    site::SiteRestore::Options preview;
+    preview.dryRun = true;
+    site::SiteRestore::Summary summary;
+    withPortReleased([&] { summary = restore.run(answers, preview, hooks); });
+    if (m_closing)
+        return;
+    if (summary.cancelled) {
+        dialog.finishRun(QStringLiteral("Abgebrochen; nichts gesendet."));
+        m_dialogs.execModal(dialog);
+        return;
+    }
+    const qsizetype sendable = summary.total - summary.failed;
+    dialog.offerRestore(
+        sendable == 0 ? QStringLiteral("Vorschau: keines der %1 Geräte kann die Sicherung erhalten; nichts gesendet.").arg(total)
+                      : QStringLiteral("Vorschau: %1 von %2 Geräten erhalten ihre Sicherung mit \"Zurückspielen\"; bis "
+                                       "dahin ist nichts gesendet.")
+                            .arg(sendable)
+                            .arg(total),
+        sendable > 0);
+    if (m_dialogs.execModal(dialog) != quv::ModalYes || m_closing)
+        return;
+
+    // Then the files go out, each to the unit a new search shows to be the one saved.
+    dialog.startRun(QStringLiteral("Spiele %1 Geräte aus %2 zurück …").arg(total).arg(QDir::toNativeSeparators(dir)), total);
+    dialog.show();
+    answers = siteAnswers(true);
+    site::SiteRestore::Options send;
+    send.verify = true;
+    withPortReleased([&] { summary = restore.run(answers, send, hooks); });
+    m_cancelSiteRun = {};
+    if (m_closing)
+        return;
+    const QString counted =
+        QStringLiteral("%1 von %2 Geräten wiederhergestellt").arg(summary.total - summary.failed).arg(summary.total);
+    dialog.finishRun(summary.cancelled ? QStringLiteral("Abgebrochen: %1.").arg(counted) : counted);
+    m_dialogs.execModal(dialog);
+}
+
+void ConfigWindow::closeEvent(QCloseEvent *event)
+{
+    // A site's run ends with the window: its jobs are cancelled, and it returns at once.
+    if (m_cancelSiteRun) {
+        m_closing = true;
+        m_cancelSiteRun();
+    }
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace terrava

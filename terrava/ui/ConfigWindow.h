@@ -2,11 +2,15 @@
 
 #include "devicelink/DeviceLink.h"
 #include "devicelink/Discovery.h"
+#include "devicelink/jobs/LinkOptions.h"
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/ConfigImage.h"
 
+#include "devicelink/SearchAnswer.h"
+
 #include <QByteArrayView>
 #include <QMainWindow>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -14,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 
 namespace quv {
@@ -39,7 +44,17 @@ struct WindowValues;
 //
 // Controls carry object names: the fields by their data names (Ch1Vol, IP_Address, ...),
 // the others "searchButton", "deviceList", "uploadButton", "downloadButton", "openAction",
-// "saveAction", "printAction", "quitAction", "infoAction".
+// "saveAction", "printAction", "backupSiteAction", "restoreSiteAction", "quitAction",
+// "infoAction".
+//
+// "Alle Geräte sichern…" and "Sicherung zurückspielen…" run the site's backup and restore
+// (site::SiteBackup, site::SiteRestore: what quvctl backup and restore run) on the units of
+// the device list, searching first when it is empty (the backup), or on a new search (the
+// restore, whose checks are about the units as they are now): the restore previews, then
+// sends only after "Zurückspielen" and only to units a search made then shows to be the
+// ones saved. While
+// such a run is under way the window's other exchanges wait (its controls and the file
+// menu are disabled) and the port is the run's; closing the window cancels the run.
 class ConfigWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -88,6 +103,17 @@ private:
     void openFile();
     void saveFile();
     void showInfo();
+    void backupSite();
+    void restoreSite();
+    // The search's answers for a site's run: the device list's, or those of a search made
+    // now (when asked, or when the list is empty), waited for. Empty when none answered,
+    // after the window's note on why was shown.
+    std::vector<devicelink::SearchAnswer> siteAnswers(bool searchNow);
+    // While a site's run is under way: the window's controls and file menu disabled.
+    void setSiteRunning(bool running);
+    // Runs fn with the port released for the run's own batch, and takes it back after.
+    void withPortReleased(const std::function<void()> &fn);
+    devicelink::LinkOptions siteLinkOptions() const;
     // Before an upload or download: asks about an address several devices answer under.
     bool confirmExchange();
     // awaited: the keyword of the first reply the exchange waits for.
@@ -95,8 +121,12 @@ private:
     void exchangeEnded();
     void imageReceived(const ConfigImage &image);
 
+    void closeEvent(QCloseEvent *event) override;
+
     quv::Dialogs &m_dialogs;
     ConfigImage m_currentImage;
+    // The link's settings, with the route table the search fills and a site's batch uses.
+    devicelink::LinkSettings m_linkSettings;
     devicelink::DeviceLink m_link;
     devicelink::Discovery m_discovery;
     ConfigExchange m_exchange;
@@ -113,6 +143,12 @@ private:
     QString m_silenceText;
     QPushButton *m_uploadButton = nullptr;
     QPushButton *m_downloadButton = nullptr;
+
+    QMenu *m_fileMenu = nullptr;
+    QAction *m_quitAction = nullptr;
+    // While a site's run is under way: ends it.
+    std::function<void()> m_cancelSiteRun;
+    bool m_closing = false;
 
     InfoDialog *m_info = nullptr;
     IpChangeQuestion *m_ipQuestion = nullptr;

@@ -36,6 +36,8 @@ int FakeDialogs::execModal(QDialog &dialog)
 {
     ++modalRuns;
     lastModalTitle = dialog.windowTitle();
+    if (whileModalOpen)
+        whileModalOpen(dialog);
     if (runModalDialogs)
         return dialog.exec();
     if (modalAnswers.empty())
@@ -43,6 +45,16 @@ int FakeDialogs::execModal(QDialog &dialog)
     const int answer = modalAnswers.front();
     modalAnswers.pop_front();
     return answer;
+}
+
+QString FakeDialogs::folderName(QWidget *, const QString &caption)
+{
+    folderCaptions << caption;
+    if (folderNames.empty())
+        return QString();
+    const QString name = folderNames.front();
+    folderNames.pop_front();
+    return name;
 }
 
 QString FakeDialogs::openFileName(QWidget *, const quv::FileDialogSpec &request)

@@ -33,6 +33,8 @@ public:
     std::deque<QString> saveNames;
     std::vector<quv::FileDialogSpec> fileSpecs;
 
+    // Runs while an application dialog is "open", before its answer is given.
+    std::function<void(QDialog &)> whileModalOpen;
     // Runs while a box is "open" (e.g. to keep the event loop going as a modal box would).
     std::function<void(const Box &)> whileBoxOpen;
 
@@ -42,6 +44,10 @@ public:
     int execModal(QDialog &dialog) override;
     QString openFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
     QString saveFileName(QWidget *parent, const quv::FileDialogSpec &request) override;
+    // The next of folderNames (empty: cancelled); the captions are kept.
+    QString folderName(QWidget *parent, const QString &caption) override;
+    std::deque<QString> folderNames;
+    QStringList folderCaptions;
     void beep() override { ++beeps; }
     // Prints into the next PDF file of printFiles (A4, as the real printer starts); false
     // when none is left (the user cancelled) or paint fails. The titles are kept.

@@ -13,7 +13,11 @@
 #include "tests/support/Widgets.h"
 #include "tests/support/Wine.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QProcess>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -364,4 +368,130 @@ TEST_F(Site, ASilentUnitInAnotherNetworkIsExplained)
                                          "192.168.50.0/24.\n"
                                          "Abhilfe: dem Adapter „lan“ eine Adresse in diesem Netz geben, z. B. 192.168.50.10 / "
                                          "255.255.255.0, und erneut versuchen.")});
+}
+
+namespace {
+
+// The lines of a site run's dialog: "unit | result", with the lines beneath as "  line".
+QStringList siteLines(QDialog &dialog)
+{
+    QStringList out;
+    auto *tree = dialog.findChild<QTreeWidget *>(QStringLiteral("siteResults"));
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = tree->topLevelItem(i);
+        out << item->text(0) + QStringLiteral(" | ") + item->text(1);
+        for (int c = 0; c < item->childCount(); ++c)
+            out << QStringLiteral("  ") + item->child(c)->text(1);
+    }
+    return out;
+}
+
+// With QUV_SITE_SHOTS set, the dialog and the window behind it.
+void dialogShot(QDialog &dialog, const char *name)
+{
+    const QString dir = qEnvironmentVariable("QUV_SITE_SHOTS");
+    if (dir.isEmpty())
+        return;
+    dialog.raise();
+    quvtest::pumpFor(300);
+    const QRect frame = dialog.frameGeometry().united(dialog.parentWidget()->frameGeometry()).adjusted(-4, -4, 4, 4);
+    dialog.screen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+} // namespace
+
+// The README's site routine in the window: "Alle Geräte sichern…", Foyer's name changed on
+// the unit, Saal swapped for another unit set up with the same name and address; then
+// "Sicherung zurückspielen…": the preview names Foyer's change and refuses Saal, and
+// "Zurückspielen" restores every unit but Saal, which gets nothing.
+TEST_F(Site, TerravaBacksUpTheSiteAndRestoresAllButAReplacedUnit)
+{
+    quvtest::noteWhatWineCannotShowOfWindowsRouting();
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString backup = work.filePath(QStringLiteral("Anlage"));
+    terrava::ConfigWindow form(dialogs);
+    form.show();
+
+    QStringList saved;
+    dialogs.folderNames = {backup};
+    dialogs.whileModalOpen = [&](QDialog &dialog) {
+        saved = siteLines(dialog);
+        dialogShot(dialog, "site-terrava-backup");
+    };
+    form.findChild<QAction *>(QStringLiteral("backupSiteAction"))->trigger();
+    for (const auto &[unit, file] : {std::pair{kSaal, "192.168.1.250.quv"}, std::pair{kFoyer, "192.168.1.251.quv"},
+                                      std::pair{kWerk, "192.168.50.209.quv"}})
+        EXPECT_TRUE(saved.contains(QStringLiteral("%1 | gesichert in %2").arg(unit, QLatin1String(file))))
+            << saved.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(backup).filePath(QStringLiteral("manifest.json"))));
+
+    // Foyer is renamed on the unit through the window: Download, a new name, Upload.
+    auto &list = *child<QListWidget>(form, "deviceList");
+    list.setCurrentRow(rowStarting(list, kFoyer));
+    child<QPushButton>(form, "downloadButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return child<QLineEdit>(form, "DeviceName")->text() == QStringLiteral("Foyer"); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return !form.link().gate().awaitingReply(); }, 5000));
+    child<QLineEdit>(form, "DeviceName")->setText(QStringLiteral("Foyer neu"));
+    child<QPushButton>(form, "uploadButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return received("foyer", "QUV_START") == 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return !form.link().gate().awaitingReply(); }, 5000));
+    const QString state = qEnvironmentVariable("QUV_SITE_STATE");
+    const QByteArray foyerSaved = quvtest::readFile(QDir(backup).filePath(QStringLiteral("192.168.1.251.quv")));
+    ASSERT_NE(quvtest::readFile(QDir(state).filePath(QStringLiteral("foyer/192.168.1.251/config.bin"))), foyerSaved);
+
+    // Saal is swapped for another unit with the same name and address.
+    ASSERT_EQ(QProcess::execute(qEnvironmentVariable("QUV_SITE_REPLACE"), {QStringLiteral("saal"), QStringLiteral("02:00:00:00:01:99")}), 0);
+    const int saalBefore = int(unitLog("saal", "in").size());
+
+    QStringList preview, result;
+    QString previewSummary, resultSummary;
+    bool offered = false;
+    int uploadsInPreview = -1;
+    dialogs.folderNames = {backup};
+    dialogs.modalAnswers = {quv::ModalYes, quv::ModalClosed};
+    dialogs.whileModalOpen = [&](QDialog &dialog) {
+        const QString summary = dialog.findChild<QLabel *>(QStringLiteral("siteSummary"))->text();
+        if (preview.isEmpty()) {
+            preview = siteLines(dialog);
+            previewSummary = summary;
+            offered = dialog.findChild<QPushButton *>(QStringLiteral("restoreButton"))->isVisible();
+            uploadsInPreview = received("foyer", "QUV_UPLOAD") + received("werk", "QUV_UPLOAD") + received("saal", "QUV_UPLOAD");
+            dialogShot(dialog, "site-terrava-restore-preview");
+        } else {
+            result = siteLines(dialog);
+            resultSummary = summary;
+            dialogShot(dialog, "site-terrava-restore-result");
+        }
+    };
+    form.findChild<QAction *>(QStringLiteral("restoreSiteAction"))->trigger();
+    dialogs.whileModalOpen = {};
+    const std::string shown = (preview + QStringList{QStringLiteral("--")} + result).join(QLatin1Char('\n')).toStdString();
+
+    // The preview: Foyer's name back, Saal refused with both hardware addresses; nothing sent.
+    EXPECT_EQ(uploadsInPreview, 1) << "only the window's own Upload to Foyer";
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(preview.contains(kFoyer + QStringLiteral(" | 192.168.1.251.quv würde ändern:"))) << shown;
+    EXPECT_TRUE(preview.filter(QStringLiteral("Foyer neu → Foyer")).size() == 1) << shown;
+    EXPECT_TRUE(preview.contains(kSaal + QStringLiteral(
+        " | anderes Gerät: Hardware-Adresse 02:00:00:00:01:99 ('Saal'), gesichert war 02:00:00:00:01:50 "
+        "('Saal'); nichts gesendet")))
+        << shown;
+    EXPECT_TRUE(previewSummary.startsWith(QStringLiteral("Vorschau: 2 von 3 Geräten"))) << previewSummary.toStdString();
+
+    // "Zurückspielen": Foyer and Werk have their files again, Saal got nothing but the
+    // searches and the preview's download.
+    EXPECT_TRUE(result.contains(kFoyer + QStringLiteral(" | Konfiguration aus 192.168.1.251.quv gesendet, Prüfung bestanden"))) << shown;
+    EXPECT_TRUE(result.contains(kWerk + QStringLiteral(" | Konfiguration aus 192.168.50.209.quv gesendet, Prüfung bestanden"))) << shown;
+    EXPECT_EQ(resultSummary, QStringLiteral("2 von 3 Geräten wiederhergestellt"));
+    EXPECT_EQ(quvtest::readFile(QDir(state).filePath(QStringLiteral("foyer/192.168.1.251/config.bin"))), foyerSaved);
+    QStringList saalGot;
+    for (const QJsonObject &o : unitLog("saal", "in").mid(saalBefore))
+        saalGot << o.value(QStringLiteral("keyword")).toString();
+    saalGot.removeDuplicates();
+    saalGot.sort();
+    EXPECT_EQ(saalGot, (QStringList{QStringLiteral("QUV_DOWNLOAD_REQ"), QStringLiteral("QUV_SEARCH_REQUEST")})) << shown;
+    EXPECT_TRUE(child<QPushButton>(form, "searchButton")->isEnabled());
 }

@@ -1,16 +1,11 @@
-#include "quvctl/ConfigDiff.h"
+#include "terrava/core/ConfigDiff.h"
 
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ImageCodec.h"
 
 #include <QSet>
 
-namespace quvctl {
-
-using terrava::ConfigField;
-using terrava::ConfigImage;
-using terrava::FieldKind;
-using terrava::WindowValues;
+namespace terrava {
 
 std::vector<const ConfigField *> differingFields(const ConfigImage &a, const ConfigImage &b)
 {
@@ -49,4 +44,4 @@ QStringList configurationDifferences(const ConfigImage &a, const ConfigImage &b)
     return lines;
 }
 
-} // namespace quvctl
+} // namespace terrava
