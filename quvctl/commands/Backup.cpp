@@ -1,5 +1,6 @@
 // quvctl backup: the configuration of every device a search finds, one file each, and a
 // manifest naming them.
+#include "quvctl/Interrupt.h"
 #include "quvctl/JobResults.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
@@ -115,6 +116,7 @@ int backup(const CommandContext &context)
     const std::vector<DeviceAddress> devices =
         foundDevices(context, options, devicelink::Discovery::For::Configuration, &answers);
     try {
+        const InterruptScope interrupt([&backup] { backup.cancel(); });
         backup.run(answers, devices);
     } catch (const site::FolderError &) {
         throw;

@@ -1,6 +1,7 @@
 // quvctl flash: a firmware file, checked as the updater checks it, to one device after
 // the other or to many at once, each device failing alone.
 #include "devicelink/SearchNotes.h"
+#include "quvctl/Interrupt.h"
 #include "quvctl/NamedUnits.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
@@ -241,7 +242,7 @@ int flash(const CommandContext &context)
     }
     JobBatch batch(options, parallel);
     openBatch(batch);
-    batch.run(batchJobs);
+    runInterruptible(batch, batchJobs);
     board.reset();
 
     QStringList failed;

@@ -2,6 +2,7 @@
 // checked against the backup's manifest before anything is sent to it.
 #include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
+#include "quvctl/Interrupt.h"
 #include "site/BackupFolder.h"
 #include "site/FolderError.h"
 #include "site/BackupManifest.h"
@@ -333,7 +334,7 @@ int restore(const CommandContext &context)
     if (!batchJobs.empty()) {
         JobBatch batch(options, parallel);
         openBatch(batch);
-        batch.run(batchJobs);
+        runInterruptible(batch, batchJobs);
     }
     batchSummary(console, qsizetype(units.size()), failed,
                  dryRun ? QStringLiteral("geprüft (nichts gesendet)") : QStringLiteral("wiederhergestellt"));
