@@ -153,6 +153,32 @@ void InterruptScope::interrupted()
         m_onInterrupt();
 }
 
+QString interruptHelp(const QString &kept)
+{
+    QString text = QStringLiteral("Strg+C (unter Windows auch Strg+Pause oder das Schließen des Fensters) bricht die "
+                                  "laufenden Geräte ab: an keines wird mehr gesendet, jedes abgeschnittene und jedes "
+                                  "noch wartende hat seine Zeile mit \"abgebrochen\", dann folgt die Zusammenfassung, "
+                                  "und quvctl endet mit 1.");
+    if (!kept.isEmpty())
+        text += QLatin1Char(' ') + kept;
+    text += QStringLiteral(" Ein zweites Strg+C beendet das Programm sofort, ebenso eines während der Suche.");
+    // As wide as the help's other paragraphs.
+    QString wrapped;
+    qsizetype lineLength = 0;
+    for (const QString &word : text.split(QLatin1Char(' '))) {
+        if (lineLength > 0 && lineLength + 1 + word.size() > 90) {
+            wrapped += QLatin1Char('\n');
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            wrapped += QLatin1Char(' ');
+            ++lineLength;
+        }
+        wrapped += word;
+        lineLength += word.size();
+    }
+    return wrapped + QLatin1Char('\n');
+}
+
 void runInterruptible(devicelink::JobBatch &batch, const std::vector<devicelink::DeviceJob *> &jobs)
 {
     const InterruptScope interrupt([&batch] { batch.cancel(); });

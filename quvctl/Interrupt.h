@@ -40,4 +40,8 @@ private:
 // Runs the batch as JobBatch::run does; the first Ctrl+C meanwhile cancels it.
 void runInterruptible(devicelink::JobBatch &batch, const std::vector<devicelink::DeviceJob *> &jobs);
 
+// The help paragraph on Ctrl+C, for the commands that run batches, with its line end;
+// `kept` says what a unit cut off keeps (one sentence, may be empty).
+QString interruptHelp(const QString &kept);
+
 } // namespace quvctl

@@ -50,6 +50,8 @@ QString help()
         "Manifest jede Datei im Verzeichnis. Ist ADRESSE.quv oder manifest.json ein symbolischer\n"
         "Verweis, ein Verzeichnis oder sonst keine gewöhnliche Datei, wird es nicht überschrieben.\n"
         "\n")
+        + interruptHelp(QStringLiteral("Ein abgebrochenes Gerät behält seine frühere "
+                                        "Datei, und manifest.json wird trotzdem geschrieben.")) + QStringLiteral("\n")
         + outOfOrderHelp() + QStringLiteral("\n")
         + foreignUnitHelp() + QStringLiteral("\n"
         "  --history              jede Sicherung in einem eigenen Unterverzeichnis nach Datum und\n"

@@ -38,6 +38,8 @@ QString help()
         "ist: eine Bestätigung mehr, als Blöcke gesendet wurden, heißt, dass der Start zu früh\n"
         "kam.\n"
         "\n")
+        + interruptHelp(QStringLiteral("Ein abgebrochenes Gerät braucht womöglich "
+                                        "ein weiteres Update.")) + QStringLiteral("\n")
         + outOfOrderHelp() + QStringLiteral("\n"
         "Mit --parallel N laufen bis zu N Übertragungen zugleich, alle über Port 5044: jede Antwort\n"
         "gehört dem Gerät, von dessen Adresse sie kommt, und jedes Gerät hat seine eigene Wartezeit.\n"
