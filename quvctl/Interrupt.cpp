@@ -122,8 +122,12 @@ InterruptScope::InterruptScope(std::function<void()> onInterrupt) : m_onInterrup
     for (const int number : kSignals)
         sigaddset(&action.sa_mask, number);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         ::sigaction(kSignals[i], &action, &g_before[i]);
+        // A signal the program was started to ignore (nohup, "&" in a script) stays ignored.
+        if (g_before[i].sa_handler == SIG_IGN)
+            ::sigaction(kSignals[i], &g_before[i], nullptr);
+    }
 }
 
 InterruptScope::~InterruptScope()

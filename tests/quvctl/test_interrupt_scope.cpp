@@ -69,6 +69,25 @@ TEST(InterruptScope, ASignalLeftOverFromAnEndedScopeReachesNoLaterOne)
     EXPECT_EQ(calls, 0);
 }
 
+// Started to ignore Ctrl+C (nohup, "&" in a script): the scope leaves it ignored.
+TEST(InterruptScope, ASignalIgnoredBeforeStaysIgnored)
+{
+    struct sigaction before;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGINT, &ignore, &before), 0);
+    int calls = 0;
+    {
+        const InterruptScope scope([&calls] { ++calls; });
+        std::raise(SIGINT);
+        pumpAWhile();
+    }
+    struct sigaction after;
+    ::sigaction(SIGINT, &before, &after);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
 TEST(InterruptScopeDeathTest, TheSecondSignalAndOneOutsideAScopeEndTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
