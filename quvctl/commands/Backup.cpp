@@ -1,5 +1,6 @@
 // quvctl backup: the configuration of every device a search finds, one file each, and a
 // manifest naming them.
+#include "quvctl/Interrupt.h"
 #include "quvctl/JobResults.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
@@ -47,7 +48,9 @@ QString details()
         "Manifest jede Datei im Verzeichnis. Ist ADRESSE.quv oder manifest.json ein symbolischer\n"
         "Verweis, ein Verzeichnis oder sonst keine gewöhnliche Datei, wird es nicht überschrieben.\n"
         "\n")
-        + outOfOrderHelp() + QLatin1Char('\n') + foreignUnitHelp();
+        + interruptHelp(QStringLiteral("Ein abgebrochenes Gerät behält seine frühere "
+                                        "Datei, und manifest.json wird trotzdem geschrieben."))
+        + QLatin1Char('\n') + outOfOrderHelp() + QLatin1Char('\n') + foreignUnitHelp();
 }
 
 // For the tests of a backup cut off: QUV_TEST_BACKUP_STOP_AFTER=N ends the program as
@@ -102,6 +105,7 @@ int backup(const CommandContext &context)
     const std::vector<DeviceAddress> devices =
         foundDevices(context, options, devicelink::Discovery::For::Configuration, &answers);
     try {
+        const InterruptScope interrupt([&backup] { backup.cancel(); });
         backup.run(answers, devices);
     } catch (const site::FolderError &) {
         throw;

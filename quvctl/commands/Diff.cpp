@@ -1,5 +1,6 @@
 // quvctl diff: two configurations, each a file or a device, compared field by field as
 // the window shows them.
+#include "quvctl/Interrupt.h"
 #include "site/BackupFolder.h"
 #include "site/FolderError.h"
 #include "site/BackupManifest.h"
@@ -213,7 +214,7 @@ int diff(const CommandContext &context)
                 continue;
             DownloadJob download(*devices[i]);
             download.setSilenceNote(units.silenceNote(devices[i]->address));
-            batch.run({&download});
+            runInterruptible(batch, {&download});
             const DeviceJob::Result &result = download.result();
             if (!result.ok())
                 throw forDevice(*devices[i], jobFailure(result));

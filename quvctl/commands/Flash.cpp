@@ -1,6 +1,7 @@
 // quvctl flash: a firmware file, checked as the updater checks it, to one device after
 // the other or to many at once, each device failing alone.
 #include "devicelink/SearchNotes.h"
+#include "quvctl/Interrupt.h"
 #include "quvctl/NamedUnits.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
@@ -31,6 +32,8 @@ QString details()
         "Übertragen wird wie im Update-Programm: \"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes,\n"
         "nach dem letzten \"UPD_START\".\n"
         "\n")
+        + interruptHelp(QStringLiteral("Ein abgebrochenes Gerät braucht womöglich "
+                                        "ein weiteres Update.")) + QStringLiteral("\n")
         + outOfOrderHelp() + QStringLiteral("\n"
         "Mit --parallel N laufen bis zu N Übertragungen zugleich, alle über Port %1: jede Antwort\n"
         "gehört dem Gerät, von dessen Adresse sie kommt, und jedes Gerät hat seine eigene Wartezeit.\n"
@@ -224,7 +227,7 @@ int flash(const CommandContext &context)
     }
     JobBatch batch(options, parallel);
     openBatch(batch);
-    batch.run(batchJobs);
+    runInterruptible(batch, batchJobs);
     board.reset();
 
     QStringList failed;

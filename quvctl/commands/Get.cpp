@@ -1,5 +1,6 @@
 // quvctl get: one device's configuration into a file.
 #include "quvctl/Files.h"
+#include "quvctl/Interrupt.h"
 #include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
 #include "terrava/core/DownloadJob.h"
@@ -41,7 +42,7 @@ int get(const CommandContext &context)
     openBatch(batch);
     DownloadJob download(device);
     download.setSilenceNote(units.silenceNote(device.address));
-    batch.run({&download});
+    runInterruptible(batch, {&download});
     const DeviceJob::Result &result = download.result();
     if (!result.ok())
         throw forDevice(device, jobFailure(result));

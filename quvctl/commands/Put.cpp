@@ -2,6 +2,7 @@
 // the file, and with --verify read back and compared.
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
+#include "quvctl/Interrupt.h"
 #include "quvctl/NamedUnits.h"
 #include "quvctl/commands/CommandTable.h"
 #include "devicelink/jobs/JobBatch.h"
@@ -63,7 +64,7 @@ int put(const CommandContext &context)
     QObject::connect(&upload, &UploadJob::uploaded, [&] {
         console.out << QStringLiteral("%1: Konfiguration aus %2 gesendet\n").arg(device.text, fileName);
     });
-    batch.run({&upload});
+    runInterruptible(batch, {&upload});
     const DeviceJob::Result &result = upload.result();
     if (upload.ipChangeRefused())
         throw Failure(ExitUsage, QStringLiteral("IP-Adresse verändern? Die Konfiguration setzt %1 (DHCP aus), das "

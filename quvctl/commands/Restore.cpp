@@ -1,11 +1,12 @@
 // quvctl restore: the configurations of a backup folder back to their units, each unit
 // checked against the backup's manifest before anything is sent to it.
-#include "site/BackupRuns.h"
-#include "site/SiteRestore.h"
+#include "devicelink/jobs/JobBatch.h"
+#include "quvctl/Interrupt.h"
+#include "quvctl/JobResults.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
-#include "devicelink/jobs/JobBatch.h"
-#include "quvctl/JobResults.h"
+#include "site/BackupRuns.h"
+#include "site/SiteRestore.h"
 
 #include <QDir>
 
@@ -116,6 +117,8 @@ int restore(const CommandContext &context)
     restoreOptions.verify = verify;
     restoreOptions.changeIp = changeIp;
     restoreOptions.forced = forced;
+    // Ctrl+C while the units are spoken to ends their exchanges; nothing more is sent.
+    const InterruptScope interrupt([&run] { run.cancel(); });
     const site::SiteRestore::Summary summary = run.run(answers, restoreOptions, hooks);
     batchSummary(console, summary.total, summary.failed,
                  dryRun ? QStringLiteral("geprüft (nichts gesendet)") : QStringLiteral("wiederhergestellt"));
