@@ -14,6 +14,7 @@ DeviceJob::~DeviceJob() = default;
 void DeviceJob::start(devicelink::DeviceLink &link)
 {
     m_link = &link;
+    m_started = true;
     m_clock.start();
     link.setReplyErrorHandler([this](const QString &text) { fail(text, Result::Kind::SendRefused); });
     connect(&link, &devicelink::DeviceLink::gateClosed, this, [this] {
@@ -119,6 +120,24 @@ void DeviceJob::endListening()
 {
     if (m_settled)
         succeed(m_settledText);
+}
+
+void DeviceJob::cancel()
+{
+    if (m_finished)
+        return;
+    if (m_settled) {
+        succeed(m_settledText);
+        return;
+    }
+    // Every exchange sends only in answer to a reply its check let through, and no check
+    // lets one through once the job has finished; the gate closes no more either.
+    if (m_link)
+        m_link->gate().stop();
+    if (!m_clock.isValid())
+        m_clock.start();
+    fail(m_started ? QStringLiteral("abgebrochen") : QStringLiteral("abgebrochen, bevor etwas gesendet wurde"),
+         Result::Kind::Cancelled);
 }
 
 void DeviceJob::end(Result::Kind kind, const QString &text)

@@ -73,6 +73,11 @@ public:
     virtual bool mustListenOut() const { return false; }
     // Ends a job that listens out its gate now, with its success.
     void endListening();
+    // Ends the job now (a window closing, Ctrl+C): nothing more is sent, and a reply still
+    // coming is not taken. A job whose exchange is complete (listening out its gate) ends
+    // with its success, since its device has all of it; any other ends as Cancelled, also
+    // one never started. Nothing happens to a job that has finished.
+    void cancel();
     // Destroys what the exchange ran on (before its link goes); called once finished.
     void release();
     // The addresses that datagrams came from, during the job, without being its device's:
@@ -137,6 +142,7 @@ private:
     OtherSenders m_otherSenders;
     QString m_silenceNote;
     bool m_settled = false;
+    bool m_started = false;
     QString m_settledText;
 };
 

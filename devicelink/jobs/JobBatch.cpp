@@ -121,6 +121,24 @@ void JobBatch::startNext()
         m_loop->quit();
 }
 
+void JobBatch::cancel()
+{
+    if (!m_jobs)
+        return;
+    const std::vector<DeviceJob *> &jobs = *m_jobs;
+    // No job starts any more; the running ones end, and with the last the loop quits.
+    const size_t next = m_next;
+    m_next = jobs.size();
+    for (size_t i = next; i < jobs.size(); ++i)
+        jobs[i]->cancel();
+    // Through a copy: the end of each is handled later, when the list changes.
+    std::vector<DeviceJob *> running;
+    for (const auto &r : m_running)
+        running.push_back(r->job);
+    for (DeviceJob *job : running)
+        job->cancel();
+}
+
 int JobBatch::exchanging() const
 {
     return int(std::count_if(m_running.begin(), m_running.end(),

@@ -39,6 +39,11 @@ public:
     // devices of jobs that may run at once must differ from one another. Meanwhile Windows
     // is kept from sleeping for want of input; on Linux nothing holds sleep off.
     void run(const std::vector<DeviceJob *> &jobs);
+    // Ends the run (a window closing, Ctrl+C): every job not finished is cancelled (see
+    // DeviceJob::cancel), those not started yet too, nothing more is sent, and run()
+    // returns once the running jobs' links are released. Called from within the run
+    // (a signal handler, a button); outside a run it does nothing.
+    void cancel();
 
 private:
     struct Running;
