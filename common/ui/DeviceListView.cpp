@@ -6,6 +6,7 @@ namespace quv {
 
 namespace {
 constexpr int kAddressRole = Qt::UserRole;
+} // namespace
 
 QHostAddress addressOf(const QListWidgetItem &item)
 {
@@ -13,7 +14,6 @@ QHostAddress addressOf(const QListWidgetItem &item)
     const quint32 v4 = item.data(kAddressRole).toUInt(&ok);
     return ok ? QHostAddress(v4) : QHostAddress();
 }
-} // namespace
 
 void appendDeviceLine(QListWidget &list, const QString &line, const QHostAddress &address)
 {
