@@ -286,10 +286,15 @@ void UpdaterWindow::updateMany()
         m_dialogs.information(this, quv::applicationTitle(), batch.summaryText());
     else
         m_dialogs.error(this, quv::applicationTitle(), batch.summaryText());
-    // The updated units start anew: they are searched until each has answered.
+    // The updated units start anew: they are searched until each has answered. The lines
+    // keep their states in view a moment first (the search empties the list until the
+    // units have answered).
     m_rechecking = true;
     m_recheckClock.start();
-    searchAgain();
+    QTimer::singleShot(kRecheckDelayMs, this, quv::handler(m_dialogs, this, [this] {
+                           if (m_rechecking)
+                               searchAgain();
+                       }));
 }
 
 QIcon UpdaterWindow::stateIcon(const UpdateBatch::Unit &unit) const

@@ -49,6 +49,7 @@ public:
     const UpdateSession &session() const { return m_session; }
     // After a batch, the search is repeated until every updated unit answered, or this long.
     static constexpr int kRecheckMs = 60000;
+    static constexpr int kRecheckDelayMs = 1000; // before the first of these searches
 
 protected:
     void closeEvent(QCloseEvent *event) override;
