@@ -34,12 +34,13 @@ int UpdateBatch::indexOf(const QHostAddress &address) const
     return -1;
 }
 
-void UpdateBatch::add(const devicelink::DeviceAddress &device)
+void UpdateBatch::add(const devicelink::DeviceAddress &device, const QString &silenceNote)
 {
     if (indexOf(device.address) >= 0)
         return;
     Unit unit;
     unit.device = device;
+    unit.silenceNote = silenceNote;
     m_units.push_back(unit);
 }
 
@@ -76,6 +77,7 @@ void UpdateBatch::run(devicelink::Endpoint &endpoint, int intervalMs)
         if (m_units[i].state != Unit::State::Waiting)
             continue;
         auto job = std::make_unique<FlashJob>(m_units[i].device, m_firmware);
+        job->setSilenceNote(m_units[i].silenceNote);
         const int index = int(i);
         connect(job.get(), &FlashJob::progress, this, [this, index](int acknowledged, int count) {
             Unit &unit = m_units[size_t(index)];

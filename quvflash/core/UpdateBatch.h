@@ -34,6 +34,7 @@ public:
         int acknowledged = 0; // blocks of this unit confirmed
         int blocks = 0;       // of its transfer, once it started
         QString reason;       // why it failed, without "Update fehlgeschlagen: "
+        QString silenceNote;
 
         int percent() const { return blocks > 0 ? acknowledged * 100 / blocks : 0; }
         // Its state for the line's tooltip: "Wartet", "Update läuft: 42 %",
@@ -44,8 +45,9 @@ public:
     explicit UpdateBatch(const FirmwareFile &firmware, QObject *parent = nullptr);
     ~UpdateBatch() override;
 
-    // A unit given twice counts once.
-    void add(const devicelink::DeviceAddress &device);
+    // A unit given twice counts once. silenceNote: what its failure for silence adds (for a
+    // unit in another network, why; see DeviceJob::setSilenceNote).
+    void add(const devicelink::DeviceAddress &device, const QString &silenceNote = QString());
     void refuse(const devicelink::DeviceAddress &device, const QString &reason);
 
     // Runs every job on the endpoint and returns when each has ended (or the batch was

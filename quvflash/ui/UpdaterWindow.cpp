@@ -234,7 +234,7 @@ void UpdaterWindow::updateMany()
             batch.refuse(device, devicelink::doubledAddressRefusal(marks.unitsAtAddress, response.address));
         } else {
             m_discovery.routeThrough(size_t(row));
-            batch.add(device);
+            batch.add(device, marks.foreignNetwork.isEmpty() ? QString() : devicelink::foreignNetworkText(marks.foreignNetwork));
         }
     }
     connect(&batch, &UpdateBatch::unitChanged, this, [this, &batch](int index) {
