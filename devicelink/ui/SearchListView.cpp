@@ -129,7 +129,12 @@ int SearchListView::selectedRow() const
 {
     if (!quv::hasSelectedLine(m_list))
         return -1;
-    return m_list.currentRow();
+    // Several lines may be selected (the updater's batch): the current one when selected,
+    // else the first selected.
+    const QListWidgetItem *current = m_list.currentItem();
+    if (current && current->isSelected())
+        return m_list.currentRow();
+    return m_list.row(m_list.selectedItems().constFirst());
 }
 
 void SearchListView::selectionChanged()

@@ -51,14 +51,14 @@ void UpdateBatch::refuse(const devicelink::DeviceAddress &device, const QString 
     unit.device = device;
     unit.state = Unit::State::Failed;
     unit.reason = reason;
+    unit.refused = true;
 }
 
 int UpdateBatch::totalBlocks() const
 {
     int sent = 0;
     for (const Unit &unit : m_units)
-        if (unit.state != Unit::State::Failed || unit.blocks > 0)
-            ++sent;
+        sent += unit.refused ? 0 : 1;
     return sent * m_firmware.blockCount();
 }
 

@@ -35,6 +35,7 @@ public:
         int blocks = 0;       // of its transfer, once it started
         QString reason;       // why it failed, without "Update fehlgeschlagen: "
         QString silenceNote;
+        bool refused = false; // left out of the batch: nothing sent
 
         int percent() const { return blocks > 0 ? acknowledged * 100 / blocks : 0; }
         // Its state for the line's tooltip: "Wartet", "Update läuft: 42 %",
@@ -58,7 +59,8 @@ public:
     bool cancelled() const { return m_cancelled; }
 
     const std::vector<Unit> &units() const { return m_units; }
-    // The blocks of all units together that are to be sent, and those confirmed so far.
+    // The blocks of all units together that are to be sent (a unit that fails keeps its
+    // share, so the gauge stays short of the end), and those confirmed so far.
     int totalBlocks() const;
     int acknowledgedBlocks() const { return m_acknowledged; }
     int failures() const;

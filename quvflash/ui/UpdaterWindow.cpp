@@ -333,6 +333,7 @@ void UpdaterWindow::applyLineStates()
     QPixmap blank(m_deviceList->iconSize() * m_deviceList->devicePixelRatio());
     blank.setDevicePixelRatio(m_deviceList->devicePixelRatio());
     blank.fill(Qt::transparent);
+    QListWidgetItem *firstFailed = nullptr;
     for (int row = 0; row < m_deviceList->count(); ++row) {
         QListWidgetItem *item = m_deviceList->item(row);
         const auto it = m_lineStates.constFind(quv::addressOf(*item).toIPv4Address());
@@ -349,9 +350,15 @@ void UpdaterWindow::applyLineStates()
         const QString searchTip = m_searchTips.value(item);
         item->setIcon(it->icon);
         item->setToolTip(searchTip.isEmpty() ? it->text : it->text + QLatin1Char('\n') + searchTip);
-        if (!m_batch)
+        if (!m_batch) {
             item->setSelected(it->failed);
+            if (it->failed && !firstFailed)
+                firstFailed = item;
+        }
     }
+    // The keyboard's place on the first line the next "Update" tries again.
+    if (firstFailed)
+        m_deviceList->setCurrentItem(firstFailed, QItemSelectionModel::NoUpdate);
 }
 
 void UpdaterWindow::batchSearchFinished()

@@ -44,6 +44,7 @@ public:
 
     // For tests that cannot wait whole seconds, and to reach the endpoint from a fake device.
     devicelink::ReplyGate &gate() { return m_link.gate(); }
+    devicelink::DeviceLink &link() { return m_link; }
     quint16 localPort() const;
     const FirmwareFile &firmware() const { return m_firmware; }
     const UpdateSession &session() const { return m_session; }

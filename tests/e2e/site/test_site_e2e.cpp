@@ -389,6 +389,7 @@ TEST_F(Site, TheUpdaterUpdatesEverySelectedUnitAndRetriesOnlyTheFailedOne)
     EXPECT_EQ(received("foyer", "UPD_START"), 1);
     ASSERT_EQ(list.selectedItems().size(), 1);
     EXPECT_TRUE(list.selectedItems()[0]->text().startsWith(kWerk));
+    window.activateWindow();
     showToolTip(list, rowStarting(list, kWerk));
     shot(window, "quvflash-batch-states");
 
@@ -410,7 +411,10 @@ TEST_F(Site, TheUpdaterUpdatesEverySelectedUnitAndRetriesOnlyTheFailedOne)
     // The second "Update" tries the failed one alone (one line: the usual update).
     child<QPushButton>(window, "updateButton")->click();
     ASSERT_TRUE(pumpUntil([&] { return dialogs.boxes.size() == 2; }, 10000));
-    EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("Update fehlgeschlagen\n"))) << dialogs.boxes[1].text.toStdString();
+    // As for any one line: what went unanswered, then why and what to do.
+    EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("Update fehlgeschlagen\nKeine Antwort auf die Update-Anfrage")))
+        << dialogs.boxes[1].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[1].text.contains(QStringLiteral("Abhilfe: dem Adapter „lan“"))) << dialogs.boxes[1].text.toStdString();
     EXPECT_EQ(received("werk", "UPD_PREPAR"), 2);
     EXPECT_EQ(received("saal", "UPD_PREPAR"), 1);
     EXPECT_EQ(received("foyer", "UPD_PREPAR"), 1);

@@ -592,6 +592,8 @@ TEST_F(UpdaterWindowBatchTest, UpdatesEachSelectedUnitShowsStatesAndLeavesTheFai
         EXPECT_EQ(prepares(*u), 1);
     EXPECT_EQ(units[0]->blocks, 3);
     EXPECT_EQ(units[1]->blocks, 3);
+    // 7 of the 12 blocks confirmed: the failed units keep the gauge short of the end.
+    EXPECT_EQ(gauge(), QStringLiteral("58%"));
 
     // The failed lines stay selected, the others not; texts unchanged; states as icons.
     EXPECT_EQ(selectedRows(), (std::vector<int>{2, 3}));
