@@ -166,7 +166,6 @@ int main(int argc, char **argv)
         lineMs.push_back(l);
     }
     const double a = bench::median(allMs), j = bench::median(jobMs), l = bench::median(lineMs);
-    const int gate = window.gate().interval();
     bench::Row row;
     row.figure = name + " (median of " + std::to_string(rounds) + ")";
     row.value = bench::fixed(a, 0) + " ms";
@@ -175,13 +174,28 @@ int main(int argc, char **argv)
     row.goal = goalText;
     row.met = row.ratio <= goal;
     bench::printRow(row);
+    // Both sides listen out the gate once after the start command (in the batch only the
+    // last units do: a unit that only listens leaves its place to the next one). The same
+    // figures without it: what the batch makes of the transfers themselves.
+    const int gate = window.gate().interval();
+    bench::Row transfers;
+    transfers.figure = "Updater window: the same " + std::to_string(devices)
+        + " units, without the one gate interval each side listens out after the start command (median of "
+        + std::to_string(rounds) + ")";
+    transfers.value = bench::fixed(a - gate, 0) + " ms";
+    transfers.baseline = bench::fixed(j - gate, 0) + " ms (one unit)";
+    transfers.ratio = (a - gate) / (j - gate);
+    transfers.goal = goalText;
+    transfers.met = transfers.ratio <= goal;
+    bench::printRow(transfers);
     bench::printNote("updater batch: wall ms per round, " + std::to_string(devices) + " units:" + joined(allMs)
                      + "; one unit by the flash job:" + joined(jobMs) + "; one line by the window's usual update:"
                      + joined(lineMs));
-    bench::printNote("updater batch: both sides listen out the " + std::to_string(gate)
-                     + " ms gate after the start command once (a unit that only listens leaves its place to the "
-                       "next one); without it: " + bench::fixed(a - gate, 0) + " ms against " + bench::fixed(j - gate, 0)
-                     + " ms, ratio " + bench::fixed((a - gate) / (j - gate), 3) + "; against the usual update of one line (no listening) "
+    bench::printNote("updater batch: " + std::to_string(int(std::ceil(devices / 8.0))) + " waves of "
+                     + bench::fixed((a - gate) / std::ceil(devices / 8.0), 0) + " ms each against "
+                     + bench::fixed(j - gate, 0) + " ms for one unit alone; were each wave to wait for its units' "
+                       "listening, " + bench::fixed(std::ceil(devices / 8.0) * j, 0) + " ms; against the window's usual "
+                       "update of one line (which ends at the start command, without listening): ratio "
                      + bench::fixed(a / l, 3));
     return 0;
 }

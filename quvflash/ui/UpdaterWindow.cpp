@@ -348,8 +348,16 @@ void UpdaterWindow::applyLineStates()
         if (!m_searchTips.contains(item))
             m_searchTips.insert(item, item->toolTip());
         const QString searchTip = m_searchTips.value(item);
+        // A reason's parts on lines of their own (a tooltip does not wrap), without those the
+        // search's lines already tell.
+        QStringList stateLines = QString(it->text).replace(QStringLiteral("; "), QStringLiteral("\n")).split(QLatin1Char('\n'));
+        const QStringList searchLines = searchTip.split(QLatin1Char('\n'));
+        stateLines.erase(std::remove_if(stateLines.begin() + 1, stateLines.end(),
+                                        [&](const QString &line) { return searchLines.contains(line); }),
+                         stateLines.end());
+        const QString state = stateLines.join(QLatin1Char('\n'));
         item->setIcon(it->icon);
-        item->setToolTip(searchTip.isEmpty() ? it->text : it->text + QLatin1Char('\n') + searchTip);
+        item->setToolTip(searchTip.isEmpty() ? state : state + QLatin1Char('\n') + searchTip);
         if (!m_batch) {
             item->setSelected(it->failed);
             if (it->failed && !firstFailed)

@@ -389,7 +389,8 @@ TEST_F(Site, TheUpdaterUpdatesEverySelectedUnitAndRetriesOnlyTheFailedOne)
     EXPECT_EQ(received("foyer", "UPD_START"), 1);
     ASSERT_EQ(list.selectedItems().size(), 1);
     EXPECT_TRUE(list.selectedItems()[0]->text().startsWith(kWerk));
-    window.activateWindow();
+    // The summary box has just gone (in the pictures), and a tooltip goes with it.
+    quvtest::pumpFor(300);
     showToolTip(list, rowStarting(list, kWerk));
     shot(window, "quvflash-batch-states");
 
