@@ -29,13 +29,13 @@ bool hasSelectedLine(const QListWidget &list)
 
 QHostAddress selectedDeviceAddress(const QListWidget &list)
 {
-    // The windows ask with every datagram; in a single-selection list the current line,
-    // when selected, is the selected one, found without listing the selection.
-    if (list.selectionMode() == QAbstractItemView::SingleSelection) {
-        const QListWidgetItem *current = list.currentItem();
-        if (current && current->isSelected())
-            return addressOf(*current);
-    }
+    // The windows ask with every datagram: the current line, when selected, is found
+    // without listing the selection. With several lines selected (the updater's batch,
+    // whose jobs name their units themselves) it is the one the exchanges of the window's
+    // own link go to.
+    const QListWidgetItem *current = list.currentItem();
+    if (current && current->isSelected())
+        return addressOf(*current);
     const QList<QListWidgetItem *> items = list.selectedItems();
     if (items.isEmpty())
         return QHostAddress();
