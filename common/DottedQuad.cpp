@@ -1,5 +1,7 @@
 #include "common/DottedQuad.h"
 
+#include <QtEndian>
+
 namespace quv {
 
 std::optional<QHostAddress> parseDottedQuad(QStringView text)
@@ -51,7 +53,9 @@ QString dottedQuadText(const QHostAddress &address)
     const quint32 v4 = address.toIPv4Address(&ok);
     if (!ok)
         return QString();
-    return dottedQuadText({quint8(v4 >> 24), quint8(v4 >> 16), quint8(v4 >> 8), quint8(v4)});
+    std::array<quint8, 4> octets;
+    qToBigEndian(v4, octets.data());
+    return dottedQuadText(octets);
 }
 
 } // namespace quv

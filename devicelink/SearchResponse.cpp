@@ -3,6 +3,8 @@
 #include "devicelink/ReceiveBuffer.h"
 #include "common/DottedQuad.h"
 
+#include <QtEndian>
+
 namespace devicelink {
 
 namespace {
@@ -16,9 +18,7 @@ SearchResponse SearchResponse::read(const ReceiveBuffer &buffer, const QHostAddr
     SearchResponse r;
     r.sender = sender;
     r.interfaceIndex = interfaceIndex;
-    const quint32 v4 = (quint32(buffer.at(kAddressOffset)) << 24) | (quint32(buffer.at(kAddressOffset + 1)) << 16)
-        | (quint32(buffer.at(kAddressOffset + 2)) << 8) | quint32(buffer.at(kAddressOffset + 3));
-    r.address = QHostAddress(v4);
+    r.address = QHostAddress(qFromBigEndian<quint32>(buffer.data() + kAddressOffset));
     r.text1 = buffer.textAt(kText1Offset);
     r.text2 = buffer.textAt(kText2Offset);
     return r;

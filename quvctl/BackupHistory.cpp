@@ -1,7 +1,8 @@
 #include "quvctl/BackupHistory.h"
+#include "site/FolderError.h"
 
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupFolder.h"
+#include "site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"
@@ -12,6 +13,12 @@
 #include <optional>
 
 namespace quvctl {
+
+using site::ManifestEntry;
+using site::BackupFolder;
+using site::backupRuns;
+using site::FolderError;
+using site::sameUnitAcrossRuns;
 
 namespace {
 
@@ -26,7 +33,7 @@ std::optional<terrava::ConfigImage> savedImage(const QDir &run, const ManifestEn
         if (bytes.size() < terrava::ConfigImage::kSize)
             return std::nullopt;
         return terrava::ConfigImage::fromBytes(bytes);
-    } catch (const Failure &) {
+    } catch (const FolderError &) {
         return std::nullopt;
     }
 }

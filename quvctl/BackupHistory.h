@@ -1,12 +1,14 @@
 #pragma once
 
-#include "quvctl/BackupManifest.h"
+#include "site/BackupManifest.h"
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 namespace quvctl {
+
+using site::ManifestEntry;
 
 // What one dated run of a backup holds, and what changed against the run before it.
 struct RunComparison {

@@ -2,15 +2,19 @@
 
 #include "quvctl/Failure.h"
 
+#include <algorithm>
+
 namespace quvctl {
 
 namespace {
 
 const QString kHelp = QStringLiteral("help");
 
-QList<QCommandLineOption> withHelp(QList<QCommandLineOption> options)
+QList<QCommandLineOption> withHelp(const QList<OptionRow> &rows)
 {
-    options.prepend(flagOption({kHelp, QStringLiteral("h")}));
+    QList<QCommandLineOption> options{QCommandLineOption(QStringList{kHelp, QStringLiteral("h")})};
+    for (const OptionRow &row : rows)
+        options << row.option();
     return options;
 }
 
@@ -31,17 +35,23 @@ bool namesHelp(const QStringList &args)
 
 } // namespace
 
-QCommandLineOption flagOption(const QStringList &names)
+QString OptionRow::term() const
 {
-    return QCommandLineOption(names);
+    QStringList written;
+    for (const QString &name : names)
+        written << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    // The short spelling first, as manual pages give it: "-o, --output".
+    std::stable_sort(written.begin(), written.end(),
+                     [](const QString &a, const QString &b) { return a.size() == 2 && b.size() != 2; });
+    return written.join(QStringLiteral(", ")) + (argument.isEmpty() ? QString() : QLatin1Char(' ') + argument);
 }
 
-QCommandLineOption valueOption(const QStringList &names)
+QCommandLineOption OptionRow::option() const
 {
-    return QCommandLineOption(names, QString(), QStringLiteral("WERT"));
+    return argument.isEmpty() ? QCommandLineOption(names) : QCommandLineOption(names, help, argument);
 }
 
-CommandArguments::CommandArguments(const QList<QCommandLineOption> &options) : m_parser(withHelp(options)) {}
+CommandArguments::CommandArguments(const QList<OptionRow> &options) : m_rows(options), m_parser(withHelp(options)) {}
 
 bool CommandArguments::read(const QStringList &args)
 {
@@ -53,7 +63,9 @@ bool CommandArguments::read(const QStringList &args)
         return true;
     switch (problem->kind) {
     case quv::OptionProblem::UnknownOption:
-        throw Failure(ExitUsage, QStringLiteral("Unbekannte Option '%1'").arg(problem->argument));
+        // The line is printed after the command's name: "--help" after it lists its options.
+        throw Failure(ExitUsage, QStringLiteral("Unbekannte Option '%1'\n\"--help\" nach dem Befehl zeigt seine Optionen.")
+                                     .arg(problem->argument));
     case quv::OptionProblem::MissingValue:
         throw Failure(ExitUsage, QStringLiteral("Option '%1' verlangt einen Wert").arg(problem->argument));
     case quv::OptionProblem::UnexpectedValue:
@@ -78,6 +90,16 @@ int CommandArguments::number(const QString &name, int min, int max, int fallback
                                      .arg(max)
                                      .arg(text));
     return number;
+}
+
+int CommandArguments::number(const QString &name, int min, int max) const
+{
+    for (const OptionRow &row : m_rows)
+        if (row.names.first() == name)
+            return number(name, min, max, row.fallback.toInt());
+    // Asked for an option the command does not have: a mistake in the table.
+    Q_ASSERT_X(false, "CommandArguments::number", qPrintable(name));
+    return number(name, min, max, 0);
 }
 
 } // namespace quvctl

@@ -6,14 +6,32 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace quvctl {
+
+// One option of a command, as its help and its manual page give it and as the parser reads
+// it: its names (the long one first, the one it is asked for by), the name of its value
+// (empty for an option without a value), one help line, its default as a value (null when
+// there is none; the help adds "(Vorgabe …)") and the heading it is listed under (empty: the
+// command's own options).
+struct OptionRow {
+    QStringList names;
+    QString argument;
+    QString help;
+    QVariant fallback = QVariant();
+    QString heading = QString();
+
+    // "-o, --output DATEI", "--timeout MS".
+    QString term() const;
+    QCommandLineOption option() const;
+};
 
 // The arguments of one command, read with that command's options. Every command also
 // takes -h/--help. Options are named without their dashes ("timeout", "output").
 class CommandArguments {
 public:
-    explicit CommandArguments(const QList<QCommandLineOption> &options);
+    explicit CommandArguments(const QList<OptionRow> &options);
 
     // Reads the arguments after the command's name. False when help is asked for: -h or
     // --help before "--" wins over anything else on the line, even where an option would
@@ -30,14 +48,12 @@ public:
     // An option's value as a whole number from min to max, or the fallback when it is
     // not given. Raises a usage Failure for anything else.
     int number(const QString &name, int min, int max, int fallback) const;
+    // The same with the default of the option's row.
+    int number(const QString &name, int min, int max) const;
 
 private:
+    QList<OptionRow> m_rows;
     quv::OptionParser m_parser;
 };
-
-// An option without a value, and one that takes a value; the first name is the one the
-// option is asked for by.
-QCommandLineOption flagOption(const QStringList &names);
-QCommandLineOption valueOption(const QStringList &names);
 
 } // namespace quvctl

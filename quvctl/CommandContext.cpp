@@ -7,19 +7,6 @@
 
 namespace quvctl {
 
-QString exitCodesHelp()
-{
-    return QStringLiteral(
-        "Rückgabewerte:\n"
-        "  0  erfolgreich\n"
-        "  1  ein Gerät hat nicht rechtzeitig geantwortet, eine Übertragung oder Prüfung ist\n"
-        "     fehlgeschlagen, oder die Suche hat kein Gerät gefunden\n"
-        "  2  falscher Aufruf: Befehl, Option, Adresse oder Direktbefehl; es wurde nichts gesendet\n"
-        "  3  Dateifehler: nicht lesbar oder schreibbar, zu kurz, keine gültige Firmware,\n"
-        "     kein gültiges JSON oder ein Feldtext, der sich nicht umwandeln lässt\n"
-        "  4  Netzwerkfehler: Port belegt oder Datagramm vom System abgewiesen\n");
-}
-
 QString addressHelp()
 {
     return QStringLiteral(
@@ -27,40 +14,41 @@ QString addressHelp()
         "führende Nullen sind erlaubt und bedeuten nie oktal (192.168.001.010 = 192.168.1.10).\n");
 }
 
-QString testOptionsHelp()
+QString testHeading()
 {
-    return QStringLiteral(
-        "Für Tests (nur über Loopback oder in einem eigenen Netz-Namensraum benutzen):\n"
-        "  --port P               lokaler UDP-Port (Vorgabe 5044; 0 = vom System gewählt)\n"
-        "  --device-port P        UDP-Port der Geräte (Vorgabe 5044)\n");
+    return QStringLiteral("Für Tests (nur über Loopback oder in einem eigenen Netz-Namensraum benutzen)");
 }
 
-QList<QCommandLineOption> linkOptionList()
+OptionRow timeoutRow(const QString &help, int defaultMs)
+{
+    return {{QStringLiteral("timeout")}, QStringLiteral("MS"), help, defaultMs};
+}
+
+QList<OptionRow> testPortRows(int devicePort)
 {
     return {
-        valueOption({QStringLiteral("timeout")}),
-        valueOption({QStringLiteral("port")}),
-        valueOption({QStringLiteral("device-port")}),
+        {{QStringLiteral("port")}, QStringLiteral("P"), QStringLiteral("lokaler UDP-Port (0 = vom System gewählt)"),
+         int(devicelink::kDevicePort), testHeading()},
+        {{QStringLiteral("device-port")}, QStringLiteral("P"), QStringLiteral("UDP-Port der Geräte"), devicePort,
+         testHeading()},
     };
 }
 
-QCommandLineOption outputOption()
+OptionRow outputRow(const QString &help)
 {
-    return valueOption({QStringLiteral("output"), QStringLiteral("o")});
+    return {{QStringLiteral("output"), QStringLiteral("o")}, QStringLiteral("DATEI"), help};
 }
 
-QList<QCommandLineOption> searchOptionList()
+QList<OptionRow> searchRows(const QString &heading)
 {
-    return {flagOption({QStringLiteral("all-interfaces")}), valueOption({QStringLiteral("interface")})};
-}
-
-QString searchOptionsHelp()
-{
-    return QStringLiteral(
-        "  --interface NAME       nur über diesen Netzwerkadapter suchen; NAME ist sein Name (\"lan\",\n"
-        "                         \"Ethernet\") oder die Adresse dieses Computers darauf; mehrfach\n"
-        "                         angeben für mehrere Adapter\n"
-        "  --all-interfaces       über jeden Netzwerkadapter suchen (die Vorgabe)\n");
+    return {
+        {{QStringLiteral("interface")}, QStringLiteral("NAME"),
+         QStringLiteral("nur über diesen Netzwerkadapter suchen; NAME ist sein Name (\"lan\", \"Ethernet\") oder "
+                        "die Adresse dieses Computers darauf; mehrfach angeben für mehrere Adapter"),
+         QVariant(), heading},
+        {{QStringLiteral("all-interfaces")}, QString(), QStringLiteral("über jeden Netzwerkadapter suchen (die Vorgabe)"),
+         QVariant(), heading},
+    };
 }
 
 QString foreignUnitHelp()
@@ -90,8 +78,8 @@ QString requireOutput(const CommandArguments &args, const QString &usage)
 LinkOptions linkOptions(const CommandArguments &args, int defaultIntervalMs, bool takesBroadcast)
 {
     LinkOptions o;
-    o.settings.port = quint16(args.number(QStringLiteral("port"), 0, 65535, devicelink::kDevicePort));
-    o.settings.devicePort = quint16(args.number(QStringLiteral("device-port"), 1, 65535, devicelink::kDevicePort));
+    o.settings.port = quint16(args.number(QStringLiteral("port"), 0, 65535));
+    o.settings.devicePort = quint16(args.number(QStringLiteral("device-port"), 1, 65535));
     o.settings.routes = std::make_shared<devicelink::RouteTable>();
     if (takesBroadcast && args.has(QStringLiteral("broadcast"))) {
         const auto address = quv::parseDottedQuad(args.value(QStringLiteral("broadcast")));
@@ -104,9 +92,14 @@ LinkOptions linkOptions(const CommandArguments &args, int defaultIntervalMs, boo
     return o;
 }
 
+OptionRow parallelRow(const QString &help)
+{
+    return {{QStringLiteral("parallel")}, QStringLiteral("N"), help.arg(kMaxParallel), 1};
+}
+
 int parallelOption(const CommandArguments &args)
 {
-    return args.number(QStringLiteral("parallel"), 1, kMaxParallel, 1);
+    return args.number(QStringLiteral("parallel"), 1, kMaxParallel);
 }
 
 Failure forDevice(const DeviceAddress &device, const Failure &failure)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicelink/DeviceLink.h"
+#include "devicelink/Keywords.h"
 #include "quvctl/CommandArguments.h"
 #include "quvctl/Console.h"
 #include "quvctl/DeviceAddress.h"
@@ -8,7 +9,6 @@
 #include "devicelink/jobs/LinkOptions.h"
 #include "quvctl/Search.h"
 
-#include <QCommandLineOption>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -33,29 +33,45 @@ struct CommandContext {
     const InterfaceSource &interfaces;
 };
 
-// A command: its name, its help and the options it takes besides -h/--help.
+// What a command reaches besides its arguments: its exit codes follow from it.
+enum Reach : unsigned {
+    ReachesFiles = 1,   // reads or writes files: exit code 3
+    ReachesDevices = 2, // sends to devices: exit codes 1 (a device failed or none found) and 4
+};
+
+// A command as the table holds it: its name, its usage (the forms after "quvctl NAME", the
+// first one for the overview), its purpose in one sentence, an example, its options besides
+// -h/--help, what the help says after them, what it reaches, the meaning of exit code 1
+// where it has one of its own (diff, check, history), and the function that runs it. The
+// help, the overview and the manual page are made from these fields (CommandTable.h).
 struct Command {
     QString name;
-    QString help;
-    QList<QCommandLineOption> options;
+    QStringList usage;
+    QString purpose;
+    QString example;
+    QList<OptionRow> options;
+    QString details;
+    unsigned reach;
+    QString ownFailure;
     int (*run)(const CommandContext &context);
 };
 
 inline constexpr int kMaxIntervalMs = 600000;
 
-// The pieces the help texts end with: the exit codes, what an address may be, and the
-// options for tests.
-QString exitCodesHelp();
+// A paragraph on what an address may be, for every command that takes one.
 QString addressHelp();
-QString testOptionsHelp();
 
-// --timeout, --port and --device-port; -o/--output.
-QList<QCommandLineOption> linkOptionList();
-QCommandLineOption outputOption();
-// --all-interfaces (the default, still accepted) and --interface NAME|ADDRESS (repeatable)
-// of a command that searches, and their help lines.
-QList<QCommandLineOption> searchOptionList();
-QString searchOptionsHelp();
+// The rows of the options several commands share. --timeout with its help line and
+// default; --port and --device-port, listed under the heading for tests.
+OptionRow timeoutRow(const QString &help, int defaultMs);
+QList<OptionRow> testPortRows(int devicePort);
+// -o/--output with its help line.
+OptionRow outputRow(const QString &help);
+// --interface NAME|ADDRESS (repeatable) and --all-interfaces (the default, still accepted)
+// of a command that searches.
+QList<OptionRow> searchRows(const QString &heading = QString());
+// The heading the options for tests are listed under.
+QString testHeading();
 // The paragraph of backup, restore and flash --all on a silent unit in another network.
 QString foreignUnitHelp();
 
@@ -68,7 +84,8 @@ QString requireOutput(const CommandArguments &args, const QString &usage);
 // --broadcast where it searches. Its endpoints share one route table: what a search
 // routes holds for the command's exchanges after it.
 LinkOptions linkOptions(const CommandArguments &args, int defaultIntervalMs, bool takesBroadcast = false);
-// --parallel: from 1 to kMaxParallel, 1 when not given.
+// --parallel N with its help line; its value from 1 to kMaxParallel, 1 when not given.
+OptionRow parallelRow(const QString &help);
 int parallelOption(const CommandArguments &args);
 
 // A failure named with the device or the file it concerns.

@@ -10,14 +10,6 @@
 
 namespace quvctl {
 
-// The window's fields as the configuration window would show them after opening the
-// image: captions, check boxes as [x] or [ ], masked fields with blanks as "_".
-QString showConfiguration(const terrava::ConfigImage &image);
-
-// The image the window writes after opening this one: decoded into the fields, read back
-// and encoded. Equal to the image for every file the window wrote itself.
-terrava::ConfigImage windowImage(const terrava::ConfigImage &image);
-
 using terrava::describeOffsets;
 using terrava::differingOffsets;
 using terrava::imageFieldAt;

@@ -3,7 +3,8 @@
 #include "quvctl/Failure.h"
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/ImageCodec.h"
+#include "terrava/core/FieldMask.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -210,6 +211,31 @@ ConfigImage encodeFieldTexts(const WindowValues &values)
         }
         throw Failure(ExitFile, lines.join(QLatin1Char('\n')));
     }
+}
+
+QStringList storedNumberNotes(const WindowValues &given, const ConfigImage &image)
+{
+    constexpr int kLargestStored = 255;
+    const WindowValues stored = terrava::decodeImage(image);
+    QStringList notes;
+    for (const ConfigField &f : terrava::configFields()) {
+        if (f.control != ConfigField::Control::Masked || f.kind != FieldKind::Number)
+            continue;
+        const std::optional<qint32> from = terrava::tryTextToNumber(*f.text(given));
+        const std::optional<qint32> to = terrava::tryTextToNumber(*f.text(stored));
+        if (!from || !to || *from == *to)
+            continue;
+        const bool volume = f.area == ConfigField::Area::Grid && f.row == terrava::ConfigGrid::VolumeRow;
+        const QString why = *from > kLargestStored ? QStringLiteral("höchstens %1").arg(kLargestStored)
+            : volume                               ? QStringLiteral("Lautstärken in Zweierschritten")
+                                                   : QString();
+        notes << QStringLiteral("%1 wird als %2 gespeichert, nicht als %3 (wie im Fenster%4)")
+                     .arg(f.name)
+                     .arg(*to)
+                     .arg(*from)
+                     .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+    }
+    return notes;
 }
 
 } // namespace quvctl

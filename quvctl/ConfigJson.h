@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace quvctl {
@@ -31,5 +32,10 @@ terrava::WindowValues windowValuesFromJson(const QByteArray &json);
 // then encoded with the encoder's rules. A file Failure with the encoder's conversion
 // error and every field whose text does not convert.
 terrava::ConfigImage encodeFieldTexts(const terrava::WindowValues &values);
+
+// Where the image stores a number other than the file's text says, as the window would
+// store it (a volume in steps of two, a level or pause above 255 as 255): a line for each
+// such field, "Ch1Vol wird als 41 gespeichert, nicht als 40 (...)", in the table's order.
+QStringList storedNumberNotes(const terrava::WindowValues &given, const terrava::ConfigImage &image);
 
 } // namespace quvctl

@@ -54,16 +54,11 @@ QString NamedUnits::silenceNote(const QHostAddress &address) const
     return silenceNoteFor(m_answers, address);
 }
 
-QCommandLineOption forceOption()
+OptionRow forceRow()
 {
-    return flagOption({QStringLiteral("force")});
-}
-
-QString forceHelp()
-{
-    return QStringLiteral(
-        "  --force                auch an eine Adresse senden, unter der mehrere Geräte antworten\n"
-        "                         (nur eines davon wird erreicht, welches, ist nicht bekannt)\n");
+    return {{QStringLiteral("force")}, QString(),
+            QStringLiteral("auch an eine Adresse senden, unter der mehrere Geräte antworten (nur eines davon wird "
+                           "erreicht, welches, ist nicht bekannt)")};
 }
 
 QString namedUnitsHelp()

@@ -36,8 +36,7 @@ private:
 };
 
 // --force of a command that refuses an address several units answer under.
-QCommandLineOption forceOption();
-QString forceHelp();
+OptionRow forceRow();
 // The paragraph on the search before the first datagram.
 QString namedUnitsHelp();
 

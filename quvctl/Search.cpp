@@ -1,39 +1,11 @@
 #include "quvctl/Search.h"
 
-#include "devicelink/Discovery.h"
-#include "devicelink/SearchNotes.h"
 #include "quvctl/Failure.h"
-#include "common/DottedQuad.h"
 
 #include <algorithm>
 #include <set>
 
 namespace quvctl {
-
-std::vector<SearchAnswer> listAnswers(const devicelink::Discovery &discovery)
-{
-    std::vector<SearchAnswer> answers;
-    const std::vector<devicelink::SearchResponse> &responses = discovery.responses();
-    for (size_t row = 0; row < responses.size(); ++row) {
-        const devicelink::SearchResponse &response = responses[row];
-        const devicelink::AnswerMarks marks = discovery.marks(row);
-        SearchAnswer answer;
-        static_cast<devicelink::UnitIdentity &>(answer) = response;
-        answer.entry = response.line();
-        answer.addressText = quv::dottedQuadText(response.address);
-        if (marks.adapter)
-            answer.adapterAddress = marks.adapter->address();
-        answer.foreignNetwork = marks.foreignNetwork;
-        if (!marks.foreignNetwork.isEmpty())
-            answer.marks << devicelink::foreignNetworkText(marks.foreignNetwork);
-        answer.unitsAtAddress = marks.unitsAtAddress;
-        answer.silenceNote = devicelink::foreignUnitMendText(response.address, marks).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (marks.unitsAtAddress > 1)
-            answer.marks << devicelink::doubledAddressText(marks.unitsAtAddress, response.address);
-        answers.push_back(answer);
-    }
-    return answers;
-}
 
 std::vector<devicelink::NetworkInterface> chosenInterfaces(const std::vector<devicelink::NetworkInterface> &all,
                                                            const QStringList &names)

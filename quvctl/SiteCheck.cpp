@@ -1,10 +1,10 @@
 #include "quvctl/SiteCheck.h"
 
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupManifest.h"
-#include "quvctl/BackupRuns.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"
+#include "site/BackupFolder.h"
+#include "site/BackupManifest.h"
+#include "site/BackupRuns.h"
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/EtsAssignment.h"
 #include "terrava/core/ImageCodec.h"
@@ -129,7 +129,7 @@ std::vector<SiteUnit> readSiteUnits(const QStringList &paths)
     std::vector<SiteUnit> units;
     for (const QString &argument : paths) {
         // A folder of dated runs stands for its latest one, FOLDER@RUN for one run.
-        const QString path = resolveBackupFolder(argument);
+        const QString path = site::resolveBackupFolder(argument);
         const QFileInfo info(path);
         if (!info.isDir()) {
             units.push_back({info.fileName(), readConfigFile(path)});
@@ -137,9 +137,9 @@ std::vector<SiteUnit> readSiteUnits(const QStringList &paths)
         }
         // The backup folder's rules: regular files directly in it, sizes and SHA-256 as the
         // manifest names them.
-        const BackupFolder folder(path);
+        const site::BackupFolder folder(path);
         if (folder.hasManifest()) {
-            for (const ManifestEntry &e : folder.readManifest())
+            for (const site::ManifestEntry &e : folder.readManifest())
                 if (e.restorable())
                     units.push_back({QStringLiteral("%1 %2 %3").arg(e.address.toString(), e.text1, e.text2).simplified(),
                                      image(e.file, folder.readUnitFile(e))});
@@ -149,7 +149,7 @@ std::vector<SiteUnit> readSiteUnits(const QStringList &paths)
         if (files.isEmpty())
             throw Failure(ExitFile, QStringLiteral("%1: weder manifest.json noch .quv-Dateien im Verzeichnis").arg(path));
         for (const QString &f : files)
-            units.push_back({f, image(f, folder.readFile(f, BackupFolder::kMaxUnitFileBytes))});
+            units.push_back({f, image(f, folder.readFile(f, site::BackupFolder::kMaxUnitFileBytes))});
     }
     return units;
 }

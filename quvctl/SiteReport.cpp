@@ -2,12 +2,15 @@
 
 #include "common/BuildInfo.h"
 #include "common/print/PagedDocument.h"
-#include "quvctl/BackupFolder.h"
+#include "site/BackupFolder.h"
+#include "site/FolderError.h"
 #include "quvctl/ConfigJson.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"
 #include "terrava/core/ConfigFields.h"
+#include "terrava/core/ImageCodec.h"
 #include "terrava/core/ConfigReport.h"
+#include "terrava/core/EtsAssignment.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,6 +23,11 @@
 #include <memory>
 
 namespace quvctl {
+
+using site::ManifestEntry;
+using site::BackupFolder;
+using site::FolderError;
+using site::savedAtText;
 
 namespace {
 
@@ -74,9 +82,9 @@ SiteReport SiteReport::read(const QString &folder, const QString &title, const Q
             try {
                 const QByteArray bytes = backup.readUnitFile(unit.entry);
                 if (bytes.size() < terrava::ConfigImage::kSize)
-                    throw Failure(ExitFile, QStringLiteral("%1: keine Konfigurationsdatei").arg(unit.entry.file));
+                    throw FolderError(QStringLiteral("%1: keine Konfigurationsdatei").arg(unit.entry.file));
                 unit.image = terrava::ConfigImage::fromBytes(bytes);
-            } catch (const Failure &f) {
+            } catch (const FolderError &f) {
                 unit.problem = f.text();
             }
         }
@@ -97,10 +105,15 @@ QString SiteReport::overviewHtml(size_t first, size_t count) const
     if (first == 0) {
         const auto failed = std::count_if(units.begin(), units.end(), [](const Unit &u) { return !u.image; });
         s += QStringLiteral("<h1>%1</h1>").arg(escaped(title));
-        s += QStringLiteral("<p>Sicherung: %1<br/>Erstellt am %2<br/>%3 Geräte, davon %4 ohne Konfiguration</p>")
+        const QString etsLine = ets ? QStringLiteral("<br/>Gruppenadressen aus dem ETS-Export %1 (%2 Adressen)")
+                                          .arg(escaped(QDir::toNativeSeparators(etsFile)))
+                                          .arg(ets->entries.size())
+                                    : QString();
+        s += QStringLiteral("<p>Sicherung: %1<br/>Erstellt am %2<br/>%3 Geräte, davon %4 ohne Konfiguration%5</p>")
                  .arg(escaped(QDir::toNativeSeparators(folder)), date.toString(QStringLiteral("dd.MM.yyyy")))
                  .arg(units.size())
-                 .arg(failed);
+                 .arg(failed)
+                 .arg(etsLine);
     }
     s += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
     // The name gets room first: the other columns hold short texts.
@@ -129,7 +142,14 @@ QString SiteReport::unitHtml(const Unit &u, bool newPage) const
                     .arg(newPage ? QStringLiteral(" style=\"page-break-before: always\"") : QString(),
                          seen.join(QStringLiteral(" · ")));
     if (u.image) {
-        s += terrava::ConfigPage{}.html(*u.image);
+        terrava::ConfigPage page;
+        if (ets)
+            page.groupNote = [this](int slot, terrava::GroupAddress address) {
+                // The window's tooltips and check's findings say the same of each address.
+                const terrava::EtsFieldStatus status = terrava::etsFieldStatus(*ets, slot, address);
+                return terrava::ConfigPage::Note{status.detail, status.marked()};
+            };
+        s += page.html(*u.image);
         s += QStringLiteral("<p>Gesichert am %1</p>").arg(localTime(u.entry.time));
     } else {
         s += QStringLiteral("<h2>%1</h2><p>%2</p>").arg(escaped(u.entry.text1), escaped(resultText(u)));

@@ -1,15 +1,19 @@
 #pragma once
 
-#include "quvctl/BackupManifest.h"
+#include "site/BackupManifest.h"
+#include "terrava/core/EtsExport.h"
 #include "terrava/core/ImageCodec.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace quvctl {
+
+using site::ManifestEntry;
 
 // A commissioning report: what a backup folder holds of each unit, as a PDF, one HTML file
 // or a CSV table. Read offline, from the folder alone.
@@ -27,6 +31,10 @@ struct SiteReport {
     QString title;
     QDate date;     // of the report
     std::vector<Unit> units;
+    // With an ETS export: each filled group address on the unit pages carries the export's
+    // name and type, or says that the export lacks it or that its type does not fit.
+    std::shared_ptr<const terrava::EtsExport> ets;
+    QString etsFile; // the export's file, as the first page names it
 
     // Reads the folder's manifest and every saved unit's file, each checked against the
     // manifest's size and SHA-256. A file Failure when the manifest cannot be read; a file

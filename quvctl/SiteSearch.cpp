@@ -44,14 +44,6 @@ std::vector<DeviceAddress> foundDevices(const CommandContext &context, const Lin
     return devices;
 }
 
-QString silenceNoteFor(const std::vector<SearchAnswer> &answers, const QHostAddress &address)
-{
-    for (const SearchAnswer &a : answers)
-        if (a.address == address)
-            return a.silenceNote.isEmpty() ? devicelink::silentUnitMendText() : a.silenceNote;
-    return QString();
-}
-
 QString emptySearchText(const SiteSearchResult &search)
 {
     return devicelink::emptySearchLines(search.asked, search.skipped).join(QLatin1Char('\n'));

@@ -7,6 +7,8 @@
 
 namespace quvctl {
 
+using devicelink::silenceNoteFor;
+
 // What one search found, and the adapters it asked and could not ask.
 struct SiteSearchResult {
     std::vector<SearchAnswer> answers;
@@ -29,11 +31,6 @@ SiteSearchResult searchSite(const CommandContext &context, const LinkOptions &op
 std::vector<DeviceAddress> foundDevices(const CommandContext &context, const LinkOptions &options,
                                         devicelink::Discovery::For program,
                                         std::vector<SearchAnswer> *answersOut = nullptr);
-
-// What a failed exchange with the unit at the address adds to its reason: the first
-// answer's SearchAnswer::silenceNote for a unit in another network, what to check for any
-// other; empty when no answer states the address.
-QString silenceNoteFor(const std::vector<SearchAnswer> &answers, const QHostAddress &address);
 
 // "Kein Gerät hat geantwortet." and what follows it in the window's note, as lines.
 QString emptySearchText(const SiteSearchResult &search);

@@ -25,11 +25,7 @@ constexpr int kLevelOffset = 69;
 
 void putAddress(uchar *dst, const QHostAddress &address)
 {
-    const quint32 v = address.toIPv4Address();
-    dst[0] = uchar(v >> 24);
-    dst[1] = uchar(v >> 16);
-    dst[2] = uchar(v >> 8);
-    dst[3] = uchar(v);
+    qToBigEndian(address.toIPv4Address(), dst);
 }
 
 // Every keyword, longest first, so that a datagram that only begins with a keyword is
@@ -54,17 +50,17 @@ bool isRequest(QByteArrayView keyword)
         || keyword == kUpdStart;
 }
 
-Handled rejected(QByteArrayView keyword, const QString &why)
+DatagramOutcome rejected(QByteArrayView keyword, const QString &why)
 {
-    Handled h;
+    DatagramOutcome h;
     h.keyword = keyword.toByteArray();
     h.detail = why;
     return h;
 }
 
-Handled accepted(QByteArrayView keyword, const QString &what = QString())
+DatagramOutcome accepted(QByteArrayView keyword, const QString &what = QString())
 {
-    Handled h;
+    DatagramOutcome h;
     h.keyword = keyword.toByteArray();
     h.accepted = true;
     h.detail = what;
@@ -120,21 +116,21 @@ QByteArray SimDevice::currentName() const
     return QByteArray(begin, qstrnlen(begin, kNameField));
 }
 
-void SimDevice::reply(Handled &handled, QByteArrayView keyword, QByteArray data)
+void SimDevice::reply(DatagramOutcome &outcome, QByteArrayView keyword, QByteArray data)
 {
     OutgoingDatagram r;
     r.keyword = keyword.toByteArray();
     r.data = std::move(data);
     const int occurrence = ++m_replyCounts[r.keyword];
     if (!m_faults) {
-        handled.replies.push_back(std::move(r));
+        outcome.replies.push_back(std::move(r));
         return;
     }
     for (OutgoingDatagram &out : m_faults->apply(m_identity.address, std::move(r), occurrence))
-        handled.replies.push_back(std::move(out));
+        outcome.replies.push_back(std::move(out));
 }
 
-Handled SimDevice::searchResponse(QByteArrayView requestKeyword, QByteArrayView responseKeyword)
+DatagramOutcome SimDevice::searchResponse(QByteArrayView requestKeyword, QByteArrayView responseKeyword)
 {
     const QByteArray text1 = currentName().left(kResponseText1Max);
     const QByteArray text2 = m_identity.version.left(kResponseText2Max);
@@ -143,12 +139,12 @@ Handled SimDevice::searchResponse(QByteArrayView requestKeyword, QByteArrayView 
     putAddress(reinterpret_cast<uchar *>(data.data()) + kResponseAddressOffset, m_identity.address);
     std::memcpy(data.data() + kResponseText1Offset, text1.constData(), size_t(text1.size()));
     std::memcpy(data.data() + kResponseText2Offset, text2.constData(), size_t(text2.size()));
-    Handled h = accepted(requestKeyword);
+    DatagramOutcome h = accepted(requestKeyword);
     reply(h, responseKeyword, data);
     return h;
 }
 
-Handled SimDevice::handleControl(QByteArrayView datagram)
+DatagramOutcome SimDevice::handleControl(QByteArrayView datagram)
 {
     if (datagram == kQuvSearchRequest)
         return searchResponse(kQuvSearchRequest, kQuvSearchResponse);
@@ -158,7 +154,7 @@ Handled SimDevice::handleControl(QByteArrayView datagram)
     if (datagram == kQuvPrepare) {
         m_uploadPrepared = true;
         m_uploadPending = false;
-        Handled h = accepted(kQuvPrepare);
+        DatagramOutcome h = accepted(kQuvPrepare);
         reply(h, kQuvUploadReady, kQuvUploadReady.toByteArray());
         return h;
     }
@@ -171,14 +167,14 @@ Handled SimDevice::handleControl(QByteArrayView datagram)
         m_uploadPrepared = false;
         m_uploadPending = false;
         ++m_uploads;
-        Handled h = accepted(kQuvStart, QStringLiteral("configuration applied"));
+        DatagramOutcome h = accepted(kQuvStart, QStringLiteral("configuration applied"));
         h.changed = true;
         return h;
     }
     if (datagram == kQuvDownloadRequest) {
         QByteArray data = kQuvDownloadAck.toByteArray();
         data.append(reinterpret_cast<const char *>(m_config.data()), kConfigSize);
-        Handled h = accepted(kQuvDownloadRequest);
+        DatagramOutcome h = accepted(kQuvDownloadRequest);
         reply(h, kQuvDownloadAck, data);
         return h;
     }
@@ -188,7 +184,7 @@ Handled SimDevice::handleControl(QByteArrayView datagram)
         m_blockCount = 0;
         m_blocksReceived = 0;
         m_incomingFirmware.clear();
-        Handled h = accepted(kUpdPrepare);
+        DatagramOutcome h = accepted(kUpdPrepare);
         reply(h, kUpdUploadReady, kUpdUploadReady.toByteArray());
         return h;
     }
@@ -205,7 +201,7 @@ Handled SimDevice::handleControl(QByteArrayView datagram)
         ++m_firmwareUpdates;
         if (!m_identity.versionAfterUpdate.isEmpty())
             m_identity.version = m_identity.versionAfterUpdate;
-        Handled h = accepted(kUpdStart, QStringLiteral("firmware of %1 blocks kept").arg(m_blockCount));
+        DatagramOutcome h = accepted(kUpdStart, QStringLiteral("firmware of %1 blocks kept").arg(m_blockCount));
         h.changed = true;
         return h;
     }
@@ -222,7 +218,7 @@ Handled SimDevice::handleControl(QByteArrayView datagram)
     return rejected(QByteArrayView(), QStringLiteral("unknown datagram"));
 }
 
-Handled SimDevice::uploadPacket(QByteArrayView datagram)
+DatagramOutcome SimDevice::uploadPacket(QByteArrayView datagram)
 {
     if (datagram.size() != kUploadPacketSize)
         return rejected(kQuvUpload, QStringLiteral("%1 bytes, not %2").arg(datagram.size()).arg(kUploadPacketSize));
@@ -233,12 +229,12 @@ Handled SimDevice::uploadPacket(QByteArrayView datagram)
         return rejected(kQuvUpload, QStringLiteral("no QUV_PREPAR before the packet"));
     std::memcpy(m_pendingConfig.data(), datagram.data() + PacketHeader::kSize, kConfigSize);
     m_uploadPending = true;
-    Handled h = accepted(kQuvUpload);
+    DatagramOutcome h = accepted(kQuvUpload);
     reply(h, kQuvUploadAck, kQuvUploadAck.toByteArray());
     return h;
 }
 
-Handled SimDevice::firmwareBlock(QByteArrayView datagram)
+DatagramOutcome SimDevice::firmwareBlock(QByteArrayView datagram)
 {
     if (datagram.size() != kBlockPacketSize)
         return rejected(kUpdUpload, QStringLiteral("%1 bytes, not %2").arg(datagram.size()).arg(kBlockPacketSize));
@@ -260,7 +256,7 @@ Handled SimDevice::firmwareBlock(QByteArrayView datagram)
     m_blockCount = count;
     ++m_blocksReceived;
     m_incomingFirmware.append(datagram.data() + PacketHeader::kSize, kBlockSize);
-    Handled h = accepted(kUpdUpload, QStringLiteral("block %1 of %2").arg(number).arg(count));
+    DatagramOutcome h = accepted(kUpdUpload, QStringLiteral("block %1 of %2").arg(number).arg(count));
     reply(h, kUpdUploadAck, kUpdUploadAck.toByteArray());
     // The block is stored before it is acknowledged; the device goes on taking other
     // datagrams meanwhile.
@@ -269,9 +265,9 @@ Handled SimDevice::firmwareBlock(QByteArrayView datagram)
     return h;
 }
 
-Handled SimDevice::handleDirect(QByteArrayView datagram)
+DatagramOutcome SimDevice::handleDirect(QByteArrayView datagram)
 {
-    Handled h;
+    DatagramOutcome h;
     h.keyword = datagram.first(std::min<qsizetype>(datagram.size(), 32)).toByteArray();
     QString why;
     const auto command = parseDirectCommand(datagram, &why);

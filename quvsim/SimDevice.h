@@ -39,7 +39,7 @@ struct DeviceIdentity {
 ConfigBytes defaultConfiguration(const QHostAddress &address, const QByteArray &name);
 
 // What a device made of one received datagram.
-struct Handled {
+struct DatagramOutcome {
     QByteArray keyword;       // what the datagram was taken as; empty when nothing known
     bool accepted = false;
     QString detail;           // why it was rejected, or what it did
@@ -54,9 +54,9 @@ public:
     explicit SimDevice(DeviceIdentity identity, const FaultPlan *faults = nullptr);
 
     // A datagram on the device port (search, configuration, firmware).
-    Handled handleControl(QByteArrayView datagram);
+    DatagramOutcome handleControl(QByteArrayView datagram);
     // A datagram on the direct control port.
-    Handled handleDirect(QByteArrayView datagram);
+    DatagramOutcome handleDirect(QByteArrayView datagram);
 
     const DeviceIdentity &identity() const { return m_identity; }
     const ConfigBytes &configuration() const { return m_config; }
@@ -72,10 +72,10 @@ public:
     QByteArray currentName() const;
 
 private:
-    Handled searchResponse(QByteArrayView requestKeyword, QByteArrayView responseKeyword);
-    Handled uploadPacket(QByteArrayView datagram);
-    Handled firmwareBlock(QByteArrayView datagram);
-    void reply(Handled &handled, QByteArrayView keyword, QByteArray data);
+    DatagramOutcome searchResponse(QByteArrayView requestKeyword, QByteArrayView responseKeyword);
+    DatagramOutcome uploadPacket(QByteArrayView datagram);
+    DatagramOutcome firmwareBlock(QByteArrayView datagram);
+    void reply(DatagramOutcome &outcome, QByteArrayView keyword, QByteArray data);
 
     DeviceIdentity m_identity;
     const FaultPlan *m_faults;

@@ -121,7 +121,7 @@ void Simulator::deliver(Node &node, const QNetworkDatagram &datagram, bool contr
     // A reply's delay counts from the datagram's arrival, not from the end of its handling.
     const qint64 receivedNs = PreciseAlarm::nowNs();
     const QByteArray data = datagram.data();
-    Handled handled = control ? node.device->handleControl(data) : node.device->handleDirect(data);
+    DatagramOutcome handled = control ? node.device->handleControl(data) : node.device->handleDirect(data);
 
     EventLog::Entry in;
     in.device = node.device->identity().address;

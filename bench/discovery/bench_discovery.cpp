@@ -10,7 +10,7 @@
 #include "bench/support/Stats.h"
 #include "bench/discovery/arrivals.h"
 #include "bench/discovery/discovery_baseline.h"
-#include "tests/support/Widgets.h"
+#include "bench/support/Controls.h"
 
 #include "devicelink/Endpoint.h"
 #include "terrava/ui/ConfigWindow.h"
@@ -152,7 +152,7 @@ int main(int argc, char **argv)
 
     int rows = 0;
     double lastRow = 0;
-    QObject::connect(quvtest::child<QListWidget>(form, "deviceList")->model(), &QAbstractItemModel::rowsInserted, &form,
+    QObject::connect(bench::control<QListWidget>(form, "deviceList")->model(), &QAbstractItemModel::rowsInserted, &form,
                      [&](const QModelIndex &, int first, int last) {
                          rows += last - first + 1;
                          lastRow = bench::realtimeSeconds();
@@ -180,9 +180,9 @@ int main(int argc, char **argv)
         });
         watch.start(50);
         total.start();
-        quvtest::child<QPushButton>(form, "searchButton")->click();
+        bench::control<QPushButton>(form, "searchButton")->click();
         loop.exec();
-        r.listed = quvtest::child<QListWidget>(form, "deviceList")->count();
+        r.listed = bench::control<QListWidget>(form, "deviceList")->count();
         r.lastListed = lastRow;
         r.arrived = arrivals_collect(recorder, kDevicePort, "QUV_SEARCH_RESPONSE", &r.firstArrival, &r.lastArrival);
         r.dropped = udpReceiveBufferErrors() - before;

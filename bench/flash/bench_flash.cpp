@@ -11,7 +11,7 @@
 #include "bench/support/Stats.h"
 #include "bench/flash/firmware_pattern.h"
 #include "bench/flash/flash_baseline.h"
-#include "tests/support/Widgets.h"
+#include "bench/support/Controls.h"
 
 #include "quvflash/ui/UpdaterWindow.h"
 
@@ -175,20 +175,20 @@ int main(int argc, char **argv)
         QEventLoop listed;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &listed, [&] {
-            if (quvtest::child<QListWidget>(form, "deviceList")->count() > 0)
+            if (bench::control<QListWidget>(form, "deviceList")->count() > 0)
                 listed.quit();
         });
         poll.start(10);
         QTimer::singleShot(3000, &listed, &QEventLoop::quit);
         listed.exec();
     }
-    if (quvtest::child<QListWidget>(form, "deviceList")->count() == 0) {
+    if (bench::control<QListWidget>(form, "deviceList")->count() == 0) {
         std::fprintf(stderr, "bench_flash: the answerer was not listed\n");
         return 1;
     }
-    quvtest::child<QListWidget>(form, "deviceList")->setCurrentRow(0);
-    quvtest::child<QPushButton>(form, "fileButton")->click();
-    if (!quvtest::child<QPushButton>(form, "updateButton")->isEnabled() || !dialogs.errors.isEmpty()) {
+    bench::control<QListWidget>(form, "deviceList")->setCurrentRow(0);
+    bench::control<QPushButton>(form, "fileButton")->click();
+    if (!bench::control<QPushButton>(form, "updateButton")->isEnabled() || !dialogs.errors.isEmpty()) {
         std::fprintf(stderr, "bench_flash: the firmware did not load (%s)\n", qPrintable(dialogs.errors.join(u';')));
         return 1;
     }
@@ -210,7 +210,7 @@ int main(int argc, char **argv)
         QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
         guard.start(kTransferLimitMs);
         const double t0 = bench::monotonicSeconds();
-        quvtest::child<QPushButton>(form, "updateButton")->click();
+        bench::control<QPushButton>(form, "updateButton")->click();
         if (!succeeded)
             loop.exec();
         return succeeded ? finished - t0 : -1.0;

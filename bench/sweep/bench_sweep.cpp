@@ -8,7 +8,7 @@
 #include "bench/support/Rows.h"
 #include "bench/support/Stats.h"
 #include "bench/sweep/sweep_peer.h"
-#include "tests/support/Widgets.h"
+#include "bench/support/Controls.h"
 
 #include "quvdirect/core/SweepPolicy.h"
 #include "quvdirect/ui/ConsoleWindow.h"
@@ -136,10 +136,10 @@ int main(int argc, char **argv)
         quvdirect::ConsoleWindow form(dialogs, sweep_peer_port(toolPeer));
         form.show();
         runFor(200);
-        quvtest::child<QLineEdit>(form, "targetAddress")->setText(QStringLiteral("127.0.0.1"));
-        quvtest::child<QPushButton>(form, "openButton")->click();
-        QTimer::singleShot(sweepMs, Qt::PreciseTimer, quvtest::child<QPushButton>(form, "stopButton"), &QPushButton::click);
-        quvtest::child<QPushButton>(form, "startButton")->click();
+        bench::control<QLineEdit>(form, "targetAddress")->setText(QStringLiteral("127.0.0.1"));
+        bench::control<QPushButton>(form, "openButton")->click();
+        QTimer::singleShot(sweepMs, Qt::PreciseTimer, bench::control<QPushButton>(form, "stopButton"), &QPushButton::click);
+        bench::control<QPushButton>(form, "startButton")->click();
         runFor(sweepMs + 300);
         const sweep_record *records = nullptr;
         const int count = sweep_peer_stop(toolPeer, &records);

@@ -6,10 +6,10 @@
 //
 //   bench_updater_batch --rounds N --work DIR    (inside scripts/netns/run.sh)
 #include "bench/support/BenchDialogs.h"
-#include "common/ui/DeviceListView.h"
+#include "devicelink/ui/SearchListView.h"
 #include "bench/support/Rows.h"
 #include "bench/support/Stats.h"
-#include "tests/support/Widgets.h"
+#include "bench/support/Controls.h"
 
 #include "devicelink/DeviceLink.h"
 #include "quvflash/core/UpdateBatch.h"
@@ -94,19 +94,19 @@ int main(int argc, char **argv)
     bench::BenchDialogs dialogs;
     dialogs.fileName = file;
     quvflash::UpdaterWindow window(dialogs);
-    auto &list = *quvtest::child<QListWidget>(window, "deviceList");
-    auto &update = *quvtest::child<QPushButton>(window, "updateButton");
+    auto &list = *bench::control<QListWidget>(window, "deviceList");
+    auto &update = *bench::control<QPushButton>(window, "updateButton");
     const auto searched = [&] { return list.count() == devices && !window.gate().awaitingReply(); };
     if (!pumpUntil(searched, 20000))
         return failed("the search listed " + std::to_string(list.count()) + " of " + std::to_string(devices));
-    quvtest::child<QPushButton>(window, "fileButton")->click();
+    bench::control<QPushButton>(window, "fileButton")->click();
     if (!window.firmware().isLoaded())
         return failed("the firmware was not taken");
 
     // One unit through the flash job on the window's endpoint.
     const auto oneJob = [&]() -> double {
         quvflash::UpdateBatch batch(window.firmware());
-        batch.add(devicelink::DeviceAddress::fromAddress(quv::addressOf(*list.item(0))));
+        batch.add(devicelink::DeviceAddress::fromAddress(devicelink::addressOf(*list.item(0))));
         const double t0 = bench::monotonicSeconds();
         batch.run(window.link().endpoint(), window.gate().interval());
         const double t1 = bench::monotonicSeconds();

@@ -1,7 +1,6 @@
 #include "devicelink/ui/SearchListView.h"
 
 #include "common/Error.h"
-#include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "devicelink/SearchNotes.h"
@@ -17,6 +16,45 @@
 #include <cmath>
 
 namespace devicelink {
+
+namespace {
+constexpr int kAddressRole = Qt::UserRole;
+
+} // namespace
+
+QHostAddress addressOf(const QListWidgetItem &item)
+{
+    bool ok = false;
+    const quint32 v4 = item.data(kAddressRole).toUInt(&ok);
+    return ok ? QHostAddress(v4) : QHostAddress();
+}
+
+void appendDeviceLine(QListWidget &list, const QString &line, const QHostAddress &address)
+{
+    auto *item = new QListWidgetItem(line);
+    item->setData(kAddressRole, address.toIPv4Address());
+    list.addItem(item);
+}
+
+bool hasSelectedLine(const QListWidget &list)
+{
+    return !list.selectedItems().isEmpty();
+}
+
+QHostAddress selectedDeviceAddress(const QListWidget &list)
+{
+    // The windows ask with every datagram: the current line, when selected, is found
+    // without listing the selection. With several lines selected (the updater's batch,
+    // whose jobs name their units themselves) it is the one the exchanges of the window's
+    // own link go to.
+    const QListWidgetItem *current = list.currentItem();
+    if (current && current->isSelected())
+        return addressOf(*current);
+    const QList<QListWidgetItem *> items = list.selectedItems();
+    if (items.isEmpty())
+        return QHostAddress();
+    return addressOf(*items.constFirst());
+}
 
 SearchListView::SearchListView(Discovery &discovery, QListWidget &list)
     : QObject(&list), m_discovery(discovery), m_list(list)
@@ -56,7 +94,7 @@ void SearchListView::clear()
 
 void SearchListView::found(const SearchResponse &response)
 {
-    quv::appendDeviceLine(m_list, response.line(), response.address);
+    appendDeviceLine(m_list, response.line(), response.address);
     mark(m_list.count() - 1);
 }
 
@@ -127,7 +165,7 @@ void SearchListView::placeHint()
 
 int SearchListView::selectedRow() const
 {
-    if (!quv::hasSelectedLine(m_list))
+    if (!hasSelectedLine(m_list))
         return -1;
     // Several lines may be selected (the updater's batch): the current one when selected,
     // else the first selected.

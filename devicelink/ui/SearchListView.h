@@ -2,12 +2,14 @@
 
 #include "devicelink/Discovery.h"
 
+#include <QHostAddress>
 #include <QIcon>
 #include <QObject>
 #include <QString>
 #include <functional>
 
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QWidget;
 
@@ -16,6 +18,16 @@ class Dialogs;
 }
 
 namespace devicelink {
+
+// A line of a device list keeps the device's address beside its text: the windows send to
+// the address, never to what the text says.
+void appendDeviceLine(QListWidget &list, const QString &line, const QHostAddress &address);
+// The device address a line keeps.
+QHostAddress addressOf(const QListWidgetItem &item);
+// The address of the line selected in a device list; a null address while no line is
+// selected. With several selected: the current line when selected, else the first selected.
+QHostAddress selectedDeviceAddress(const QListWidget &list);
+bool hasSelectedLine(const QListWidget &list);
 
 // The device list of a window as the search fills it: one line per answer (its text as
 // always), with a tooltip naming the adapter the answer came in on and this computer's

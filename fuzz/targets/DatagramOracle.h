@@ -139,6 +139,16 @@ QByteArray keywordDatagram(ByteReader &in, const QByteArray (&keywords)[N])
     return bytes;
 }
 
+// A datagram operation of the input handed to the target's deliver(bytes, sender): the
+// sender first, then any bytes or one of the keywords with its tail.
+template<size_t N>
+void inputDatagram(ByteReader &in, bool keyword, const QByteArray (&keywords)[N],
+                   void (*deliver)(const QByteArray &, const Peer &))
+{
+    const Peer &from = pickSender(in);
+    deliver(keyword ? keywordDatagram(in, keywords) : anyDatagram(in), from);
+}
+
 // A datagram the harness expects on the wire, as the send guard recorded it.
 inline bool sentTo(const SentDatagram &d, const Peer &to, quint16 port)
 {

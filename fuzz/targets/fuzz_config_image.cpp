@@ -41,7 +41,7 @@ ConfigImage normalized(const ConfigImage &in)
 ConfigImage cycle(const ConfigImage &image)
 {
     try {
-        return terrava::encodeImage(terrava::throughFields(terrava::decodeImage(image)));
+        return terrava::windowImage(image).image;
     } catch (const quv::Error &e) {
         FUZZ_CHECK(false, "a decoded image does not encode again: %s", e.what());
     }

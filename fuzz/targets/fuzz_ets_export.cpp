@@ -28,8 +28,8 @@ QByteArray asCsv(const EtsExport &ets)
     QString text = QStringLiteral("\"Group name\",\"Address\",\"Central\",\"Unfiltered\",\"Description\",\"DatapointType\","
                                   "\"Security\"\r\n");
     for (const EtsEntry &e : ets.entries)
-        text += QStringList{quoted(e.name), quoted(e.addressText), quoted({}), quoted({}), quoted(e.description),
-                            quoted(e.typeText), quoted(QStringLiteral("Auto"))}
+        text += QStringList{quoted(e.name()), quoted(e.addressText()), quoted({}), quoted({}), quoted(e.description()),
+                            quoted(e.typeText()), quoted(QStringLiteral("Auto"))}
                     .join(QLatin1Char(','))
                 + QStringLiteral("\r\n");
     return text.toUtf8();
@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const EtsEntry &e : ets.entries) {
         FUZZ_CHECK(e.line >= 1 && e.line <= lines && e.line >= last, "entry line %d (of %d, after %d)", e.line, lines, last);
         last = e.line;
-        const std::optional<EtsAddress> a = parseEtsAddress(e.addressText);
+        const std::optional<EtsAddress> a = parseEtsAddress(e.addressTextView());
         FUZZ_CHECK(a.has_value() == e.address.has_value() && (!a || *a == *e.address), "address '%s' read differently",
-                   qPrintable(e.addressText));
+                   qPrintable(e.addressText()));
         if (e.address)
             FUZZ_CHECK(e.address->main <= 31 && e.address->middle <= 7 && e.address->sub <= 255, "address %s out of range",
                        qPrintable(e.address->text()));
-        FUZZ_CHECK(!e.addressText.isEmpty() && !e.addressText.endsWith(QLatin1String("/-")), "range row '%s' taken as address",
-                   qPrintable(e.addressText));
+        FUZZ_CHECK(!e.addressTextView().isEmpty() && !e.addressTextView().endsWith(QLatin1String("/-")), "range row '%s' taken as address",
+                   qPrintable(e.addressText()));
     }
     for (const EtsRowFault &f : ets.faults)
         FUZZ_CHECK(f.line >= 1 && f.line <= lines && !f.text.isEmpty(), "fault line %d (of %d)", f.line, lines);
@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                int(ets.entries.size()), int(again.entries.size()), int(again.faults.size()));
     for (qsizetype i = 0; i < ets.entries.size(); ++i) {
         const EtsEntry &a = ets.entries[i], &b = again.entries[i];
-        FUZZ_CHECK(a.name == b.name && a.addressText == b.addressText && a.description == b.description
-                       && a.typeText == b.typeText,
-                   "entry %d changed on writing: '%s' '%s'", int(i), qPrintable(a.name), qPrintable(b.name));
+        FUZZ_CHECK(a.nameView() == b.nameView() && a.addressTextView() == b.addressTextView() && a.description() == b.description()
+                       && a.typeText() == b.typeText(),
+                   "entry %d changed on writing: '%s' '%s'", int(i), qPrintable(a.name()), qPrintable(b.name()));
     }
 
     const EtsAssignment assignment = assignEtsAddresses(ConfigImage(), ets, QStringLiteral("Saal"));
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         previous = a.slot;
         FUZZ_CHECK(a.address.main <= 15 && a.address.value() != 0, "address %s given to slot %d", qPrintable(a.address.text()),
                    a.slot);
-        FUZZ_CHECK(etsTypeFits(groupKindOfSlot(a.slot), *a.entry), "type %s given to slot %d", qPrintable(a.entry->typeText),
+        FUZZ_CHECK(etsTypeFits(groupKindOfSlot(a.slot), *a.entry), "type %s given to slot %d", qPrintable(a.entry->typeText()),
                    a.slot);
     }
     if (assignment.refused())

@@ -12,7 +12,7 @@
 
 #include "terrava/core/AddressCodecs.h"
 #include "common/Cp1252.h"
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/FieldEditor.h"
 #include "terrava/core/ImageCodec.h"
 #include "common/DottedQuad.h"
 

@@ -17,6 +17,7 @@
 //   4 expiry of the gate's timer
 //   5 command:   0 search; 1 update; 2 load firmware (then its index)
 #include "fuzz/support/ByteReader.h"
+#include "fuzz/support/LinkOperations.h"
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/LoopbackOnly.h"
 #include "fuzz/support/ReceiveStep.h"
@@ -78,6 +79,8 @@ struct Model {
     int readyReplies = 0;   // ready replies taken since the last update command
     bool gaveUp = false;    // one too many came since the last update command
     bool readyCame = false; // a ready reply came since then, taken or not
+    int acknowledgements = 0; // acknowledgements taken with firmware loaded since then
+    int blocksSent = 0;       // block packets sent since then
 };
 
 // The firmware the index gives: its own index for a firmware file, 0 (none) for one that
@@ -206,7 +209,15 @@ void datagram(const QByteArray &bytes, const Peer &sender)
         startTold = 1;
     } else if (loaded && ack && m.underWay) {
         ackTold = 1;
-        if (m.block >= blockCount()) {
+        ++m.acknowledgements;
+        if (m.block >= blockCount() && m.acknowledgements > m.blocksSent) {
+            // More acknowledgements than blocks sent: the last one is no proof that the
+            // unit has them all; the update fails and the start command stays unsent.
+            m.underWay = false;
+            m.quiet = true;
+            awaitingAfter = false;
+            failTold = 1;
+        } else if (m.block >= blockCount()) {
             expectStart = true;
             m.underWay = false;
             m.quiet = true;
@@ -215,7 +226,12 @@ void datagram(const QByteArray &bytes, const Peer &sender)
         } else {
             expectBlock = ++m.block;
         }
+    } else if (loaded && ack) {
+        // Taken while no block is under way: it still counts against the blocks sent.
+        ++m.acknowledgements;
     }
+    if (expectBlock)
+        ++m.blocksSent;
 
     FUZZ_CHECK(link.gate().awaitingReply() == awaitingAfter, "AwaitingReply %d, expected %d",
                link.gate().awaitingReply(), awaitingAfter);
@@ -230,7 +246,8 @@ void datagram(const QByteArray &bytes, const Peer &sender)
     FUZZ_CHECK(now.failed == before.failed + failTold
                    && (!failTold
                        || h->session->failureReason().startsWith(
-                           QStringLiteral("das Gerät begann die Übertragung %1-mal von vorn").arg(m.readyReplies))),
+                           m.gaveUp ? QStringLiteral("das Gerät meldete sich %1-mal von vorn bereit").arg(m.readyReplies)
+                                    : QStringLiteral("Antwort außer der Reihe von "))),
                "a datagram failed the update %d times (model %d), the %d. ready reply, reason '%s'",
                now.failed - before.failed, failTold, m.readyReplies, qPrintable(h->session->failureReason()));
     FUZZ_CHECK(sent.size() == size_t(expectStart || expectBlock ? 1 : 0), "%zu datagrams sent, block %d, start %d",
@@ -290,6 +307,8 @@ void update()
     h->model.readyReplies = 0;
     h->model.gaveUp = false;
     h->model.readyCame = false;
+    h->model.acknowledgements = 0;
+    h->model.blocksSent = 0;
     const std::vector<SentDatagram> sent = takeSent();
     FUZZ_CHECK(h->link->gate().awaitingReply() && h->link->gate().isRunning(), "update did not open the gate");
     FUZZ_CHECK(raised == !h->selected.sendable && sent.size() == (raised ? 0u : 1u), "update raised %d, sent %zu",
@@ -343,6 +362,21 @@ void select(ByteReader &in)
         h->selected = Peer{"", h->answers[answer], true, h->discovery->responses()[answer].address};
     else
         h->selected = kSelections[0];
+}
+
+void command(ByteReader &in)
+{
+    switch (in.u8() % 3) {
+    case 0:
+        search();
+        break;
+    case 1:
+        update();
+        break;
+    default:
+        load(in.u8() % kFirmwareCount);
+        break;
+    }
 }
 
 } // namespace
@@ -417,42 +451,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ByteReader in(data, size);
     useFirmware(in.u8() % kFirmwareCount);
 
-    for (int ops = 0; ops < 64 && !in.atEnd(); ++ops) {
-        switch (in.u8() % 6) {
-        case 0: {
-            const Peer &from = pickSender(in);
-            datagram(anyDatagram(in), from);
-            break;
-        }
-        case 1: {
-            const Peer &from = pickSender(in);
-            datagram(keywordDatagram(in, kKeywords), from);
-            break;
-        }
-        case 2:
-            h->link->gate().setAwaitingReply(in.u8() & 1);
-            break;
-        case 3:
-            select(in);
-            break;
-        case 4:
-            expiry();
-            break;
-        default:
-            switch (in.u8() % 3) {
-            case 0:
-                search();
-                break;
-            case 1:
-                update();
-                break;
-            default:
-                load(in.u8() % kFirmwareCount);
-                break;
-            }
-            break;
-        }
-    }
+    runLinkOperations(in, h->link->gate(), {[](ByteReader &r) { inputDatagram(r, false, kKeywords, datagram); },
+                                        [](ByteReader &r) { inputDatagram(r, true, kKeywords, datagram); },
+                                        [](ByteReader &r) { select(r); }, expiry, command});
     takeSent();
     settle();
     return 0;

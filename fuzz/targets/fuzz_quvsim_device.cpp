@@ -48,7 +48,7 @@ struct Device {
     std::unique_ptr<quvsim::SimDevice> device;
 };
 
-void checkReplies(const quvsim::Handled &handled, const quvsim::SimDevice &device, bool faults)
+void checkReplies(const quvsim::DatagramOutcome &handled, const quvsim::SimDevice &device, bool faults)
 {
     for (const quvsim::OutgoingDatagram &r : handled.replies) {
         FUZZ_CHECK(r.data.size() <= 65507, "reply of %lld bytes", qlonglong(r.data.size()));
@@ -75,7 +75,7 @@ void control(Device &d, const QByteArray &datagram, bool faults)
     const quvsim::ConfigBytes config = device.configuration();
     const int updates = device.firmwareUpdates();
     const QByteArray firmware = device.firmware();
-    const quvsim::Handled handled = device.handleControl(datagram);
+    const quvsim::DatagramOutcome handled = device.handleControl(datagram);
     checkReplies(handled, device, faults);
     const bool applied = handled.accepted && handled.keyword == "QUV_START";
     FUZZ_CHECK(applied || device.configuration() == config, "configuration changed by '%s'",
@@ -96,7 +96,7 @@ void direct(Device &d, const QByteArray &text)
 {
     quvsim::SimDevice &device = *d.device;
     const int accepted = device.commandsAccepted();
-    const quvsim::Handled handled = device.handleDirect(text);
+    const quvsim::DatagramOutcome handled = device.handleDirect(text);
     const bool parsed = quvsim::parseDirectCommand(text).has_value();
     FUZZ_CHECK(handled.accepted == parsed && handled.replies.empty(), "direct command handling");
     FUZZ_CHECK(device.commandsAccepted() == accepted + (parsed ? 1 : 0), "accepted counter");

@@ -17,6 +17,7 @@
 //                bytes), address text (0 the device's, 1 without leading zeros, 2 another,
 //                3 empty), then bit 0 DHCP and bit 1 the IP question's answer; 2 download
 #include "fuzz/support/ByteReader.h"
+#include "fuzz/support/LinkOperations.h"
 #include "fuzz/support/FuzzApp.h"
 #include "fuzz/support/LoopbackOnly.h"
 #include "fuzz/support/ReceiveStep.h"
@@ -324,32 +325,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     ByteReader in(data, size);
     link.gate().setAwaitingReply(in.u8() & 1);
-    for (int ops = 0; ops < 64 && !in.atEnd(); ++ops) {
-        switch (in.u8() % 6) {
-        case 0: {
-            const Peer &from = pickSender(in);
-            datagram(anyDatagram(in), from);
-            break;
-        }
-        case 1: {
-            const Peer &from = pickSender(in);
-            datagram(keywordDatagram(in, kKeywords), from);
-            break;
-        }
-        case 2:
-            link.gate().setAwaitingReply(in.u8() & 1);
-            break;
-        case 3:
-            select(in);
-            break;
-        case 4:
-            expiry();
-            break;
-        default:
-            command(in);
-            break;
-        }
-    }
+    runLinkOperations(in, link.gate(), {[](ByteReader &r) { inputDatagram(r, false, kKeywords, datagram); },
+                                        [](ByteReader &r) { inputDatagram(r, true, kKeywords, datagram); },
+                                        [](ByteReader &r) { select(r); }, expiry, command});
     takeSent();
     settle();
     return 0;

@@ -1,9 +1,9 @@
 # Manual pages, software-centre descriptions (AppStream), the package's history and its
 # copyright file, for Linux. Included by packaging/Packaging.cmake.
 #
-# The manual pages of quvctl and quvsim are written at build time from what the built
-# programs print for --help (manpage-from-help.pl), so the two never differ; the pages of
-# the three windows are written by hand (man/*.1.in). The newest entry of ./changelog
+# The manual page of quvctl is written at build time from its command table, as its --help
+# is, and quvsim's by help2man from its --help, so that page and help never differ; the
+# pages of the three windows are written by hand (man/*.1.in). The newest entry of ./changelog
 # gives the date the pages and descriptions carry, and must name the package's version.
 
 set(_quv_linux "${CMAKE_CURRENT_LIST_DIR}")
@@ -59,28 +59,37 @@ foreach(_quv_page IN ITEMS terrava quvflash quvdirect)
   list(APPEND _quv_man_pages "${_quv_doc_out}/man/${_quv_page}.1.gz")
 endforeach()
 
-find_package(Perl REQUIRED)
-set(_quv_summary_quvctl "Quv4 devices from the command line: search, configuration, firmware, direct commands")
-set(_quv_summary_quvsim "stand-in for Quv4 devices on the network, for trying the tools without hardware")
-set(_quv_options_quvctl --commands --see-also "terrava(1), quvflash(1), quvdirect(1), quvsim(1)")
-set(_quv_options_quvsim --see-also "quvctl(1), terrava(1), quvflash(1), quvdirect(1)")
-foreach(_quv_program IN ITEMS quvctl quvsim)
-  if(NOT TARGET ${_quv_program})
-    continue()
-  endif()
-  set(_quv_page "${_quv_doc_out}/man/${_quv_program}.1")
+# quvctl's page is written from its command table, as its --help is; quvsim's by Debian's
+# help2man from its --help.
+if(TARGET quvctl_manual_page)
+  set(_quv_page "${_quv_doc_out}/man/quvctl.1")
   add_custom_command(OUTPUT "${_quv_page}"
-    COMMAND "${PERL_EXECUTABLE}" "${_quv_linux}/manpage-from-help.pl"
-            --name ${_quv_program} --summary "${_quv_summary_${_quv_program}}"
-            --version "${PROJECT_VERSION}" --date "${QUV_RELEASE_DATE}"
-            ${_quv_options_${_quv_program}} --output "${_quv_page}"
-            -- ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:${_quv_program}>"
-    DEPENDS ${_quv_program} "${_quv_linux}/manpage-from-help.pl"
-    COMMENT "Manual page of ${_quv_program} from its --help"
+    COMMAND quvctl_manual_page "${PROJECT_VERSION}" "${QUV_RELEASE_DATE}" "${_quv_page}"
+    DEPENDS quvctl_manual_page
+    COMMENT "Manual page of quvctl from its command table"
     VERBATIM)
   _quv_gzip("${_quv_page}")
   list(APPEND _quv_man_pages "${_quv_page}.gz")
-endforeach()
+endif()
+if(TARGET quvsim)
+  find_program(QUV_HELP2MAN help2man REQUIRED)
+  # help2man dates the page by SOURCE_DATE_EPOCH: the changelog's date, as the other pages.
+  execute_process(COMMAND date -u -d "${QUV_RELEASE_DATE}" +%s
+    OUTPUT_VARIABLE _quv_release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(_quv_page "${_quv_doc_out}/man/quvsim.1")
+  add_custom_command(OUTPUT "${_quv_page}"
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=${_quv_release_epoch}
+            "${QUV_HELP2MAN}" --no-info --no-discard-stderr --section 1
+            --manual "Quv4 tools" --source "quv4-tools"
+            --name "stand-in for Quv4 devices on the network, for trying the tools without hardware"
+            --version-string "${PROJECT_VERSION}" --include "${_quv_linux}/man/quvsim.h2m"
+            --output "${_quv_page}" "$<TARGET_FILE:quvsim>"
+    DEPENDS quvsim "${_quv_linux}/man/quvsim.h2m"
+    COMMENT "Manual page of quvsim from its --help"
+    VERBATIM)
+  _quv_gzip("${_quv_page}")
+  list(APPEND _quv_man_pages "${_quv_page}.gz")
+endif()
 
 install(FILES ${_quv_man_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 

@@ -9,26 +9,19 @@ namespace quvctl {
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl check VERZEICHNIS|DATEI.quv... [--ets EXPORT]\n"
-        "\n"
-        "Prüft die Konfigurationen einer Anlage: einen Sicherungsordner (die Geräte aus seiner\n"
-        "manifest.json, mit Adresse und Texten benannt), einen Ordner mit .quv-Dateien oder einzelne\n"
-        "Dateien. Je Befund eine Zeile mit Gerät, Feld und Adresse:\n"
+        "Geprüft wird ein Sicherungsordner (die Geräte aus seiner manifest.json, mit Adresse und\n"
+        "Texten benannt), ein Ordner mit .quv-Dateien oder einzelne Dateien. Je Befund eine Zeile mit\n"
+        "Gerät, Feld und Adresse:\n"
         "  - eine Statusadresse, auf der zwei Objekte senden;\n"
         "  - eine Gruppenadresse auf Objekten verschiedener Größe (1 Bit, 4 Bit, 1 Byte);\n"
         "  - eine Statusadresse, die im selben Gerät auch Befehlsadresse ist;\n"
         "  - zwei Geräte mit derselben IP-Adresse (DHCP aus), derselben KNX-Adresse oder demselben\n"
         "    Gerätenamen;\n"
         "  - mit --ets: eine gefüllte Adresse, die im ETS-Export fehlt oder deren Typ nicht zum\n"
-        "    Feld passt.\n"
-        "Rückgabewert 0 ohne Befund, 1 mit Befunden.\n"
-        "\n"
-        "  --ets EXPORT           Gruppenadress-Export der ETS (XML oder CSV)\n"
-        "\n")
-        + exitCodesHelp();
+        "    Feld passt.\n");
 }
 
 int check(const CommandContext &context)
@@ -52,7 +45,17 @@ int check(const CommandContext &context)
 
 Command checkCommand()
 {
-    return {QStringLiteral("check"), help(), {valueOption({QStringLiteral("ets")})}, check};
+    return {QStringLiteral("check"),
+            {QStringLiteral("VERZEICHNIS|DATEI.quv...")},
+            QStringLiteral("Prüft die Gruppenadressen und Netzwerkfelder einer Anlage auf Fehler, die erst am Bus "
+                           "auffallen würden, ohne Netzwerk."),
+            QStringLiteral("quvctl check anlage --ets gruppenadressen.xml"),
+            {{{QStringLiteral("ets")}, QStringLiteral("EXPORT"),
+              QStringLiteral("Gruppenadress-Export der ETS (XML oder CSV)")}},
+            details(),
+            ReachesFiles,
+            QStringLiteral("es gibt Befunde"),
+            check};
 }
 
 } // namespace quvctl

@@ -1,8 +1,9 @@
 // quvctl diff: two configurations, each a file or a device, compared field by field as
 // the window shows them.
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupManifest.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupFolder.h"
+#include "site/FolderError.h"
+#include "site/BackupManifest.h"
+#include "site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
 #include "quvctl/NamedUnits.h"
@@ -22,21 +23,22 @@
 
 namespace quvctl {
 
+using site::ManifestEntry;
+using site::BackupFolder;
+using site::resolveBackupFolder;
+
 using terrava::DownloadJob;
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl diff A B [--force] [--timeout MS]\n"
-        "       quvctl diff VERZEICHNIS1 VERZEICHNIS2\n"
-        "\n"
-        "Vergleicht zwei Konfigurationen. A und B sind je eine Konfigurationsdatei oder die Adresse\n"
-        "eines Geräts, dessen Konfiguration wie mit \"quvctl get\" geladen wird; ein Argument nur\n"
-        "aus Ziffern und Punkten ist eine Adresse (eine Datei dieses Namens als ./NAME angeben).\n"
-        "Je Feld, das das Konfigurationsfenster nach dem Öffnen anders zeigt, steht eine Zeile mit\n"
-        "seiner Beschriftung, in der Reihenfolge der Felder, z. B.\n"
+        "A und B sind je eine Konfigurationsdatei oder die Adresse eines Geräts, dessen\n"
+        "Konfiguration wie mit \"quvctl get\" geladen wird; ein Argument nur aus Ziffern und Punkten\n"
+        "ist eine Adresse (eine Datei dieses Namens als ./NAME angeben). Je Feld, das das\n"
+        "Konfigurationsfenster nach dem Öffnen anders zeigt, steht eine Zeile mit seiner\n"
+        "Beschriftung, in der Reihenfolge der Felder, z. B.\n"
         "  Channel 2 / Schalten 3: 01.2.003 → __._.___\n"
         "Kontrollkästchen stehen als [x] oder [ ]. Weichen Bytes ab, die kein Feld zeigt oder das\n"
         "Fenster nicht behält (die Multicast-Adresse), nennt sie eine weitere Zeile mit Offset.\n"
@@ -53,11 +55,8 @@ QString help()
         "sich unterscheiden, 3, wenn eine Datei die Prüfung nicht besteht.\n"
         "Ein Verzeichnis mit datierten Sicherungen (\"backup --history\") steht für seine letzte,\n"
         "VERZEICHNIS@2027-01-04_101500 für eine bestimmte.\n"
-        "\n"
-        "  --timeout MS           Wartezeit ohne Datagramm je Gerät, auch für die Suche\n"
-        "                         (Vorgabe 2000)\n")
-        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
-        + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        "\n")
+        + namedUnitsHelp() + QLatin1Char('\n') + addressHelp();
 }
 
 // A side of diff names a device when it has only digits and dots; anything else is a file.
@@ -128,7 +127,7 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
         QByteArray bytes;
         try {
             bytes = folders[side].readUnitFile(e);
-        } catch (const Failure &f) {
+        } catch (const site::FolderError &f) {
             out << QStringLiteral("%1: %2; nicht verglichen\n").arg(unitName(e), f.text());
             unreadable = true;
             return std::nullopt;
@@ -236,8 +235,19 @@ int diff(const CommandContext &context)
 
 Command diffCommand()
 {
-    return {QStringLiteral("diff"), help(),
-            linkOptionList() + QList<QCommandLineOption>{forceOption()} + searchOptionList(), diff};
+    return {QStringLiteral("diff"),
+            {QStringLiteral("A B"), QStringLiteral("VERZEICHNIS1 VERZEICHNIS2")},
+            QStringLiteral("Vergleicht zwei Konfigurationen (Dateien oder Geräte) oder zwei Sicherungen und nennt "
+                           "jedes Feld, das das Konfigurationsfenster anders zeigt."),
+            QStringLiteral("quvctl diff saal.quv 192.168.1.250"),
+            QList<OptionRow>{timeoutRow(QStringLiteral("Wartezeit ohne Datagramm je Gerät, auch für die Suche"),
+                                        devicelink::kConfigGateMs),
+                             forceRow()}
+                + searchRows() + testPortRows(devicelink::kDevicePort),
+            details(),
+            ReachesFiles | ReachesDevices,
+            QStringLiteral("die Konfigurationen unterscheiden sich"),
+            diff};
 }
 
 } // namespace quvctl

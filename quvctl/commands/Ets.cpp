@@ -10,12 +10,9 @@ namespace quvctl {
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl ets import DATEI.quv EXPORT -o NEU.quv [--name TEXT]\n"
-        "        quvctl ets export DATEI.quv -o AUSGABE.xml|AUSGABE.csv [--name TEXT]\n"
-        "\n"
         "import füllt die Gruppenadressfelder der Konfiguration aus einem Gruppenadress-Export der\n"
         "ETS und schreibt das Ergebnis nach NEU.quv. Der Export darf XML oder CSV sein (1/1, 3/1\n"
         "oder 3/3, Tabulator, \";\" oder \",\" als Trennzeichen, mit oder ohne Kopfzeile, UTF-8 oder\n"
@@ -36,13 +33,7 @@ QString help()
         "Mittelgruppe, mit dem Namen \"TEXT Kanal 1 Schalten 1\" usw., dem Datenpunkttyp des Felds\n"
         "(Schalten und Status 1 Bit DPST-1-1, Dimmen DPST-3-7, Wert und Status 1 Byte DPST-5-1) und\n"
         "dem Namen des Felds als Beschreibung. Eine in der ETS umnummerierte Datei findet mit\n"
-        "import über die Namen in ihre Felder zurück.\n"
-        "\n"
-        "  -o, --output DATEI     die neue Konfigurations- bzw. die Importdatei (nötig)\n"
-        "  --name TEXT            der Name vor den Beschriftungen (vorgegeben: der Gerätename\n"
-        "                         der Konfiguration)\n"
-        "\n")
-        + exitCodesHelp();
+        "import über die Namen in ihre Felder zurück.\n");
 }
 
 QString unitName(const CommandArguments &args, const terrava::ConfigImage &image)
@@ -113,7 +104,19 @@ int ets(const CommandContext &context)
 
 Command etsCommand()
 {
-    return {QStringLiteral("ets"), help(), {outputOption(), valueOption({QStringLiteral("name")})}, ets};
+    return {QStringLiteral("ets"),
+            {QStringLiteral("import DATEI.quv EXPORT -o NEU.quv"),
+             QStringLiteral("export DATEI.quv -o AUSGABE.xml|AUSGABE.csv")},
+            QStringLiteral("Übernimmt die Gruppenadressen einer Konfiguration aus einem Gruppenadress-Export der ETS "
+                           "oder schreibt sie als Importdatei für die ETS."),
+            QStringLiteral("quvctl ets import saal.quv gruppenadressen.xml -o saal-ets.quv"),
+            {outputRow(QStringLiteral("die neue Konfigurations- bzw. die Importdatei (nötig)")),
+             {{QStringLiteral("name")}, QStringLiteral("TEXT"),
+              QStringLiteral("der Name vor den Beschriftungen (vorgegeben: der Gerätename der Konfiguration)")}},
+            details(),
+            ReachesFiles,
+            QString(),
+            ets};
 }
 
 } // namespace quvctl

@@ -8,21 +8,15 @@ namespace quvctl {
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl export DATEI.quv [-o DATEI.json]\n"
-        "\n"
-        "Gibt die Konfiguration als JSON aus: \"Format\": \"Quv4-Konfig\", \"Version\": 1 und je Feld\n"
-        "des Konfigurationsfensters ein Eintrag mit dem Namen des Felds (DeviceName, DHCP,\n"
+        "Das JSON enthält \"Format\": \"Quv4-Konfig\", \"Version\": 1 und je Feld des\n"
+        "Konfigurationsfensters einen Eintrag mit dem Namen des Felds (DeviceName, DHCP,\n"
         "IP_Address, Subnet, Gateway, KNXAddr, Release, Ch1Auto, Ch1Prio, Ch1Vol, Ch1Lev,\n"
         "Ch1Sw1 ... Ch1Sw5, Ch1Dim1 ..., Ch1Val1 ..., Ch1Bit, Ch1Byt, ... ChMLev). Kontrollkästchen\n"
         "sind true oder false, alle anderen Felder Texte wie im Fenster; eine leere Gruppenadresse\n"
-        "ist \"\".\n"
-        "\n"
-        "  -o, --output DATEI     in diese Datei statt auf die Standardausgabe\n"
-        "\n")
-        + exitCodesHelp();
+        "ist \"\".\n");
 }
 
 int exportJson(const CommandContext &context)
@@ -31,7 +25,7 @@ int exportJson(const CommandContext &context)
     requirePositionals(args, 1, 1, QStringLiteral("quvctl export DATEI.quv [-o DATEI.json]"));
     const QString fileName = args.positionals()[0];
     const terrava::ConfigImage image = readConfigFile(fileName);
-    const QList<int> differing = differingOffsets(image, windowImage(image));
+    const QList<int> differing = differingOffsets(image, terrava::windowImage(image).image);
     if (!differing.isEmpty())
         note(context.console, QStringLiteral("%1 enthält Bytes, die das Fenster so nicht schreibt; ein Import ergibt dort "
                                              "andere Bytes: %2")
@@ -49,7 +43,16 @@ int exportJson(const CommandContext &context)
 
 Command exportCommand()
 {
-    return {QStringLiteral("export"), help(), {outputOption()}, exportJson};
+    return {QStringLiteral("export"),
+            {QStringLiteral("DATEI.quv")},
+            QStringLiteral("Gibt eine Konfiguration als lesbares JSON aus, je Feld des Konfigurationsfensters ein "
+                           "Eintrag, zum Ändern in einem Texteditor oder einem Skript (zurück mit \"quvctl import\")."),
+            QStringLiteral("quvctl export saal.quv -o saal.json"),
+            {outputRow(QStringLiteral("in diese Datei statt auf die Standardausgabe"))},
+            details(),
+            ReachesFiles,
+            QString(),
+            exportJson};
 }
 
 } // namespace quvctl

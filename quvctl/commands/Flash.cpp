@@ -20,25 +20,19 @@ using quvflash::FlashJob;
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl flash FIRMWARE.fir ADRESSE... [--parallel N] [--retries N] [--timeout MS]\n"
-        "                                              [--force] [--no-progress]\n"
-        "        quvctl flash FIRMWARE.fir --all [--interface NAME]... [--parallel N]\n"
-        "                                        [--retries N] [--timeout MS]\n"
-        "\n"
-        "Prüft die Firmwaredatei wie das Update-Programm und überträgt sie an die Geräte:\n"
-        "\"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes, nach dem letzten \"UPD_START\".\n"
-        "Kommt 4000 ms lang kein Datagramm von einem Gerät, ist das Update dieses Geräts\n"
+        "Kommt die Wartezeit lang kein Datagramm von einem Gerät, ist das Update dieses Geräts\n"
         "fehlgeschlagen; die übrigen Geräte werden trotzdem versucht. Je Gerät eine Zeile mit\n"
         "Ergebnis und Dauer; auf einem Terminal ein Fortschrittsbalken. \"Update erfolgreich\"\n"
-        "kommt erst, wenn nach \"UPD_START\" die Wartezeit ohne weitere Bestätigung verstrichen\n"
-        "ist: eine Bestätigung mehr, als Blöcke gesendet wurden, heißt, dass der Start zu früh\n"
-        "kam.\n"
+        "kommt erst, wenn nach dem Start die Wartezeit ohne weitere Bestätigung verstrichen ist:\n"
+        "eine Bestätigung mehr, als Blöcke gesendet wurden, heißt, dass der Start zu früh kam.\n"
+        "Übertragen wird wie im Update-Programm: \"UPD_PREPAR\", je Antwort ein Block von 1024 Bytes,\n"
+        "nach dem letzten \"UPD_START\".\n"
         "\n")
         + outOfOrderHelp() + QStringLiteral("\n"
-        "Mit --parallel N laufen bis zu N Übertragungen zugleich, alle über Port 5044: jede Antwort\n"
+        "Mit --parallel N laufen bis zu N Übertragungen zugleich, alle über Port %1: jede Antwort\n"
         "gehört dem Gerät, von dessen Adresse sie kommt, und jedes Gerät hat seine eigene Wartezeit.\n"
         "Ein Gerät, das nicht bereit ist, nicht mehr bestätigt oder von einer anderen Adresse\n"
         "antwortet, scheitert allein. Auf einem Terminal steht je laufendem Gerät eine\n"
@@ -51,38 +45,27 @@ QString help()
         "abgewiesene Firmwaredatei werden nicht wiederholt. Ist ein Update fehlgeschlagen,\n"
         "stehen die Adressen dieser Geräte zuletzt in einer Zeile, für den nächsten Aufruf.\n"
         "\n"
-        "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1: eins nach dem\n"
-        "                         anderen)\n"
-        "  --retries N            Versuche nach dem ersten je Gerät, das während der Übertragung\n"
-        "                         verstummt (0 bis 10, Vorgabe 0)\n"
-        "  --all                  statt ADRESSE...: alle Geräte, die auf die Suche des Update-\n"
-        "                         Programms (\"UPD_SEARCH_REQUEST\") antworten, gesucht über jeden\n"
-        "                         Netzwerkadapter wie bei \"quvctl search\". Jedes Gerät wird über\n"
-        "                         den Adapter erreicht, über den seine Antwort kam, auch eines mit\n"
-        "                         einer Adresse in einem anderen Netz. Antworten mehrere Geräte unter\n"
-        "                         einer Adresse, bekommt keines davon die Firmware: \"Achtung: 2\n"
-        "                         Geräte antworten unter 192.168.1.250.\", die Adresse steht als\n"
-        "                         fehlgeschlagen in der Tabelle, Rückgabewert 1\n"
-        "  --timeout MS           Wartezeit ohne Datagramm, auch für die Suche (Vorgabe 4000)\n"
-        "  --no-progress          keinen Fortschrittsbalken zeigen\n"
-        "\n"
-        "Mit --all:\n")
-        + searchOptionsHelp() + QLatin1Char('\n') + foreignUnitHelp() + QLatin1Char('\n')
-        + QStringLiteral("Mit ADRESSE...:\n") + forceHelp() + QLatin1Char('\n') + namedUnitsHelp()
+        "Mit --all wird jedes Gerät über den Adapter erreicht, über den seine Antwort kam, auch eines\n"
+        "mit einer Adresse in einem anderen Netz. Antworten mehrere Geräte unter einer Adresse,\n"
+        "bekommt keines davon die Firmware: \"Achtung: 2 Geräte antworten unter 192.168.1.250.\",\n"
+        "die Adresse steht als fehlgeschlagen in der Tabelle, Rückgabewert 1.\n")
+               .arg(devicelink::kDevicePort)
+        + foreignUnitHelp() + QLatin1Char('\n')
+        + QStringLiteral("Mit ADRESSE...: ") + namedUnitsHelp()
         + QStringLiteral("Eine Adresse, unter der mehrere Geräte antworten, steht als fehlgeschlagen in der Tabelle;\n"
                          "die übrigen Geräte werden aktualisiert. Ein Gerät, das nicht auf die Suche antwortet,\n"
                          "wird über den Adapter erreicht, den die Routing-Tabelle des Systems bestimmt.\n\n")
-        + addressHelp() + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        + addressHelp();
 }
 
 constexpr int kMaxRetries = 10;
 
 // "192.168.001.250  Update erfolgreich  (3 Blöcke, 1.2 s)": one try's result; with retries
-// allowed, which try it was.
+// allowed, which try it was, except for a success at the first try, where no try follows.
 QString flashLine(const FlashJob &job, bool ok, const QString &text, qint64 elapsedMs, int retries)
 {
     QString detail = ok ? QStringLiteral("%1 Blöcke, %2").arg(job.blocks()).arg(seconds(elapsedMs)) : seconds(elapsedMs);
-    if (retries > 0)
+    if (retries > 0 && !(ok && job.tries() == 1))
         detail += QStringLiteral(", Versuch %1 von %2").arg(job.tries()).arg(retries + 1);
     return QStringLiteral("%1  %2  (%3)\n").arg(job.device().text, text, detail);
 }
@@ -264,13 +247,33 @@ int flash(const CommandContext &context)
 
 Command flashCommand()
 {
-    return {QStringLiteral("flash"), help(),
-            linkOptionList()
-                + QList<QCommandLineOption>{flagOption({QStringLiteral("no-progress")}),
-                                            valueOption({QStringLiteral("parallel")}),
-                                            valueOption({QStringLiteral("retries")}),
-                                            flagOption({QStringLiteral("all")}), forceOption()}
-                + searchOptionList(),
+    return {QStringLiteral("flash"),
+            {QStringLiteral("FIRMWARE.fir ADRESSE..."), QStringLiteral("FIRMWARE.fir --all")},
+            QStringLiteral("Prüft eine Firmwaredatei wie das Update-Programm und überträgt sie an ein Gerät nach dem "
+                           "anderen, an mehrere zugleich oder an alle, die die Suche findet."),
+            QStringLiteral("quvctl flash neu.fir --all --parallel 4"),
+            QList<OptionRow>{
+                parallelRow(QStringLiteral("bis zu N Geräte zugleich (1 bis %1)")),
+                {{QStringLiteral("retries")}, QStringLiteral("N"),
+                 QStringLiteral("Versuche nach dem ersten je Gerät, das während der Übertragung verstummt (0 bis %1)")
+                     .arg(kMaxRetries),
+                 0},
+                {{QStringLiteral("all")}, QString(),
+                 QStringLiteral("statt ADRESSE...: alle Geräte, die auf die Suche des Update-Programms "
+                                "(\"UPD_SEARCH_REQUEST\") antworten, gesucht über jeden Netzwerkadapter wie bei "
+                                "\"quvctl search\"")},
+                timeoutRow(QStringLiteral("Wartezeit ohne Datagramm, auch für die Suche"), devicelink::kUpdateGateMs),
+                {{QStringLiteral("no-progress")}, QString(), QStringLiteral("keinen Fortschrittsbalken zeigen")}}
+                + searchRows(QStringLiteral("Mit --all"))
+                + QList<OptionRow>{[] {
+                      OptionRow force = forceRow();
+                      force.heading = QStringLiteral("Mit ADRESSE...");
+                      return force;
+                  }()}
+                + testPortRows(devicelink::kDevicePort),
+            details(),
+            ReachesFiles | ReachesDevices,
+            QString(),
             flash};
 }
 

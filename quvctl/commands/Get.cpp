@@ -13,21 +13,15 @@ using terrava::DownloadJob;
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl get ADRESSE -o DATEI.quv [--force] [--timeout MS]\n"
-        "\n"
-        "Sendet \"QUV_DOWNLOAD_REQ\" an das Gerät und schreibt die 218 Bytes seiner Antwort\n"
-        "\"QUV_DOWNLOAD_ACK\" als Konfigurationsdatei. Die Datei wird erst ersetzt, wenn sie\n"
-        "vollständig geschrieben ist. Nennt die Konfiguration bei ausgeschaltetem DHCP eine andere\n"
-        "Adresse als ADRESSE, wird sie trotzdem geschrieben, mit einem Hinweis.\n"
-        "\n"
-        "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
-        "  --timeout MS           Wartezeit ohne Datagramm, nach der das Gerät als stumm gilt,\n"
-        "                         auch für die Suche (Vorgabe 2000)\n")
-        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
-        + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        "Die Datei wird erst ersetzt, wenn sie vollständig geschrieben ist. Nennt die Konfiguration\n"
+        "bei ausgeschaltetem DHCP eine andere Adresse als ADRESSE, wird sie trotzdem geschrieben,\n"
+        "mit einem Hinweis. Gefragt wird mit \"QUV_DOWNLOAD_REQ\"; die Datei sind die 218 Bytes der\n"
+        "Antwort \"QUV_DOWNLOAD_ACK\".\n"
+        "\n")
+        + namedUnitsHelp() + QLatin1Char('\n') + addressHelp();
 }
 
 int get(const CommandContext &context)
@@ -66,8 +60,21 @@ int get(const CommandContext &context)
 
 Command getCommand()
 {
-    return {QStringLiteral("get"), help(),
-            linkOptionList() + QList<QCommandLineOption>{outputOption(), forceOption()} + searchOptionList(), get};
+    return {QStringLiteral("get"),
+            {QStringLiteral("ADRESSE -o DATEI.quv")},
+            QStringLiteral("Lädt die Konfiguration eines Geräts in eine Datei, wie \"Download\" und \"Speichern\" im "
+                           "Konfigurationsfenster."),
+            QStringLiteral("quvctl get 192.168.1.250 -o saal.quv"),
+            QList<OptionRow>{outputRow(QStringLiteral("die Konfigurationsdatei (nötig)")),
+                             timeoutRow(QStringLiteral("Wartezeit ohne Datagramm, nach der das Gerät als stumm gilt, "
+                                                       "auch für die Suche"),
+                                        devicelink::kConfigGateMs),
+                             forceRow()}
+                + searchRows() + testPortRows(devicelink::kDevicePort),
+            details(),
+            ReachesFiles | ReachesDevices,
+            QString(),
+            get};
 }
 
 } // namespace quvctl

@@ -1,32 +1,27 @@
 // quvctl history: the dated runs of a backup folder and what changed from one to the next.
 #include "quvctl/BackupHistory.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupRuns.h"
 #include "quvctl/commands/CommandTable.h"
 
 #include <QTextStream>
 
 namespace quvctl {
 
+using site::ManifestEntry;
+using site::runStart;
+
 namespace {
 
 const QString kUsage = QStringLiteral("quvctl history VERZEICHNIS");
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl history VERZEICHNIS\n"
-        "\n"
-        "Nennt die datierten Sicherungen in VERZEICHNIS (\"quvctl backup VERZEICHNIS --history\"),\n"
-        "die älteste zuerst: je Sicherung Datum und Zeit, wie viele Geräte gesichert und wie viele\n"
-        "gescheitert sind, und gegen die Sicherung davor die Geräte, die geändert (mit der Zahl\n"
-        "der Felder), neu, fehlend, umbenannt oder mit anderer Firmware sind. Ein Gerät ist in\n"
-        "zwei Sicherungen dasselbe bei gleicher Adresse und gleichem erstem Text der Suchantwort;\n"
-        "umbenannt ist es, wenn es unter seiner Adresse mit einem anderen ersten Text antwortet.\n"
-        "\n"
-        "Rückgabewert 1, wenn die letzte Sicherung nicht vollständig ist (ein Gerät gescheitert\n"
-        "oder kein Manifest, z. B. abgebrochen) oder ein Gerät der Sicherung davor fehlt.\n"
-        "\n")
-        + exitCodesHelp();
+        "Je Sicherung Datum und Zeit, wie viele Geräte gesichert und wie viele gescheitert sind, und\n"
+        "gegen die Sicherung davor die Geräte, die geändert (mit der Zahl der Felder), neu, fehlend,\n"
+        "umbenannt oder mit anderer Firmware sind. Ein Gerät ist in zwei Sicherungen dasselbe bei\n"
+        "gleicher Adresse und gleichem erstem Text der Suchantwort; umbenannt ist es, wenn es unter\n"
+        "seiner Adresse mit einem anderen ersten Text antwortet.\n");
 }
 
 QString unit(const ManifestEntry &e)
@@ -79,7 +74,17 @@ int history(const CommandContext &context)
 
 Command historyCommand()
 {
-    return {QStringLiteral("history"), help(), {}, history};
+    return {QStringLiteral("history"),
+            {QStringLiteral("VERZEICHNIS")},
+            QStringLiteral("Nennt die datierten Sicherungen in VERZEICHNIS (\"quvctl backup VERZEICHNIS --history\"), "
+                           "die älteste zuerst, und was sich zwischen ihnen an den Geräten änderte."),
+            QStringLiteral("quvctl history anlage"),
+            {},
+            details(),
+            ReachesFiles,
+            QStringLiteral("die letzte Sicherung ist nicht vollständig (ein Gerät gescheitert oder kein Manifest, "
+                           "z. B. abgebrochen) oder ein Gerät der Sicherung davor fehlt"),
+            history};
 }
 
 } // namespace quvctl

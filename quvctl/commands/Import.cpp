@@ -8,15 +8,12 @@ namespace quvctl {
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl import DATEI.json -o DATEI.quv\n"
-        "\n"
-        "Schreibt die Konfiguration, die das Konfigurationsfenster mit diesen Feldtexten speichern\n"
-        "würde: jeder Text wird wie im Fenster in sein Feld eingepasst und umgewandelt; ein Text,\n"
-        "der sich nicht umwandeln lässt, ergibt den Fehler des Fensters (z. B. \"'2 0' ist kein\n"
-        "gültiger Integerwert\") und es wird nichts geschrieben. Eine Gruppenadresse ist leer (\"\")\n"
+        "Jeder Text wird wie im Fenster in sein Feld eingepasst und umgewandelt; ein Text, der sich\n"
+        "nicht umwandeln lässt, ergibt den Fehler des Fensters (z. B. \"'2 0' ist kein gültiger\n"
+        "Integerwert\") und es wird nichts geschrieben. Eine Gruppenadresse ist leer (\"\")\n"
         "oder vollständig: Hauptgruppe 0-15, Mittelgruppe 0-7, Untergruppe 0-255 (\"1.2.3\",\n"
         "\"01.2.003\"); jede andere nennt der Fehler mit Feld und Text. Die Gruppen einer Adresse dürfen\n"
         "durch \".\" oder \"/\" getrennt sein (\"1/2/3\"); jede Gruppe wird vor dem Einpassen gegen ihre\n"
@@ -24,11 +21,7 @@ QString help()
         "0-255), ein Fehler nennt Feld und Text. Jedes Feld muss vorhanden sein,\n"
         "unbekannte Felder werden abgewiesen. Zahlenfelder dürfen auch JSON-Zahlen sein.\n"
         "Die Datei ist UTF-8, mit oder ohne Byte-Order-Mark, oder UTF-16 mit Byte-Order-Mark, wie\n"
-        "Windows PowerShell 5.1 sie mit \"quvctl export DATEI.quv > DATEI.json\" schreibt.\n"
-        "\n"
-        "  -o, --output DATEI     die Konfigurationsdatei (nötig)\n"
-        "\n")
-        + exitCodesHelp();
+        "Windows PowerShell 5.1 sie mit \"quvctl export DATEI.quv > DATEI.json\" schreibt.\n");
 }
 
 int importJson(const CommandContext &context)
@@ -53,6 +46,8 @@ int importJson(const CommandContext &context)
                                              "Windows-1252)")
                                   .arg(stored)
                                   .arg(terrava::ConfigImage::kMaxNameChars));
+    for (const QString &line : storedNumberNotes(values, image))
+        note(context.console, line);
     writeFile(output, image.toByteArray());
     context.console.out << QStringLiteral("%1 geschrieben\n").arg(output);
     return ExitOk;
@@ -62,7 +57,16 @@ int importJson(const CommandContext &context)
 
 Command importCommand()
 {
-    return {QStringLiteral("import"), help(), {outputOption()}, importJson};
+    return {QStringLiteral("import"),
+            {QStringLiteral("DATEI.json -o DATEI.quv")},
+            QStringLiteral("Schreibt aus dem JSON von \"quvctl export\" die Konfigurationsdatei, die das "
+                           "Konfigurationsfenster mit diesen Feldtexten speichern würde."),
+            QStringLiteral("quvctl import saal.json -o saal.quv"),
+            {outputRow(QStringLiteral("die Konfigurationsdatei (nötig)"))},
+            details(),
+            ReachesFiles,
+            QString(),
+            importJson};
 }
 
 } // namespace quvctl

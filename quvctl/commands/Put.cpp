@@ -15,26 +15,14 @@ using terrava::UploadJob;
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl put ADRESSE DATEI.quv [--verify] [--change-ip] [--force] [--timeout MS]\n"
-        "\n"
-        "Sendet die Konfiguration so, wie das Konfigurationsfenster sie nach dem Öffnen der Datei\n"
-        "hochlädt: \"QUV_PREPAR\", auf \"QUV_UPLOAD_READY\" das 235-Byte-Paket, auf \"QUV_UPLOAD_ACK\"\n"
-        "\"QUV_START\". Meldet, welche Antwort nicht rechtzeitig kam.\n"
-        "\n"
-        "  --verify               danach die Konfiguration wieder laden und vergleichen; jede\n"
-        "                         Abweichung wird mit Feld und Offset genannt, eine Antwort, der\n"
-        "                         Bytes fehlen, mit \"unvollständige Antwort, N Bytes\"\n"
-        "                         (Rückgabewert 1)\n"
-        "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\": ohne diese Option\n"
-        "                         wird nichts gesendet, wenn die Datei bei ausgeschaltetem DHCP\n"
-        "                         eine andere IP-Adresse als ADRESSE setzt\n"
-        "  --timeout MS           Wartezeit ohne Datagramm je Schritt, auch für die Suche\n"
-        "                         (Vorgabe 2000)\n")
-        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
-        + QLatin1Char('\n') + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        "Gesendet wird die Konfiguration so, wie das Konfigurationsfenster sie nach dem Öffnen der\n"
+        "Datei hochlädt: \"QUV_PREPAR\", auf \"QUV_UPLOAD_READY\" das 235-Byte-Paket, auf\n"
+        "\"QUV_UPLOAD_ACK\" \"QUV_START\". Der Fehler nennt, welche Antwort nicht rechtzeitig kam.\n"
+        "\n")
+        + namedUnitsHelp() + QLatin1Char('\n') + addressHelp();
 }
 
 int put(const CommandContext &context)
@@ -55,8 +43,9 @@ int put(const CommandContext &context)
                           .arg(fileLength)
                           .arg(terrava::ConfigImage::kSize));
     // What the window uploads after opening the file: the fields, read back and encoded.
-    const terrava::WindowValues fields = terrava::throughFields(terrava::decodeImage(fileImage));
-    const terrava::ConfigImage image = terrava::encodeImage(fields);
+    const terrava::WindowImage opened = terrava::windowImage(fileImage);
+    const terrava::WindowValues &fields = opened.fields;
+    const terrava::ConfigImage &image = opened.image;
     if (image != fileImage)
         note(console, QStringLiteral("gesendet wird die Konfiguration, wie das Fenster sie aus %1 schreibt; "
                                      "sie weicht von der Datei ab bei %2")
@@ -98,11 +87,27 @@ int put(const CommandContext &context)
 
 Command putCommand()
 {
-    return {QStringLiteral("put"), help(),
-            linkOptionList()
-                + QList<QCommandLineOption>{flagOption({QStringLiteral("verify")}),
-                                            flagOption({QStringLiteral("change-ip")}), forceOption()}
-                + searchOptionList(),
+    return {QStringLiteral("put"),
+            {QStringLiteral("ADRESSE DATEI.quv")},
+            QStringLiteral("Sendet eine Konfigurationsdatei an ein Gerät, wie \"Öffnen\" und \"Upload\" im "
+                           "Konfigurationsfenster."),
+            QStringLiteral("quvctl put 192.168.1.250 saal.quv --verify"),
+            QList<OptionRow>{
+                {{QStringLiteral("verify")}, QString(),
+                 QStringLiteral("danach die Konfiguration wieder laden und vergleichen; jede Abweichung wird mit Feld "
+                                "und Offset genannt, eine Antwort, der Bytes fehlen, mit \"unvollständige Antwort, "
+                                "N Bytes\" (Rückgabewert 1)")},
+                {{QStringLiteral("change-ip")}, QString(),
+                 QStringLiteral("bestätigt die Frage \"IP-Adresse verändern?\": ohne diese Option wird nichts "
+                                "gesendet, wenn die Datei bei ausgeschaltetem DHCP eine andere IP-Adresse als "
+                                "ADRESSE setzt")},
+                timeoutRow(QStringLiteral("Wartezeit ohne Datagramm je Schritt, auch für die Suche"),
+                           devicelink::kConfigGateMs),
+                forceRow()}
+                + searchRows() + testPortRows(devicelink::kDevicePort),
+            details(),
+            ReachesFiles | ReachesDevices,
+            QString(),
             put};
 }
 

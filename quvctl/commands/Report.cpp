@@ -1,8 +1,9 @@
 // quvctl report: a commissioning report of a backup folder, as PDF, HTML or CSV.
-#include "quvctl/BackupRuns.h"
+#include "quvctl/EtsFile.h"
 #include "quvctl/Files.h"
 #include "quvctl/SiteReport.h"
 #include "quvctl/commands/CommandTable.h"
+#include "site/BackupRuns.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -10,18 +11,17 @@
 
 namespace quvctl {
 
+using site::resolveBackupFolder;
+
 namespace {
 
-const QString kUsage = QStringLiteral("quvctl report VERZEICHNIS -o PROTOKOLL.pdf|.html|.csv [--title TEXT]");
+const QString kUsage = QStringLiteral("quvctl report VERZEICHNIS -o PROTOKOLL.pdf|.html|.csv [--ets EXPORT] [--title TEXT]");
 const QString kDefaultTitle = QStringLiteral("Inbetriebnahmeprotokoll");
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: %1\n"
-        "\n"
-        "Schreibt ein Protokoll der Geräte einer Sicherung (\"quvctl backup\"), ohne Netzwerk. Die\n"
-        "Endung der Ausgabedatei wählt die Form:\n"
+        "Die Endung der Ausgabedatei wählt die Form:\n"
         "  .pdf    A4-Seiten: zuerst eine Tabelle der Geräte (Name, Adresse, DHCP, Firmware, Zeit\n"
         "          und Ergebnis der Sicherung, Hardware-Adresse, wo das Manifest sie nennt), dann je\n"
         "          Gerät eine Seite mit Netzwerk, KNX-Adresse, Name, Umschaltpause, den Kanälen und\n"
@@ -32,14 +32,14 @@ QString help()
         "          UTF-8 mit BOM und \";\" als Trennzeichen, wie Tabellenprogramme sie öffnen\n"
         "Geräte, deren Sicherung gescheitert ist, stehen mit dem Grund darin.\n"
         "\n"
-        "VERZEICHNIS ist ein Sicherungsverzeichnis; mit datierten Sicherungen (\"backup --history\")\n"
-        "die letzte davon, VERZEICHNIS@2027-01-04_101500 eine bestimmte.\n"
+        "Mit --ets steht im PDF und im HTML neben jeder Gruppenadresse ihr Name und Typ aus dem\n"
+        "Gruppenadress-Export der ETS (XML oder CSV), wie \"quvctl check --ets\" ihn liest; fehlt die\n"
+        "Adresse im Export oder passt ihr Typ nicht zum Feld, steht das fett daneben. Die CSV-Tabelle\n"
+        "bleibt bei den Feldern von \"quvctl export\" und nimmt --ets nicht. Ist der Export nicht\n"
+        "lesbar, wird nichts geschrieben.\n"
         "\n"
-        "  -o, --output DATEI     die Ausgabedatei (.pdf, .html oder .csv)\n"
-        "  --title TEXT           der Titel (Vorgabe \"%2\")\n"
-        "\n")
-        .arg(kUsage, kDefaultTitle)
-        + exitCodesHelp();
+        "VERZEICHNIS ist ein Sicherungsverzeichnis; mit datierten Sicherungen (\"backup --history\")\n"
+        "die letzte davon, VERZEICHNIS@2027-01-04_101500 eine bestimmte.\n");
 }
 
 int report(const CommandContext &context)
@@ -50,9 +50,17 @@ int report(const CommandContext &context)
     const QString suffix = QFileInfo(output).suffix().toLower();
     if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") && suffix != QLatin1String("csv"))
         throw Failure(ExitUsage, QStringLiteral("%1: die Endung wählt die Form: .pdf, .html oder .csv").arg(output));
+    const bool withEts = args.has(QStringLiteral("ets"));
+    if (withEts && suffix == QLatin1String("csv"))
+        throw Failure(ExitUsage, QStringLiteral("--ets gilt für .pdf und .html; die CSV-Tabelle hat je Feld eine Spalte wie "
+                                                "\"quvctl export\""));
     const QString title = args.has(QStringLiteral("title")) ? args.value(QStringLiteral("title")) : kDefaultTitle;
     const QString folder = resolveBackupFolder(args.positionals()[0]);
-    const SiteReport site = SiteReport::read(folder, title, QDate::currentDate());
+    SiteReport site = SiteReport::read(folder, title, QDate::currentDate());
+    if (withEts) {
+        site.etsFile = args.value(QStringLiteral("ets"));
+        site.ets = std::make_shared<const terrava::EtsExport>(readEtsFile(site.etsFile, context.console));
+    }
 
     QByteArray bytes;
     if (suffix == QLatin1String("csv")) {
@@ -79,8 +87,20 @@ int report(const CommandContext &context)
 
 Command reportCommand()
 {
-    return {QStringLiteral("report"), help(),
-            {outputOption(), valueOption({QStringLiteral("title")})}, report};
+    return {QStringLiteral("report"),
+            {QStringLiteral("VERZEICHNIS -o PROTOKOLL.pdf|.html|.csv")},
+            QStringLiteral("Schreibt ein Inbetriebnahmeprotokoll der Geräte einer Sicherung (\"quvctl backup\") als "
+                           "PDF, HTML oder CSV, ohne Netzwerk."),
+            QStringLiteral("quvctl report anlage -o protokoll.pdf --title \"Saal, 2. OG\""),
+            {outputRow(QStringLiteral("die Ausgabedatei (.pdf, .html oder .csv)")),
+             {{QStringLiteral("ets")}, QStringLiteral("EXPORT"),
+              QStringLiteral("Gruppenadress-Export der ETS für die Namen und Typen (.pdf und .html)")},
+             {{QStringLiteral("title")}, QStringLiteral("TEXT"), QStringLiteral("der Titel"),
+              QStringLiteral("\"%1\"").arg(kDefaultTitle)}},
+            details(),
+            ReachesFiles,
+            QString(),
+            report};
 }
 
 // What the program must start with for a command line: a GUI application (offscreen where

@@ -2,10 +2,12 @@
 // checked against the backup's manifest before anything is sent to it.
 #include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
-#include "quvctl/BackupFolder.h"
-#include "quvctl/BackupManifest.h"
-#include "quvctl/BackupRuns.h"
+#include "site/BackupFolder.h"
+#include "site/FolderError.h"
+#include "site/BackupManifest.h"
+#include "site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
+#include "site/AnswerCheck.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
 #include "terrava/core/DownloadJob.h"
@@ -23,20 +25,24 @@
 
 namespace quvctl {
 
+using site::ManifestEntry;
+using site::kManifestName;
+using site::BackupFolder;
+using site::savedAtText;
+using site::resolveBackupFolder;
+using site::AnswerCheck;
+using site::FolderError;
+
 using terrava::DownloadJob;
 using terrava::UploadJob;
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl restore VERZEICHNIS [--dry-run] [--force ADRESSE]... [--verify] [--change-ip]\n"
-        "                       [--without-manifest] [--interface NAME]... [--parallel N] [--timeout MS]\n"
-        "\n"
-        "Sendet die Konfigurationen einer Sicherung (\"quvctl backup\") an ihre Geräte, nach den\n"
-        "Regeln von \"quvctl put\": gesendet wird die Konfiguration, wie das Fenster sie aus der\n"
-        "Datei schreibt. Grundlage ist VERZEICHNIS/manifest.json: wiederhergestellt werden nur\n"
+        "Gesendet wird nach den Regeln von \"quvctl put\": die Konfiguration, wie das Fenster sie aus\n"
+        "der Datei schreibt. Grundlage ist VERZEICHNIS/manifest.json: wiederhergestellt werden nur\n"
         "Einträge mit Ergebnis \"ok\", deren Datei Größe und SHA-256 des Manifests hat; jede andere\n"
         "Datei *.quv wird mit ihrem Namen als übergangen gemeldet. Gelesen werden nur gewöhnliche\n"
         "Dateien im Verzeichnis selbst; ein Eintrag, der einen Pfad, einen symbolischen Verweis,\n"
@@ -44,7 +50,8 @@ QString help()
         "die nicht aus vier Gruppen besteht, wird mit Namen abgewiesen. Ein Eintrag mit dem Vermerk\n"
         "\"diesmal nicht erreicht\" ist der Stand einer früheren Sicherung und wird hergestellt.\n"
         "Ein Verzeichnis mit datierten Sicherungen (\"backup --history\") steht für seine letzte,\n"
-        "VERZEICHNIS@2027-01-04_101500 für eine bestimmte.\n"
+        "VERZEICHNIS@2027-01-04_101500 für eine bestimmte. Ohne manifest.json und ohne\n"
+        "--without-manifest: Rückgabewert 2, nichts gesendet.\n"
         "\n"
         "Vor dem Senden wird gesucht wie mit \"quvctl search\" und das Gerät, das unter jeder\n"
         "Adresse antwortet, mit dem Eintrag verglichen:\n"
@@ -64,30 +71,7 @@ QString help()
         "und der Rückgabewert ist 1. Eine Datei, die sich nicht lesen lässt oder zu kurz ist, lässt\n"
         "nur ihr Gerät scheitern.\n"
         "\n")
-        + outOfOrderHelp() + QStringLiteral("\n")
-        + foreignUnitHelp() + QStringLiteral("\n"
-        "  --dry-run              suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je\n"
-        "                         Gerät die Felder nennen, die sich ändern würden (wie \"quvctl\n"
-        "                         diff\"), auch für ein abgewiesenes Gerät (als \"abgewiesen\"\n"
-        "                         markiert); es wird nichts gesendet\n"
-        "  --force ADRESSE        das Gerät unter ADRESSE erhält seine Datei, auch wenn die Prüfung\n"
-        "                         scheitert (mehrmals möglich)\n"
-        "  --without-manifest     ohne manifest.json: jede Datei ADRESSE.quv an das Gerät dieser\n"
-        "                         Adresse; zwei Dateien für eine Adresse werden abgewiesen, bevor\n"
-        "                         etwas gesendet wird\n"
-        "  --verify               danach die Konfiguration jedes Geräts wieder laden und vergleichen\n"
-        "  --change-ip            bestätigt die Frage \"IP-Adresse verändern?\" für jedes Gerät;\n"
-        "                         ohne diese Option erhält ein Gerät nichts, dessen Datei bei\n"
-        "                         ausgeschaltetem DHCP eine andere IP-Adresse setzt\n"
-        "  --parallel N           bis zu N Geräte zugleich (1 bis 32, Vorgabe 1)\n"
-        "  --timeout MS           Wartezeit ohne Datagramm, für die Suche und je Schritt\n"
-        "                         (Vorgabe 2000)\n")
-        + searchOptionsHelp()
-        + QStringLiteral(
-        "\n"
-        "Ohne manifest.json und ohne --without-manifest: Rückgabewert 2, nichts gesendet.\n"
-        "\n")
-        + testOptionsHelp() + QLatin1Char('\n') + exitCodesHelp();
+        + outOfOrderHelp() + QLatin1Char('\n') + foreignUnitHelp();
 }
 
 // One unit to restore: its file and, with a manifest, what the backup saw of it.
@@ -111,7 +95,7 @@ void readUnitFile(Unit &unit, const BackupFolder &folder)
     QByteArray bytes;
     try {
         bytes = unit.entry ? folder.readUnitFile(*unit.entry) : folder.readFile(unit.file, BackupFolder::kMaxUnitFileBytes);
-    } catch (const Failure &f) {
+    } catch (const FolderError &f) {
         unit.failure = f.text();
         return;
     }
@@ -122,8 +106,9 @@ void readUnitFile(Unit &unit, const BackupFolder &folder)
                            .arg(terrava::ConfigImage::kSize);
         return;
     }
-    unit.fields = terrava::throughFields(terrava::decodeImage(terrava::ConfigImage::fromBytes(bytes)));
-    unit.image = terrava::encodeImage(unit.fields);
+    const terrava::WindowImage opened = terrava::windowImage(terrava::ConfigImage::fromBytes(bytes));
+    unit.fields = opened.fields;
+    unit.image = opened.image;
 }
 
 // The units of a folder with a manifest: its restorable entries. Failed entries and files
@@ -133,8 +118,8 @@ std::vector<Unit> unitsFromManifest(const BackupFolder &folder, Console &console
     std::vector<ManifestEntry> entries;
     try {
         entries = folder.readManifest();
-    } catch (const Failure &f) {
-        throw Failure(f.code(), f.text() + QStringLiteral("; nichts gesendet"));
+    } catch (const FolderError &f) {
+        throw Failure(ExitFile, f.text() + QStringLiteral("; nichts gesendet"));
     }
     const QDir dir(folder.path());
     std::vector<Unit> units;
@@ -184,45 +169,12 @@ std::vector<Unit> unitsFromFileNames(const BackupFolder &folder, Console &consol
     return units;
 }
 
-// What the search says about the unit at a unit's address: why it may not get the file
-// (empty when it may), whether that is a question of who it is (which --force overrides
-// and a dry run still shows the changes for), and what changed on it.
-struct AnswerCheck {
-    QString refusal;
-    bool anotherUnit = false;
-    QStringList notes;
-};
-
 AnswerCheck checkAnswer(const Unit &unit, const std::vector<SearchAnswer> &answers, Console &console)
 {
-    std::vector<const SearchAnswer *> at;
-    int units = 0;
-    for (const SearchAnswer &a : answers) {
-        if (a.address == unit.device.address) {
-            at.push_back(&a);
-            units = std::max(units, a.unitsAtAddress);
-        }
-    }
-    units = std::max(units, int(at.size()));
-    AnswerCheck check;
-    if (at.empty()) {
-        check.refusal = unit.entry ? QStringLiteral("antwortet nicht, gesichert war '%1'").arg(unit.entry->text1)
-                                   : QStringLiteral("antwortet nicht");
-        return check;
-    }
-    if (units > 1) {
-        console.err << devicelink::doubledAddressWarning(units, unit.device.address) << '\n';
+    const AnswerCheck check = site::checkAnswer(unit.device.address, unit.entry ? &*unit.entry : nullptr, answers);
+    if (!check.warning.isEmpty()) {
+        console.err << check.warning << '\n';
         console.err.flush();
-        check.refusal = QStringLiteral("mehrere Geräte unter dieser Adresse");
-        return check;
-    }
-    if (!unit.entry)
-        return check;
-    const devicelink::IdentityCheck identity = devicelink::checkIdentity(*unit.entry, *at.front());
-    check.notes = identity.notes;
-    if (!identity.same()) {
-        check.anotherUnit = true;
-        check.refusal = identity.reason;
     }
     return check;
 }
@@ -367,15 +319,35 @@ int restore(const CommandContext &context)
 
 Command restoreCommand()
 {
-    return {QStringLiteral("restore"), help(),
-            linkOptionList()
-                + QList<QCommandLineOption>{valueOption({QStringLiteral("parallel")}),
-                                            valueOption({QStringLiteral("force")}),
-                                            flagOption({QStringLiteral("verify")}),
-                                            flagOption({QStringLiteral("change-ip")}),
-                                            flagOption({QStringLiteral("dry-run")}),
-                                            flagOption({QStringLiteral("without-manifest")})}
-                + searchOptionList(),
+    return {QStringLiteral("restore"),
+            {QStringLiteral("VERZEICHNIS")},
+            QStringLiteral("Sendet die Konfigurationen einer Sicherung (\"quvctl backup\") an ihre Geräte zurück, "
+                           "jede nur an das Gerät, das gesichert wurde."),
+            QStringLiteral("quvctl restore anlage --dry-run"),
+            QList<OptionRow>{
+                {{QStringLiteral("dry-run")}, QString(),
+                 QStringLiteral("suchen, prüfen, die jetzige Konfiguration jedes Geräts laden und je Gerät die "
+                                "Felder nennen, die sich ändern würden (wie \"quvctl diff\"), auch für ein "
+                                "abgewiesenes Gerät (als \"abgewiesen\" markiert); es wird nichts gesendet")},
+                {{QStringLiteral("force")}, QStringLiteral("ADRESSE"),
+                 QStringLiteral("das Gerät unter ADRESSE erhält seine Datei, auch wenn die Prüfung scheitert "
+                                "(mehrmals möglich)")},
+                {{QStringLiteral("without-manifest")}, QString(),
+                 QStringLiteral("ohne manifest.json: jede Datei ADRESSE.quv an das Gerät dieser Adresse; zwei "
+                                "Dateien für eine Adresse werden abgewiesen, bevor etwas gesendet wird")},
+                {{QStringLiteral("verify")}, QString(),
+                 QStringLiteral("danach die Konfiguration jedes Geräts wieder laden und vergleichen")},
+                {{QStringLiteral("change-ip")}, QString(),
+                 QStringLiteral("bestätigt die Frage \"IP-Adresse verändern?\" für jedes Gerät; ohne diese Option "
+                                "erhält ein Gerät nichts, dessen Datei bei ausgeschaltetem DHCP eine andere "
+                                "IP-Adresse setzt")},
+                parallelRow(QStringLiteral("bis zu N Geräte zugleich (1 bis %1)")),
+                timeoutRow(QStringLiteral("Wartezeit ohne Datagramm, für die Suche und je Schritt"),
+                           devicelink::kConfigGateMs)}
+                + searchRows() + testPortRows(devicelink::kDevicePort),
+            details(),
+            ReachesFiles | ReachesDevices,
+            QString(),
             restore};
 }
 

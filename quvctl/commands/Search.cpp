@@ -13,41 +13,28 @@ namespace quvctl {
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl search [--timeout MS] [--interface NAME]... [--json]\n"
-        "\n"
-        "Sendet \"QUV_SEARCH_REQUEST\" von Port 5044 an 255.255.255.255, Port 5044, einmal über jeden\n"
-        "aktiven Netzwerkadapter mit IPv4-Adresse (nicht über Loopback und nicht über Punkt-zu-\n"
-        "Punkt-Verbindungen wie ein VPN), so dass auch ein Gerät mit einer Werksadresse in einem\n"
-        "anderen Netz die Suche hört. Jede Antwort \"QUV_SEARCH_RESPONSE\" ist eine Zeile, durch\n"
-        "Tabulatoren getrennt: die Adresse, die das Gerät nennt, seine beiden Texte, der Adapter, über\n"
-        "den die Antwort kam, mit der Adresse dieses Computers darauf, die Hardware-Adresse des\n"
-        "Geräts aus der Nachbartabelle (ARP) dieses Computers (\"-\", wenn sie dort nicht steht, etwa\n"
-        "bei einem Gerät hinter einem Router) und die Markierungen wie im Fenster (\"-\" für keine),\n"
-        "z. B. \"anderes Netz: dieser Computer hat keine Adresse in 192.168.50.0/24\" für ein Gerät,\n"
-        "das nur über diesen Adapter erreicht wird.\n"
-        "Die Suche endet, wenn MS Millisekunden lang kein Datagramm kam. Antwortet ein Gerät zweimal,\n"
-        "steht es zweimal in der Liste.\n"
+        "Jede Antwort ist eine Zeile, durch Tabulatoren getrennt: die Adresse, die das Gerät nennt,\n"
+        "seine beiden Texte, der Adapter, über den die Antwort kam, mit der Adresse dieses Computers\n"
+        "darauf, die Hardware-Adresse des Geräts aus der Nachbartabelle (ARP) dieses Computers (\"-\",\n"
+        "wenn sie dort nicht steht, etwa bei einem Gerät hinter einem Router) und die Markierungen\n"
+        "wie im Fenster (\"-\" für keine), z. B. \"anderes Netz: dieser Computer hat keine Adresse in\n"
+        "192.168.50.0/24\" für ein Gerät, das nur über diesen Adapter erreicht wird. Antwortet ein\n"
+        "Gerät zweimal, steht es zweimal in der Liste.\n"
         "\n"
         "Antworten mehrere Geräte unter einer Adresse, steht auf der Fehlerausgabe z. B. \"Achtung: 2\n"
         "Geräte antworten unter 192.168.1.250.\"; der Rückgabewert bleibt. Antwortet kein Gerät, stehen\n"
         "dort die Adapter, über die gefragt wurde, und die üblichen Ursachen; Rückgabewert 1.\n"
         "Ein Adapter, über den nicht gesendet werden kann, wird genannt und übersprungen.\n"
         "\n"
-        "  --timeout MS           Wartezeit nach dem letzten Datagramm (Vorgabe 2000)\n")
-        + searchOptionsHelp()
-        + QStringLiteral(
-            "  --json                 die Antworten als JSON-Liste, je Antwort auch \"adapter\",\n"
-            "                         \"adapterAddress\", \"hardwareAddress\" (null, wenn nicht bekannt),\n"
-            "                         \"foreignNetwork\" (nur bei einem Gerät in einem anderen Netz),\n"
-            "                         \"unitsAtAddress\" und \"marks\"\n"
-            "\n")
-        + testOptionsHelp()
-        + QStringLiteral("  --broadcast A.B.C.D    Ziel statt 255.255.255.255, einmal gesendet, wie die Routing-\n"
-                         "                         Tabelle es bestimmt\n\n")
-        + exitCodesHelp();
+        "Gesendet wird \"QUV_SEARCH_REQUEST\" von Port %1 an 255.255.255.255, Port %1, einmal über\n"
+        "jeden aktiven Netzwerkadapter mit IPv4-Adresse (nicht über Loopback und nicht über Punkt-zu-\n"
+        "Punkt-Verbindungen wie ein VPN), so dass auch ein Gerät mit einer Werksadresse in einem\n"
+        "anderen Netz die Suche hört; die Antworten sind \"QUV_SEARCH_RESPONSE\". Die Suche endet,\n"
+        "wenn die Wartezeit lang kein Datagramm kam.\n")
+        .arg(devicelink::kDevicePort);
 }
 
 QString orDash(const QString &text)
@@ -116,9 +103,26 @@ int search(const CommandContext &context)
 
 Command searchCommand()
 {
-    return {QStringLiteral("search"), help(),
-            linkOptionList() + searchOptionList()
-                + QList<QCommandLineOption>{valueOption({QStringLiteral("broadcast")}), flagOption({QStringLiteral("json")})},
+    return {QStringLiteral("search"),
+            {QString()},
+            QStringLiteral("Findet die Geräte im Netz, über jeden Netzwerkadapter, wie \"Suchen\" im "
+                           "Konfigurationsfenster, und nennt je Gerät Adresse, Texte, Adapter und Hardware-Adresse."),
+            QStringLiteral("quvctl search --interface lan"),
+            QList<OptionRow>{timeoutRow(QStringLiteral("Wartezeit nach dem letzten Datagramm"), devicelink::kConfigGateMs)}
+                + searchRows()
+                + QList<OptionRow>{
+                    {{QStringLiteral("json")}, QString(),
+                     QStringLiteral("die Antworten als JSON-Liste, je Antwort auch \"adapter\", \"adapterAddress\", "
+                                    "\"hardwareAddress\" (null, wenn nicht bekannt), \"foreignNetwork\" (nur bei "
+                                    "einem Gerät in einem anderen Netz), \"unitsAtAddress\" und \"marks\"")}}
+                + testPortRows(devicelink::kDevicePort)
+                + QList<OptionRow>{{{QStringLiteral("broadcast")}, QStringLiteral("A.B.C.D"),
+                                    QStringLiteral("Ziel statt 255.255.255.255, einmal gesendet, wie die "
+                                                   "Routing-Tabelle es bestimmt"),
+                                    QVariant(), testHeading()}},
+            details(),
+            ReachesDevices,
+            QString(),
             search};
 }
 

@@ -9,26 +9,21 @@ namespace quvctl {
 
 namespace {
 
-QString help()
+QString details()
 {
     return QStringLiteral(
-        "Aufruf: quvctl send ADRESSE BEFEHL... [--force]\n"
-        "\n"
-        "Sendet Direktbefehle, einen je Datagramm, an UDP-Port 5047 des Geräts. Alle Befehle werden\n"
-        "vorher geprüft; ist einer ungültig, wird keiner gesendet. Das Gerät antwortet nicht.\n"
-        "\n"
         "Befehle (Kanal N von 1 bis 5; Dim nur für die Kanäle 1 bis 4):\n"
         "  CHN:SetLevel:0 ... CHN:SetLevel:255   Pegel, ohne führende Nullen\n"
         "  CHN:Dim:1  CHN:Dim:2  CHN:Dim:0        Lauter, Leiser, Stopp\n"
         "  CHN:SwitchCh:On   CHN:SwitchCh:Off     Ein, Aus\n"
         "  CHN:Automatik:On  CHN:Automatik:Off    Auto Ein, Auto Aus\n"
         "  CHN:Prio:On       CHN:Prio:Off         Prio Master, Prio Sub\n"
+        "\n"
+        "Alle Befehle werden vorher geprüft; ist einer ungültig, wird keiner gesendet. Jeder Befehl\n"
+        "geht als ein Datagramm an UDP-Port %1 des Geräts; das Gerät antwortet nicht.\n"
         "\n")
-        + forceHelp() + searchOptionsHelp() + QLatin1Char('\n') + namedUnitsHelp() + QLatin1Char('\n') + addressHelp()
-        + QLatin1Char('\n')
-        + QStringLiteral("Für Tests (nur über Loopback oder in einem eigenen Netz-Namensraum benutzen):\n"
-                         "  --device-port P        UDP-Port der Geräte (Vorgabe 5047)\n\n")
-        + exitCodesHelp();
+               .arg(quvdirect::CommandSender::kDirectPort)
+        + namedUnitsHelp() + QLatin1Char('\n') + addressHelp();
 }
 
 int send(const CommandContext &context)
@@ -72,7 +67,11 @@ int send(const CommandContext &context)
                                        .arg(sent)
                                        .arg(commands.size()));
     }
-    context.console.out << QStringLiteral("%1: %2 Befehle an Port %3 gesendet\n").arg(device.text).arg(sent).arg(port);
+    context.console.out << QStringLiteral("%1: %2 %3 an Port %4 gesendet\n")
+                               .arg(device.text)
+                               .arg(sent)
+                               .arg(sent == 1 ? QStringLiteral("Befehl") : QStringLiteral("Befehle"))
+                               .arg(port);
     return ExitOk;
 }
 
@@ -80,8 +79,18 @@ int send(const CommandContext &context)
 
 Command sendCommand()
 {
-    return {QStringLiteral("send"), help(),
-            QList<QCommandLineOption>{valueOption({QStringLiteral("device-port")}), forceOption()} + searchOptionList(),
+    return {QStringLiteral("send"),
+            {QStringLiteral("ADRESSE BEFEHL...")},
+            QStringLiteral("Sendet Direktbefehle an ein Gerät, wie die Regler und Knöpfe der Direktsteuerung: Pegel, "
+                           "Dimmen, Ein/Aus, Automatik, Priorität."),
+            QStringLiteral("quvctl send 192.168.1.250 CH1:SetLevel:128 CH2:SwitchCh:Off"),
+            QList<OptionRow>{forceRow()} + searchRows()
+                + QList<OptionRow>{{{QStringLiteral("device-port")}, QStringLiteral("P"),
+                                    QStringLiteral("UDP-Port der Geräte"), int(quvdirect::CommandSender::kDirectPort),
+                                    testHeading()}},
+            details(),
+            ReachesDevices,
+            QString(),
             send};
 }
 

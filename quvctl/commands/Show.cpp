@@ -1,22 +1,13 @@
 // quvctl show: a configuration file as the window shows it.
-#include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
+#include "quvctl/ShownConfiguration.h"
 #include "quvctl/commands/CommandTable.h"
 
 namespace quvctl {
 
 namespace {
 
-QString help()
-{
-    return QStringLiteral(
-        "Aufruf: quvctl show DATEI.quv\n"
-        "\n"
-        "Zeigt die Konfiguration mit den Beschriftungen des Konfigurationsfensters und den Texten,\n"
-        "die seine Felder nach dem Öffnen der Datei zeigen (leere Stellen als \"_\").\n"
-        "\n")
-        + exitCodesHelp();
-}
+
 
 int show(const CommandContext &context)
 {
@@ -30,7 +21,16 @@ int show(const CommandContext &context)
 
 Command showCommand()
 {
-    return {QStringLiteral("show"), help(), {}, show};
+    return {QStringLiteral("show"),
+            {QStringLiteral("DATEI.quv")},
+            QStringLiteral("Zeigt eine Konfigurationsdatei so, wie das Konfigurationsfenster sie nach dem Öffnen zeigt: "
+                           "mit seinen Beschriftungen und den Texten seiner Felder (leere Stellen als \"_\")."),
+            QStringLiteral("quvctl show saal.quv"),
+            {},
+            QString(),
+            ReachesFiles,
+            QString(),
+            show};
 }
 
 } // namespace quvctl

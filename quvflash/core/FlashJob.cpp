@@ -28,9 +28,10 @@ void FlashJob::begin(devicelink::DeviceLink &link)
     });
     connect(m_session, &UpdateSession::blockAcknowledged, this,
             [this](int block) { Q_EMIT progress(block, m_blocks); });
-    // Failures other than silence; silence is the job's own gate's.
+    // Failures other than silence; silence is the job's own gate's. The session's own
+    // count of acknowledgements is a check of the transfer, not a reply the job refused.
     connect(m_session, &UpdateSession::failed, this, [this] {
-        if (!m_session->failureReason().isEmpty())
+        if (m_session->failureKind() != UpdateSession::FailureKind::Silence)
             fail(m_session->failureReason(), Result::Kind::CheckFailed);
     });
     connect(m_session, &UpdateSession::succeeded, this, [this] {

@@ -25,6 +25,7 @@ void UpdateSession::start(const QHostAddress &device)
     m_blocksSent = 0;
     m_gaveUp = false;
     m_failureReason.clear();
+    m_failureKind = FailureKind::None;
     // A quiet timeout left over from a search would swallow the failure of this transfer.
     m_quietTimeout = false;
     m_link.endpoint().sendKeyword(device, kUpdPrepare);
@@ -69,6 +70,7 @@ void UpdateSession::reply(const Reply &reply)
                 m_underWay = false;
                 m_quietTimeout = true;
                 m_link.gate().setAwaitingReply(false);
+                m_failureKind = FailureKind::TooManyAcknowledgements;
                 m_failureReason = QStringLiteral("Antwort außer der Reihe von %1: %2 Block-Bestätigungen auf %3 "
                                                  "gesendete Blöcke; Startbefehl nicht gesendet")
                                       .arg(reply.sender.toString())
@@ -98,6 +100,7 @@ void UpdateSession::reply(const Reply &reply)
             m_underWay = false;
             m_quietTimeout = true;
             m_link.gate().setAwaitingReply(false);
+            m_failureKind = FailureKind::TooManyRestarts;
             m_failureReason = QStringLiteral("das Gerät meldete sich %1-mal von vorn bereit und begann die "
                                              "Übertragung neu; nach %2 Neubeginnen abgebrochen")
                                   .arg(m_readyReplies)
@@ -130,8 +133,10 @@ void UpdateSession::gateClosed(bool wasAwaiting)
     abandon();
     if (m_quietTimeout)
         m_quietTimeout = false;
-    else if (wasAwaiting)
+    else if (wasAwaiting) {
+        m_failureKind = FailureKind::Silence;
         Q_EMIT failed();
+    }
 }
 
 } // namespace quvflash

@@ -65,7 +65,12 @@ public:
 
     // Makes the next closing of the gate silent.
     bool quietTimeout() const { return m_quietTimeout; }
-    // Why the last failure came, where the gate did not close: empty otherwise.
+    // Why the last failure came: the gate closed while a reply was awaited, more
+    // acknowledgements came than blocks left, or the device restarted the transfer more
+    // than kMaxRestarts times. None before a failure and once the next start() is made.
+    enum class FailureKind { None, Silence, TooManyAcknowledgements, TooManyRestarts };
+    FailureKind failureKind() const { return m_failureKind; }
+    // Why the last failure came, in words, where the gate did not close: empty otherwise.
     const QString &failureReason() const { return m_failureReason; }
     // Why the last failure came, in words: failureReason(), or the reply that did not come
     // before the gate closed ("keine Bestätigung für Block 3 von 6 innerhalb 4000 ms").
@@ -98,6 +103,7 @@ private:
     int m_readyReplies = 0; // since start()
     bool m_gaveUp = false;
     QString m_failureReason;
+    FailureKind m_failureKind = FailureKind::None;
     int m_acknowledgements = 0; // since start()
     int m_blocksSent = 0;       // since start()
     ReplyCheck m_check;

@@ -1,6 +1,5 @@
 #include "quvflash/ui/UpdaterWindow.h"
 
-#include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
@@ -75,7 +74,7 @@ UpdaterWindow::UpdaterWindow(quv::Dialogs &dialogs, devicelink::LinkSettings lin
     connect(m_deviceList, &QListWidget::itemSelectionChanged, this,
             quv::handler(m_dialogs, this, [this] { applyUpdateRule(); }));
 
-    m_link.setSelection([this] { return quv::selectedDeviceAddress(*m_deviceList); });
+    m_link.setSelection([this] { return devicelink::selectedDeviceAddress(*m_deviceList); });
     connect(&m_session, &UpdateSession::transferStarted, this, &UpdaterWindow::transferStarted);
     connect(&m_session, &UpdateSession::blockAcknowledged, this, &UpdaterWindow::blockAcknowledged);
     connect(&m_session, &UpdateSession::succeeded, this, &UpdaterWindow::succeeded);
@@ -129,7 +128,7 @@ void UpdaterWindow::placeOnScreen()
 
 void UpdaterWindow::applyUpdateRule()
 {
-    m_updateButton->setEnabled(!m_batch && quv::hasSelectedLine(*m_deviceList) && m_firmware.isLoaded());
+    m_updateButton->setEnabled(!m_batch && devicelink::hasSelectedLine(*m_deviceList) && m_firmware.isLoaded());
 }
 
 void UpdaterWindow::search()
@@ -156,6 +155,11 @@ void UpdaterWindow::openFile()
         m_dialogs.openFileName(this, quv::FileDialogSpec{QStringLiteral("Firmware (*.fir)"), QString()});
     if (name.isEmpty())
         return;
+    // With a file chosen the caption changes from "Quv4 - Updater" to what this updater has
+    // always shown with a file open: "ZelmQuvUpdater - " and the file's name without its
+    // folder. Those who flash units know the window by it, and it shows which file is in.
+    // It is set before the file is read and kept whatever the outcome, so it names the
+    // file last chosen, a refused one too.
     setWindowTitle(QStringLiteral("ZelmQuvUpdater - ") + QFileInfo(name).fileName());
     const FirmwareFile::LoadResult result = m_firmware.load(name);
     // The firmware a transfer was reading is gone: its next acknowledgement sends nothing.
@@ -176,7 +180,7 @@ void UpdaterWindow::update()
     if (!m_searchView->confirmExchange(m_dialogs, this))
         return;
     m_silenceText = m_searchView->mendText();
-    m_searchView->send([this] { m_session.start(quv::selectedDeviceAddress(*m_deviceList)); });
+    m_searchView->send([this] { m_session.start(devicelink::selectedDeviceAddress(*m_deviceList)); });
 }
 
 void UpdaterWindow::transferStarted(int blockCount)
@@ -336,7 +340,7 @@ void UpdaterWindow::applyLineStates()
     QListWidgetItem *firstFailed = nullptr;
     for (int row = 0; row < m_deviceList->count(); ++row) {
         QListWidgetItem *item = m_deviceList->item(row);
-        const auto it = m_lineStates.constFind(quv::addressOf(*item).toIPv4Address());
+        const auto it = m_lineStates.constFind(devicelink::addressOf(*item).toIPv4Address());
         if (it == m_lineStates.cend()) {
             // Its text starts where the others' do.
             if (item->icon().isNull())

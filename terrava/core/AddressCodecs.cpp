@@ -1,6 +1,6 @@
 #include "terrava/core/AddressCodecs.h"
 
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/FieldMask.h"
 
 #include <algorithm>
 #include <limits>

@@ -9,19 +9,20 @@
 
 namespace terrava {
 
+struct ConfigField;
+
 // A field text that must be a number and is not: "'<text>' ist kein gültiger Integerwert".
 class ConversionError : public quv::Error {
 public:
     explicit ConversionError(const QString &failedText);
     const QString &failedText() const noexcept { return m_failedText; }
-    // The data name of the window field whose text failed ("IP_Address", "Ch2Sw3"), where
-    // the encoder knows it; empty otherwise.
-    const QString &fieldName() const noexcept { return m_fieldName; }
-    void setFieldName(const QString &name) { m_fieldName = name; }
+    // The field of the table whose text failed, where the encoder knows it; nullptr otherwise.
+    const ConfigField *field() const noexcept { return m_field; }
+    void setField(const ConfigField *field) { m_field = field; }
 
 private:
     QString m_failedText;
-    QString m_fieldName;
+    const ConfigField *m_field = nullptr;
 };
 
 QString conversionErrorText(const QString &failedText);

@@ -205,6 +205,26 @@ const ConfigField &configField(NetworkRow row)
     Q_UNREACHABLE();
 }
 
+const ConfigField &configField(int column, ConfigGrid::Row row, int number)
+{
+    for (const ConfigField &f : configFields())
+        if (f.area == ConfigField::Area::Grid && f.column == column && f.row == row && f.number == number)
+            return f;
+    Q_UNREACHABLE();
+}
+
+QString groupFieldName(int slot)
+{
+    const std::optional<DecodedGroupSlot> owner = decodeGroupSlot(slot);
+    if (!owner)
+        return QString();
+    static const char *const kinds[] = {"Sw", "Dim", "Val", "Bit", "Byt"}; // in the order of GroupKind
+    QString name = QStringLiteral("Ch") + QString::number(owner->channel) + QLatin1String(kinds[int(owner->kind)]);
+    if (groupAddressesPerChannel(owner->kind) > 1)
+        name += QString::number(owner->number);
+    return name;
+}
+
 WindowValues startupWindowValues()
 {
     WindowValues v;

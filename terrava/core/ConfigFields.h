@@ -1,7 +1,7 @@
 #pragma once
 
-#include "terrava/core/FieldRules.h"
-#include "terrava/core/ImageCodec.h"
+#include "terrava/core/FieldMask.h"
+#include "terrava/core/WindowValues.h"
 
 #include <QString>
 #include <vector>
@@ -64,6 +64,9 @@ struct ConfigField {
     // as "_", the plain text as it is.
     QString shown(const WindowValues &values) const;
 
+    // The group-address slot of a group-address field, -1 for any other field.
+    int groupSlot() const { return m_slot == Slot::Group ? m_index : -1; }
+
 private:
     friend const std::vector<ConfigField> &configFields();
     enum class Slot { Dhcp, IpAddress, Subnet, Gateway, KnxAddr, DeviceName, Release, AutoMode, PrioMaster, Volume,
@@ -85,5 +88,16 @@ const ConfigField *configFieldAt(int offset);
 
 // The field of the network block's row.
 const ConfigField &configField(NetworkRow row);
+// The field of the grid's column, row and number in the cell (1 where a cell holds one).
+const ConfigField &configField(int column, ConfigGrid::Row row, int number);
+
+// Object name of the group-address field of a slot: "Ch1Sw1" .. "Ch4Val5", "Ch1Bit" ..
+// "Ch4Bit", "Ch1Byt" .. "Ch4Byt".
+QString groupFieldName(int slot);
+
+// The texts the window's fields start with, before fitting, from the table of fields:
+// "192.168.001.250", "15.15.255", "4_fold_Quv", "20" in the number fields, "  . .   " in
+// the group-address fields; no box ticked. (From the table.)
+WindowValues startupWindowValues();
 
 } // namespace terrava

@@ -1,7 +1,9 @@
 #include "terrava/core/ConfigReport.h"
 
+#include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/ImageCodec.h"
+#include "terrava/core/FieldMask.h"
 
 #include <QStringList>
 
@@ -98,9 +100,11 @@ QString ConfigPage::html(const ConfigImage &image) const
                 if (text.isEmpty())
                     continue;
                 if (groupNote && f.kind == FieldKind::Group) {
-                    const QString note = groupNote(*f.text(v));
-                    if (!note.isEmpty())
-                        text += QStringLiteral(" <small>%1</small>").arg(escaped(note));
+                    const Note note = groupNote(f.groupSlot(), textToGroupAddress(*f.text(v)));
+                    if (note.marked)
+                        text += QStringLiteral(" <small><b>%1</b></small>").arg(escaped(note.text));
+                    else if (!note.text.isEmpty())
+                        text += QStringLiteral(" <small>%1</small>").arg(escaped(note.text));
                 }
                 if (ConfigGrid::fieldsPerCell(r) > 1)
                     text = QStringLiteral("%1: %2").arg(f.number).arg(text);

@@ -14,8 +14,14 @@ namespace terrava {
 // × channel, an empty address as an empty cell. The terrava window prints it and quvctl's
 // commissioning report puts one on a page per unit.
 struct ConfigPage {
-    // A line beside a filled group address (e.g. its name from a project file); empty for none.
-    std::function<QString(const QString &groupAddress)> groupNote;
+    // What stands beside a filled group address (e.g. its name and type in a project
+    // file); a marked note is one the reader must not miss (the address is unknown there).
+    struct Note {
+        QString text; // "" for none
+        bool marked = false;
+    };
+    // Asked for each filled group-address field: its slot and the address it shows.
+    std::function<Note(int slot, GroupAddress address)> groupNote;
 
     // The page as HTML for QTextDocument (and any browser): no <html> frame, headings from <h2>.
     // The texts are those the window shows after opening the image (addresses as "01.2.003").

@@ -3,6 +3,8 @@
 #include "terrava/core/ImageCodec.h"
 
 #include <QHash>
+#include <QVarLengthArray>
+#include <bitset>
 #include <utility>
 #include <vector>
 
@@ -58,7 +60,7 @@ QString etsFieldLabel(int slot)
 bool etsTypeFits(GroupKind kind, const EtsEntry &entry)
 {
     const int main = etsFieldType(kind).main;
-    for (const EtsDatapointType &t : entry.types)
+    for (const EtsDatapointType &t : entry.types())
         if (t.main != main)
             return false;
     return true;
@@ -74,33 +76,36 @@ EtsFieldStatus etsFieldStatus(const EtsExport &ets, int slot, GroupAddress value
     const QList<const EtsEntry *> known = ets.at(address);
     if (known.isEmpty()) {
         status.state = EtsFieldStatus::State::Missing;
-        status.text = QStringLiteral("%1 fehlt im ETS-Export").arg(address.text());
+        status.detail = QStringLiteral("fehlt im ETS-Export");
+        status.text = address.text() + QLatin1Char(' ') + status.detail;
         return status;
     }
     const GroupKind kind = groupKindOfSlot(slot);
-    auto typeOf = [](const EtsEntry &e) { return e.typeText.isEmpty() ? QStringLiteral("ohne Typ") : e.typeText; };
+    auto typeOf = [](const EtsEntry &e) { return e.typeText().isEmpty() ? QStringLiteral("ohne Typ") : e.typeText(); };
     for (const EtsEntry *e : known)
         if (!etsTypeFits(kind, *e)) {
             const EtsFieldType t = etsFieldType(kind);
             status.state = EtsFieldStatus::State::Misfit;
             status.entry = e;
-            status.text = QStringLiteral("%1 hat im ETS-Export den Typ %2 (\u201E%3\u201C), das Feld nimmt DPT %4 (%5)")
-                              .arg(address.text(), e->typeText, e->name)
-                              .arg(t.main)
-                              .arg(t.size);
+            status.detail = QStringLiteral("hat im ETS-Export den Typ %1 (\u201E%2\u201C), das Feld nimmt DPT %3 (%4)")
+                                .arg(e->typeText(), e->name())
+                                .arg(t.main)
+                                .arg(t.size);
+            status.text = address.text() + QLatin1Char(' ') + status.detail;
             return status;
         }
     status.state = EtsFieldStatus::State::Known;
     status.entry = known.front();
-    status.text = QStringLiteral("%1: \u201E%2\u201C, %3").arg(address.text(), status.entry->name, typeOf(*status.entry));
+    status.detail = QStringLiteral("\u201E%1\u201C, %2").arg(status.entry->name(), typeOf(*status.entry));
+    status.text = address.text() + QStringLiteral(": ") + status.detail;
     return status;
 }
 
 QString EtsAssignment::line(const EtsAssigned &a)
 {
     return QStringLiteral("%1  %2  %3  %4")
-        .arg(groupFieldName(a.slot), a.address.text(), a.entry->name,
-             a.entry->typeText.isEmpty() ? QStringLiteral("(ohne Typ)") : a.entry->typeText);
+        .arg(groupFieldName(a.slot), a.address.text(), a.entry->name(),
+             a.entry->typeText().isEmpty() ? QStringLiteral("(ohne Typ)") : a.entry->typeText());
 }
 
 ConfigImage EtsAssignment::applied(const ConfigImage &image) const
@@ -115,7 +120,7 @@ namespace {
 
 QString where(const EtsEntry &e)
 {
-    return QStringLiteral("%1 (Zeile %2, \u201E%3\u201C)").arg(e.addressText).arg(e.line).arg(e.name);
+    return QStringLiteral("%1 (Zeile %2, \u201E%3\u201C)").arg(e.addressTextView()).arg(e.line).arg(e.nameView());
 }
 
 // The entries of distinct addresses (an address exported twice counts once).
@@ -125,7 +130,7 @@ QList<const EtsEntry *> distinct(const QList<const EtsEntry *> &entries)
     for (const EtsEntry *e : entries) {
         bool seen = false;
         for (const EtsEntry *r : result)
-            seen = seen || r->addressText == e->addressText || (r->address && e->address && *r->address == *e->address);
+            seen = seen || r->addressTextView() == e->addressTextView() || (r->address && e->address && *r->address == *e->address);
         if (!seen)
             result.append(e);
     }
@@ -173,25 +178,34 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
         QString name;
         std::vector<QString> folded;
         QHash<size_t, QList<int>> slotsOfKey;
+        // The ASCII characters the names sought begin with: a name that begins with another
+        // ASCII character folds to none of them (another trade's, mostly).
+        std::bitset<128> firsts;
     };
     static thread_local Wanted cache;
     if (cache.folded.empty() || cache.name != name) {
         cache.name = name;
         cache.folded.assign(ConfigImage::kGroupSlots, QString());
         cache.slotsOfKey.clear();
+        cache.firsts.reset();
         for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot) {
             cache.folded[size_t(slot)] = foldedName(etsName(name, slot));
             cache.slotsOfKey[foldedKey(cache.folded[size_t(slot)])].append(slot);
+            if (const char16_t first = cache.folded[size_t(slot)].front().unicode(); first < 0x80)
+                cache.firsts.set(first);
         }
     }
     const std::vector<QString> &wanted = cache.folded;
     const QHash<size_t, QList<int>> &slotsOfKey = cache.slotsOfKey;
     std::vector<QList<const EtsEntry *>> byDescriptionOf(ConfigImage::kGroupSlots);
     std::vector<QList<const EtsEntry *>> byNameOf(ConfigImage::kGroupSlots);
-    for (const EtsEntry &e : ets.entries) {
-        const QString &d = e.description;
+    // The slots whose data names a Description holds. The reader shares one string among
+    // the entries of one Description, and they mostly come one after the other: the words
+    // of the string the entry before held are not read again.
+    const auto slotsNamedIn = [](const QString &d, QVarLengthArray<int, 4> &slots) {
+        slots.clear();
+        auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
         for (qsizetype i = 0; i < d.size();) {
-            auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
             if (!wordChar(d[i])) {
                 ++i;
                 continue;
@@ -199,14 +213,35 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
             qsizetype j = i;
             while (j < d.size() && wordChar(d[j]))
                 ++j;
-            if (j - i >= 5 && j - i <= 7 && d.mid(i, 2).compare(QLatin1String("ch"), Qt::CaseInsensitive) == 0)
+            if (j - i >= 5 && j - i <= 7 && QStringView(d).mid(i, 2).compare(QLatin1String("ch"), Qt::CaseInsensitive) == 0)
                 if (const auto it = slotOfName.constFind(d.mid(i, j - i).toLower()); it != slotOfName.cend())
-                    if (byDescriptionOf[size_t(*it)].isEmpty() || byDescriptionOf[size_t(*it)].back() != &e)
-                        byDescriptionOf[size_t(*it)].append(&e);
+                    if (!slots.contains(*it))
+                        slots.append(*it);
             i = j;
         }
-        if (const auto it = slotsOfKey.constFind(foldedKey(e.name)); it != slotsOfKey.cend()) {
-            const QString folded = foldedName(e.name);
+    };
+    QString lastDescription;
+    QVarLengthArray<int, 4> named;
+    for (const EtsEntry &e : ets.entries) {
+        if (e.description().isEmpty()) {
+            named.clear();
+            lastDescription.clear();
+        } else if (!(e.description().isSharedWith(lastDescription) && e.description().size() == lastDescription.size())) {
+            slotsNamedIn(e.description(), named);
+            lastDescription = e.description();
+        }
+        for (int slot : named)
+            byDescriptionOf[size_t(slot)].append(&e);
+        const QStringView entryName = e.nameView();
+        qsizetype first = 0;
+        while (first < entryName.size() && entryName[first].isSpace())
+            ++first;
+        if (first == entryName.size())
+            continue; // no name
+        if (const char16_t c = entryName[first].unicode(); c < 0x80 && !cache.firsts.test(c >= 'A' && c <= 'Z' ? c + 32 : c))
+            continue;
+        if (const auto it = slotsOfKey.constFind(foldedKey(entryName)); it != slotsOfKey.cend()) {
+            const QString folded = foldedName(e.name());
             for (int slot : *it)
                 if (folded == wanted[size_t(slot)])
                     byNameOf[size_t(slot)].append(&e);
@@ -217,7 +252,7 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
         if (found.size() > 1 && !prefix.isEmpty()) {
             QList<const EtsEntry *> named;
             for (const EtsEntry *e : found)
-                if (foldedName(e->name).startsWith(prefix + QLatin1Char(' ')))
+                if (foldedName(e->name()).startsWith(prefix + QLatin1Char(' ')))
                     named.append(e);
             if (!named.isEmpty())
                 found = named; // else the field stays ambiguous and is refused
@@ -257,23 +292,23 @@ EtsAssignment assignEtsAddresses(const ConfigImage &image, const EtsExport &ets,
         const EtsFieldType type = etsFieldType(kind);
         if (!etsTypeFits(kind, e)) {
             result.refusals.append(QStringLiteral("%1: %2 hat den Typ %3, das Feld nimmt DPT %4 (%5)")
-                                       .arg(label, where(e), e.typeText)
+                                       .arg(label, where(e), e.typeText())
                                        .arg(type.main)
                                        .arg(type.size));
             continue;
         }
-        if (e.typeText.isEmpty())
+        if (e.typeText().isEmpty())
             result.warnings.append(QStringLiteral("%1: %2 hat keinen Datenpunkttyp; übernommen, in ETS %3 eintragen")
                                        .arg(label, where(e), type.usual().text()));
-        else if (e.types.isEmpty())
+        else if (e.types().isEmpty())
             result.warnings.append(QStringLiteral("%1: %2 hat den unlesbaren Typ '%3'; übernommen, in ETS %4 eintragen")
-                                       .arg(label, where(e), e.typeText, type.usual().text()));
-        else if (!e.types.front().hasSub())
+                                       .arg(label, where(e), e.typeText(), type.usual().text()));
+        else if (!e.types().front().hasSub())
             result.warnings.append(QStringLiteral("%1: %2 hat nur den Haupttyp %3; übernommen, üblich ist %4")
-                                       .arg(label, where(e), e.types.front().text(), type.usual().text()));
-        else if (!(e.types.front() == type.usual()))
+                                       .arg(label, where(e), e.types().front().text(), type.usual().text()));
+        else if (!(e.types().front() == type.usual()))
             result.warnings.append(QStringLiteral("%1: %2 hat den Typ %3; übernommen, üblich ist %4")
-                                       .arg(label, where(e), e.types.front().text(), type.usual().text()));
+                                       .arg(label, where(e), e.types().front().text(), type.usual().text()));
         EtsAssigned a;
         a.slot = slot;
         a.address = *e.address;

@@ -75,6 +75,9 @@ struct EtsFieldStatus {
     // "Saal Kanal 1 Schalten 1 (DPST-1-1)", "3/0/1 fehlt im ETS-Export", "... hat den Typ
     // DPST-5-1, das Feld nimmt DPT 1 (1 Bit)"; "" for an empty field.
     QString text;
+    // The same without the address in front: "„Saal Kanal 1 Schalten 1“, DPST-1-1", "fehlt im
+    // ETS-Export", "hat im ETS-Export den Typ ..."; for a page that shows the address beside it.
+    QString detail;
     // A field that a site check and the window mark: the export lacks its address, or its type does not fit.
     bool marked() const { return state == State::Missing || state == State::Misfit; }
 };

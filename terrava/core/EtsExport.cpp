@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <deque>
 #include <array>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace terrava {
 
@@ -20,20 +22,27 @@ QString EtsDatapointType::text() const
 
 namespace {
 
-bool isDigit(QChar c)
+char16_t unitOf(QChar c)
 {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return c.unicode();
 }
 
-// Reads 1 to maxDigits ASCII digits from at on; -1 when there are none or more.
-int readNumber(QStringView text, qsizetype &at, int maxDigits)
+char16_t unitOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+// Reads 1 to maxDigits ASCII digits from at on; -1 when there are none or more. Of a
+// QStringView or of ASCII bytes.
+template<typename View>
+int readNumber(View text, qsizetype &at, int maxDigits)
 {
     int value = 0;
     int digits = 0;
-    while (at < text.size() && isDigit(text[at])) {
+    while (at < text.size() && unitOf(text[at]) >= '0' && unitOf(text[at]) <= '9') {
         if (++digits > maxDigits)
             return -1;
-        value = value * 10 + (text[at].unicode() - '0');
+        value = value * 10 + (unitOf(text[at]) - '0');
         ++at;
     }
     return digits == 0 ? -1 : value;
@@ -93,14 +102,17 @@ EtsAddress etsAddress(GroupAddress value)
     return EtsAddress{(value >> 11) & 0x0f, (value >> 8) & 0x07, value & 0xff};
 }
 
-std::optional<EtsAddress> parseEtsAddress(QStringView text)
+namespace {
+
+// A trimmed address text, as QStringView or as ASCII bytes.
+template<typename View>
+std::optional<EtsAddress> readAddress(View t)
 {
-    const QStringView t = text.trimmed();
     qsizetype at = 0;
     int levels[3];
     for (int level = 0; level < 3; ++level) {
         if (level > 0) {
-            if (at >= t.size() || t[at] != QLatin1Char('/'))
+            if (at >= t.size() || unitOf(t[at]) != '/')
                 return std::nullopt;
             ++at;
         }
@@ -113,6 +125,125 @@ std::optional<EtsAddress> parseEtsAddress(QStringView text)
         return std::nullopt;
     return a;
 }
+
+} // namespace
+
+std::optional<EtsAddress> parseEtsAddress(QStringView text)
+{
+    return readAddress(text.trimmed());
+}
+
+// What the entries of an export share: the addresses' and names' text, and each pair of a
+// description and a type once.
+struct EtsEntryTexts {
+    struct Kind {
+        QString description;
+        QString typeText;
+        QList<EtsDatapointType> types;
+    };
+    QString texts;
+    std::vector<Kind> kinds;
+};
+
+namespace {
+
+const QString &noText()
+{
+    static const QString none;
+    return none;
+}
+
+} // namespace
+
+QStringView EtsEntry::addressTextView() const
+{
+    return m_texts ? QStringView(m_texts->texts).sliced(m_addressAt, m_addressSize) : QStringView();
+}
+
+QStringView EtsEntry::nameView() const
+{
+    return m_texts ? QStringView(m_texts->texts).sliced(m_nameAt, m_nameSize) : QStringView();
+}
+
+const QString &EtsEntry::description() const
+{
+    return m_texts && m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].description : noText();
+}
+
+const QString &EtsEntry::typeText() const
+{
+    return m_texts && m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].typeText : noText();
+}
+
+const QList<EtsDatapointType> &EtsEntry::types() const
+{
+    static const QList<EtsDatapointType> none;
+    return m_texts && m_kind >= 0 ? m_texts->kinds[size_t(m_kind)].types : none;
+}
+
+// Makes what an export's entries share while they are read: each entry's address and name
+// appended to the one text, each pair of description and type kept once; handed to every
+// entry once all are read (appending to a text the entries shared would copy it each time).
+struct EtsTextsBuilder {
+    std::shared_ptr<EtsEntryTexts> shared = std::make_shared<EtsEntryTexts>();
+    QString &texts = shared->texts;
+    QHash<std::pair<QString, QString>, qint32> kindOf;
+    qint32 lastKind = -1;
+
+    explicit EtsTextsBuilder(qsizetype reserve) { texts.reserve(reserve); }
+
+    // Appends a text; where it starts.
+    qsizetype add(QStringView text)
+    {
+        const qsizetype at = texts.size();
+        texts.append(text);
+        return at;
+    }
+    qsizetype add(QLatin1String text)
+    {
+        const qsizetype at = texts.size();
+        texts.append(text);
+        return at;
+    }
+    static void setAddress(EtsEntry &e, qsizetype at, qsizetype size)
+    {
+        e.m_addressAt = qint32(at);
+        e.m_addressSize = qint32(size);
+    }
+    static void setName(EtsEntry &e, qsizetype at, qsizetype size)
+    {
+        e.m_nameAt = qint32(at);
+        e.m_nameSize = qint32(size);
+    }
+    // The entry's description and type (types: what of typeText could be read). Rows
+    // mostly have the row before's.
+    void setKind(EtsEntry &e, const QString &description, const QString &typeText, const QList<EtsDatapointType> &types)
+    {
+        if (description.isEmpty() && typeText.isEmpty()) {
+            e.m_kind = -1;
+            return;
+        }
+        if (lastKind >= 0) {
+            const EtsEntryTexts::Kind &last = shared->kinds[size_t(lastKind)];
+            if (last.description == description && last.typeText == typeText) {
+                e.m_kind = lastKind;
+                return;
+            }
+        }
+        auto it = kindOf.constFind(std::make_pair(description, typeText));
+        if (it == kindOf.cend()) {
+            shared->kinds.push_back({description, typeText, types});
+            it = kindOf.insert(std::make_pair(description, typeText), qint32(shared->kinds.size() - 1));
+        }
+        lastKind = *it;
+        e.m_kind = lastKind;
+    }
+    void share(QList<EtsEntry> &entries) const
+    {
+        for (EtsEntry &e : entries)
+            e.m_texts = shared;
+    }
+};
 
 QList<const EtsEntry *> EtsExport::at(const EtsAddress &address) const
 {
@@ -293,6 +424,15 @@ bool isUtf8(QByteArrayView bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -452,14 +592,21 @@ char findSeparator(QByteArrayView text)
     return counts[best] > 0 ? candidates[best] : 0;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 QByteArrayView cellAt(const QList<QByteArrayView> &cells, int column)
 {
     return column >= 0 && column < cells.size() ? cells[column] : QByteArrayView();
 }
 
-void readTypes(EtsEntry &e)
+void readTypes(QStringView t, QList<EtsDatapointType> &types)
 {
-    const QStringView t(e.typeText);
     qsizetype i = 0;
     while (i < t.size()) {
         while (i < t.size() && (t[i] == QLatin1Char(',') || t[i].isSpace()))
@@ -469,10 +616,12 @@ void readTypes(EtsEntry &e)
             ++j;
         if (j > i)
             if (const std::optional<EtsDatapointType> type = parseDatapointType(t.mid(i, j - i)))
-                e.types.append(*type);
+                types.append(*type);
         i = j;
     }
 }
+
+
 
 EtsExport readCsv(QByteArrayView bytes, EtsExport result)
 {
@@ -485,6 +634,9 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
     // Cell by cell, a U+FEFF at a cell's start is a character of the cell, not a mark.
     QStringDecoder fromUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     auto decode = [utf8, &fromUtf8](QByteArrayView cell) {
+        // ASCII reads the same in either encoding.
+        if (isAscii(cell))
+            return QString::fromLatin1(cell.data(), cell.size());
         return utf8 ? QString(fromUtf8.decode(cell)) : quv::fromCp1252(cell.data(), cell.size());
     };
     std::deque<QByteArray> unquoted;
@@ -524,17 +676,52 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
     const bool threeThree = result.layout == EtsExport::Layout::Csv33;
     const int needed = threeThree ? std::max({columns.numbers[0], columns.numbers[1], columns.numbers[2]}) + 1
                                   : columns.address + 1;
-    result.entries.reserve(std::count(bytes.begin(), bytes.end(), '\n') + 1);
-    // Types and descriptions repeat from row to row: one string each, shared. The keys view
-    // the file's bytes or the unquoted cells, both kept to the end of the reading.
-    QHash<QByteArrayView, QString> texts;
-    auto interned = [&texts, &decode](QByteArrayView cell) {
+    qsizetype lines = 1;
+    for (const char *at = bytes.data(), *end = at + bytes.size();
+         (at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)))) != nullptr; ++at)
+        ++lines;
+    result.entries.reserve(lines);
+    // The addresses and names, decoded, take at most as many characters as the file has bytes.
+    EtsTextsBuilder texts(bytes.size());
+    // Types and descriptions repeat from row to row, mostly as the row before: one string
+    // each, shared, and a type read once. The keys view the file's bytes or the unquoted
+    // cells, both kept to the end of the reading.
+    struct Type {
+        QString text;
+        QList<EtsDatapointType> types;
+    };
+    QHash<QByteArrayView, QString> descriptions;
+    QHash<QByteArrayView, Type> types;
+    QByteArrayView lastDescriptionKey;
+    QString lastDescription;
+    QByteArrayView lastTypeKey;
+    Type lastType;
+    const Type noType;
+    auto description = [&](QByteArrayView cell) -> const QString & {
+        if (cell.isEmpty() || cell == lastDescriptionKey)
+            return cell.isEmpty() ? noType.text : lastDescription;
+        auto it = descriptions.constFind(cell);
+        if (it == descriptions.cend())
+            it = descriptions.insert(cell, decode(cell));
+        lastDescriptionKey = cell;
+        lastDescription = *it;
+        return lastDescription;
+    };
+    auto type = [&](QByteArrayView cell) -> const Type & {
         if (cell.isEmpty())
-            return QString();
-        auto it = texts.constFind(cell);
-        if (it == texts.cend())
-            it = texts.insert(cell, decode(cell));
-        return *it;
+            return noType;
+        if (cell == lastTypeKey)
+            return lastType;
+        auto it = types.constFind(cell);
+        if (it == types.cend()) {
+            Type t;
+            t.text = decode(cell).trimmed();
+            readTypes(t.text, t.types);
+            it = types.insert(cell, t);
+        }
+        lastTypeKey = cell;
+        lastType = *it;
+        return lastType;
     };
     bool header = result.header;
     forEachRecord(bytes, sep, unquoted, [&](const Record &r) {
@@ -548,8 +735,8 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
             result.faults.append({r.line, QStringLiteral("%1 Spalten, %2 erwartet").arg(r.cells.size()).arg(needed)});
             return true;
         }
-        EtsEntry e;
-        e.line = r.line;
+        const qsizetype addressAt = texts.texts.size();
+        std::optional<EtsAddress> address;
         if (threeThree) {
             const QByteArrayView main = cellAt(r.cells, columns.numbers[0]).trimmed();
             const QByteArrayView middle = cellAt(r.cells, columns.numbers[1]).trimmed();
@@ -561,30 +748,52 @@ EtsExport readCsv(QByteArrayView bytes, EtsExport result)
             }
             if (sub.isEmpty() && !main.isEmpty())
                 return true; // a main or middle group
-            e.addressText = QLatin1String(main) + QLatin1Char('/') + QLatin1String(middle) + QLatin1Char('/') + QLatin1String(sub);
+            texts.add(QLatin1String(main));
+            texts.add(QLatin1String("/"));
+            texts.add(QLatin1String(middle));
+            texts.add(QLatin1String("/"));
+            texts.add(QLatin1String(sub));
+            address = parseEtsAddress(QStringView(texts.texts).sliced(addressAt));
         } else {
-            const QByteArrayView address = cellAt(r.cells, columns.address).trimmed();
-            if (address.endsWith("/-"))
+            const QByteArrayView cell = cellAt(r.cells, columns.address).trimmed();
+            if (cell.endsWith("/-"))
                 return true; // a main or middle group
-            e.addressText = decode(address).trimmed();
+            if (isAscii(cell)) {
+                // Trimmed already; digits and "/" are ASCII.
+                texts.add(QLatin1String(cell));
+                address = readAddress(cell);
+            } else {
+                // Trimmed again once decoded: a no-break space is a blank too.
+                const QString decoded = decode(cell);
+                const QStringView trimmed = QStringView(decoded).trimmed();
+                if (trimmed.endsWith(QLatin1String("/-")))
+                    return true;
+                texts.add(trimmed);
+                address = parseEtsAddress(trimmed);
+            }
         }
-        if (e.addressText.isEmpty() || e.addressText == QLatin1String("//")) {
+        const QStringView addressText = QStringView(texts.texts).sliced(addressAt);
+        if (addressText.isEmpty() || addressText == QLatin1String("//")) {
+            texts.texts.truncate(addressAt);
             result.faults.append({r.line, QStringLiteral("keine Adresse")});
             return true;
         }
-        e.address = parseEtsAddress(e.addressText);
+        EtsEntry &e = result.entries.emplaceBack();
+        e.line = r.line;
+        EtsTextsBuilder::setAddress(e, addressAt, addressText.size());
+        e.address = address;
         // The name is the deepest level's (3/1 and 3/3 write it in the column of its level).
         for (int level = 2; level >= 0; --level)
             if (const QByteArrayView name = cellAt(r.cells, columns.names[size_t(level)]); !name.isEmpty()) {
-                e.name = decode(name);
+                const qsizetype nameAt = isAscii(name) ? texts.add(QLatin1String(name)) : texts.add(decode(name));
+                EtsTextsBuilder::setName(e, nameAt, texts.texts.size() - nameAt);
                 break;
             }
-        e.description = interned(cellAt(r.cells, columns.description));
-        e.typeText = interned(cellAt(r.cells, columns.type).trimmed()).trimmed();
-        readTypes(e);
-        result.entries.append(std::move(e));
+        const Type &t = type(cellAt(r.cells, columns.type).trimmed());
+        texts.setKind(e, description(cellAt(r.cells, columns.description)), t.text, t.types);
         return true;
     });
+    texts.share(result.entries);
     return result;
 }
 
@@ -592,6 +801,7 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
 {
     result.layout = EtsExport::Layout::Xml;
     QXmlStreamReader xml(bytes);
+    EtsTextsBuilder texts(0);
     bool root = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -609,22 +819,26 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
         const QXmlStreamAttributes a = xml.attributes();
         EtsEntry e;
         e.line = int(xml.lineNumber());
-        e.addressText = a.value(QLatin1String("Address")).toString().trimmed();
-        e.name = a.value(QLatin1String("Name")).toString();
-        e.description = a.value(QLatin1String("Description")).toString();
-        e.typeText = a.value(QLatin1String("DPTs")).toString().trimmed();
-        if (e.addressText.isEmpty()) {
+        const QStringView addressText = a.value(QLatin1String("Address")).trimmed();
+        if (addressText.isEmpty()) {
             result.faults.append({e.line, QStringLiteral("<GroupAddress> ohne Address")});
             continue;
         }
-        if (e.addressText.endsWith(QLatin1String("/-"))) {
-            result.faults.append({e.line, QStringLiteral("<GroupAddress> mit der Adresse einer Gruppe: %1").arg(e.addressText)});
+        if (addressText.endsWith(QLatin1String("/-"))) {
+            result.faults.append({e.line, QStringLiteral("<GroupAddress> mit der Adresse einer Gruppe: %1").arg(addressText)});
             continue;
         }
-        e.address = parseEtsAddress(e.addressText);
-        readTypes(e);
+        EtsTextsBuilder::setAddress(e, texts.add(addressText), addressText.size());
+        const QStringView name = a.value(QLatin1String("Name"));
+        EtsTextsBuilder::setName(e, texts.add(name), name.size());
+        const QString typeText = a.value(QLatin1String("DPTs")).trimmed().toString();
+        QList<EtsDatapointType> types;
+        readTypes(typeText, types);
+        texts.setKind(e, a.value(QLatin1String("Description")).toString(), typeText, types);
+        e.address = parseEtsAddress(addressText);
         result.entries.append(std::move(e));
     }
+    texts.share(result.entries);
     if (xml.hasError()) {
         if (!root)
             throw quv::Error(QStringLiteral("keine ETS-Gruppenadressen: kein lesbares XML (%1)").arg(xml.errorString()));
@@ -639,6 +853,11 @@ EtsExport readXml(const QByteArray &bytes, EtsExport result)
 
 EtsExport readEtsExport(const QByteArray &bytes)
 {
+    // Far more than any building's export; the entries' places in their text stay in range.
+    constexpr qsizetype kMaxBytes = qsizetype(1) << 30;
+    if (bytes.size() > kMaxBytes)
+        throw quv::Error(QStringLiteral("keine ETS-Gruppenadressen: die Datei ist mit %1 MB zu groß für einen Export")
+                             .arg(bytes.size() >> 20));
     EtsExport result;
     QByteArrayView view(bytes);
     // Excel's "Unicode-Text" (a list the planner edited) is UTF-16 with a byte-order mark.

@@ -5,7 +5,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QVarLengthArray>
+#include <QStringView>
+#include <memory>
 #include <optional>
 
 namespace terrava {
@@ -43,15 +44,34 @@ struct EtsAddress {
 std::optional<EtsAddress> parseEtsAddress(QStringView text);
 EtsAddress etsAddress(GroupAddress value);
 
+struct EtsEntryTexts;
+
 // One group address of an export.
 struct EtsEntry {
     int line = 0;          // where its row or element starts, from 1
-    QString addressText;   // as the export writes it
-    std::optional<EtsAddress> address; // nothing when addressText is not a three-level address in range
-    QString name;
-    QString description;
-    QString typeText;      // as the export writes it, "" for none
-    QVarLengthArray<EtsDatapointType, 2> types; // what of typeText could be read
+    std::optional<EtsAddress> address; // nothing when addressText() is not a three-level address in range
+
+    // The address as the export writes it, and the group address's name. The entries of an
+    // export share one text that holds them all (a building's export has tens of thousands),
+    // and their descriptions and types, each once: the views and references live as long as
+    // the entry or a copy of it, the strings made by name() and addressText() are the caller's.
+    QStringView addressTextView() const;
+    QStringView nameView() const;
+    QString addressText() const { return addressTextView().toString(); }
+    QString name() const { return nameView().toString(); }
+    const QString &description() const;
+    const QString &typeText() const; // as the export writes it, "" for none
+    const QList<EtsDatapointType> &types() const; // what of typeText() could be read
+
+private:
+    friend struct EtsTextsBuilder;
+    std::shared_ptr<const EtsEntryTexts> m_texts; // of the export; null for an entry made empty (or moved from)
+    // Where in it (an export is read whole into memory: its text's size fits).
+    qint32 m_addressAt = 0;
+    qint32 m_addressSize = 0;
+    qint32 m_nameAt = 0;
+    qint32 m_nameSize = 0;
+    qint32 m_kind = -1; // its description and type, -1 for none
 };
 
 // A row or element of an export that holds no group address the reader could take.
@@ -82,7 +102,7 @@ struct EtsExport {
 // with or without the header line (columns are then those of ETS's default order, found by
 // their header names otherwise, English or German), in UTF-8 (with or without byte-order
 // mark) when the bytes are valid UTF-8, else in Windows-1252. Raises quv::Error when the
-// bytes are none of these; a row that cannot be read is a fault of its line.
+// bytes are none of these (or more than 1 GiB); a row that cannot be read is a fault of its line.
 EtsExport readEtsExport(const QByteArray &bytes);
 
 } // namespace terrava

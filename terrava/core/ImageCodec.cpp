@@ -2,7 +2,7 @@
 
 #include "terrava/core/AddressCodecs.h"
 #include "common/Cp1252.h"
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/FieldMask.h"
 #include "common/DottedQuad.h"
 
 namespace terrava {
@@ -21,32 +21,31 @@ QString viaField(FieldKind kind, const QString &text)
     return readBackText(kind, fitFieldText(kind, text));
 }
 
-// Runs a conversion of the named field; its conversion error carries the field's name.
+// Runs a conversion of a field's text; its conversion error carries the field.
 template<typename Fn>
-auto inField(const QString &name, Fn &&convert)
+auto inField(const ConfigField &field, Fn &&convert)
 {
     try {
         return convert();
     } catch (ConversionError &error) {
-        error.setFieldName(name);
+        error.setField(&field);
         throw;
     }
 }
 
-QString channelField(const char *kind, int channel)
+// The field of a channel's row; channel 5 is the master's column.
+const ConfigField &channelField(ConfigGrid::Row row, int channel)
 {
-    return channel == ConfigImage::kMasterChannel ? QStringLiteral("ChM") + QLatin1String(kind)
-                                                  : QStringLiteral("Ch%1").arg(channel) + QLatin1String(kind);
+    return configField(channel - 1, row, 1);
+}
+
+const ConfigField &groupField(int slot)
+{
+    const DecodedGroupSlot owner = *decodeGroupSlot(slot);
+    return configField(owner.channel - 1, ConfigGrid::groupRow(owner.kind), owner.number);
 }
 
 } // namespace
-
-bool WindowValues::operator==(const WindowValues &o) const
-{
-    return dhcp == o.dhcp && ipAddress == o.ipAddress && subnet == o.subnet && gateway == o.gateway
-        && knxAddr == o.knxAddr && deviceName == o.deviceName && release == o.release && autoMode == o.autoMode
-        && prioMaster == o.prioMaster && volume == o.volume && level == o.level && groups == o.groups;
-}
 
 quint16 volumeToCode(qint32 volume)
 {
@@ -86,12 +85,12 @@ ConfigImage encodeImage(const WindowValues &values)
 {
     ConfigImage image;
     image.setDhcp(values.dhcp ? 1 : 0);
-    image.setIpAddress(inField(QStringLiteral("IP_Address"), [&] { return textToIpAddress(values.ipAddress); }));
-    image.setSubnet(inField(QStringLiteral("Subnet"), [&] { return textToIpAddress(values.subnet); }));
-    image.setGateway(inField(QStringLiteral("Gateway"), [&] { return textToIpAddress(values.gateway); }));
+    image.setIpAddress(inField(configField(NetworkRow::IpAddress), [&] { return textToIpAddress(values.ipAddress); }));
+    image.setSubnet(inField(configField(NetworkRow::Subnet), [&] { return textToIpAddress(values.subnet); }));
+    image.setGateway(inField(configField(NetworkRow::Gateway), [&] { return textToIpAddress(values.gateway); }));
     image.setMulticast(ConfigImage::kMulticast);
     image.setIndividualAddress(
-        inField(QStringLiteral("KNXAddr"), [&] { return textToIndividualAddress(values.knxAddr); }));
+        inField(configField(NetworkRow::KnxAddr), [&] { return textToIndividualAddress(values.knxAddr); }));
     image.setNameBytes(deviceNameToBytes(values.deviceName));
     for (int c = 1; c <= ConfigImage::kChannels; ++c)
         if (values.autoMode[size_t(c - 1)])
@@ -100,14 +99,14 @@ ConfigImage encodeImage(const WindowValues &values)
         if (values.prioMaster[size_t(c - 1)])
             image.setChannelFlags(c, image.channelFlags(c) | ConfigImage::kPrioMasterBit);
     for (int c = 1; c <= ConfigImage::kChannels; ++c)
-        image.setVolumeCode(c, volumeToCode(inField(channelField("Vol", c),
+        image.setVolumeCode(c, volumeToCode(inField(channelField(ConfigGrid::VolumeRow, c),
                                                     [&] { return textToNumber(values.volume[size_t(c - 1)]); })));
     for (int c = 1; c <= ConfigImage::kMasterChannel; ++c)
-        image.setLevel(c, cappedWord(inField(channelField("Lev", c),
+        image.setLevel(c, cappedWord(inField(channelField(ConfigGrid::LevelRow, c),
                                              [&] { return textToNumber(values.level[size_t(c - 1)]); })));
-    image.setRelease(quint8(cappedWord(inField(QStringLiteral("Release"), [&] { return textToNumber(values.release); }))));
+    image.setRelease(quint8(cappedWord(inField(configField(NetworkRow::Release), [&] { return textToNumber(values.release); }))));
     for (int slot = 0; slot < ConfigImage::kGroupSlots; ++slot)
-        image.setGroupAddress(slot, inField(groupFieldName(slot),
+        image.setGroupAddress(slot, inField(groupField(slot),
                                             [&] { return textToGroupAddress(values.groups[size_t(slot)]); }));
     return image;
 }
@@ -152,16 +151,13 @@ WindowValues throughFields(const WindowValues &values)
     return v;
 }
 
-QString groupFieldName(int slot)
+WindowImage windowImage(const ConfigImage &fileImage)
 {
-    const std::optional<DecodedGroupSlot> owner = decodeGroupSlot(slot);
-    if (!owner)
-        return QString();
-    static const char *const kinds[] = {"Sw", "Dim", "Val", "Bit", "Byt"}; // in the order of GroupKind
-    QString name = QStringLiteral("Ch") + QString::number(owner->channel) + QLatin1String(kinds[int(owner->kind)]);
-    if (groupAddressesPerChannel(owner->kind) > 1)
-        name += QString::number(owner->number);
-    return name;
+    WindowImage w;
+    w.fields = throughFields(decodeImage(fileImage));
+    w.image = encodeImage(w.fields);
+    return w;
 }
+
 
 } // namespace terrava

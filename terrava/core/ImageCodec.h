@@ -1,6 +1,8 @@
 #pragma once
 
+#include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigImage.h"
+#include "terrava/core/WindowValues.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,36 +10,15 @@
 
 namespace terrava {
 
-// Everything of the configuration window that goes into a ConfigImage: the check boxes and
-// the field texts as the fields read them back (masked fields) or hold them (device name).
-struct WindowValues {
-    bool dhcp = false;
-    QString ipAddress;   // IP_Address, IPv4 field
-    QString subnet;      // Subnet, IPv4 field
-    QString gateway;     // Gateway, IPv4 field
-    QString knxAddr;     // KNXAddr, individual-address field
-    QString deviceName;  // DeviceName, plain text
-    QString release;     // Release, number field (switching pause in seconds)
-    std::array<bool, 4> autoMode{};    // Ch1Auto .. Ch4Auto
-    std::array<bool, 4> prioMaster{};  // Ch1Prio .. Ch4Prio
-    std::array<QString, 4> volume;     // Ch1Vol .. Ch4Vol, number fields
-    std::array<QString, 5> level;      // Ch1Lev .. Ch4Lev, ChMLev, number fields
-    std::array<QString, ConfigImage::kGroupSlots> groups;  // group-address fields in slot order
+// The conversion between the window's values and the 218-byte image: the encoder, the
+// decoder, the fitting of decoded texts through the fields, and the codes of volume and name.
 
-    bool operator==(const WindowValues &other) const;
-    bool operator!=(const WindowValues &other) const { return !(*this == other); }
-};
-
-// The texts the window's fields start with, before fitting, from the table of fields:
-// "192.168.001.250", "15.15.255", "4_fold_Quv", "20" in the number fields, "  . .   " in
-// the group-address fields; no box ticked. (Defined with the table, ConfigFields.cpp.)
-WindowValues startupWindowValues();
-
-// Builds a new image from the window's values. Raises ConversionError for the first text
-// that does not convert, in this order: the octets of IP address, subnet and gateway; area,
-// line and device of the KNX address; volumes 1-4; levels 1-4 and master; switching pause;
-// the group addresses in slot order (a filled-in field that is not a complete address in
-// range; an empty one is 0). Nothing is returned then, so the caller's image stays as it was.
+// Builds a new image from the window's values. Raises ConversionError, which carries the
+// field's entry of the table, for the first text that does not convert, in this order: the
+// octets of IP address, subnet and gateway; area, line and device of the KNX address;
+// volumes 1-4; levels 1-4 and master; switching pause; the group addresses in slot order
+// (a filled-in field that is not a complete address in range; an empty one is 0). Nothing
+// is returned then, so the caller's image stays as it was.
 ConfigImage encodeImage(const WindowValues &values);
 
 // The window's values for an image, texts as the decoder gives them before the fields fit
@@ -47,6 +28,16 @@ WindowValues decodeImage(const ConfigImage &image);
 // What the masked fields read back after being given these texts by the fitting rules;
 // check boxes and the device name pass unchanged.
 WindowValues throughFields(const WindowValues &values);
+
+// What the window holds after opening a file with this image: the values its fields read
+// back once given the decoded texts, and the image it writes (saves and uploads) from them.
+// Every text the decoder gives converts again, so this never fails. The image equals the
+// file's for every file the window wrote itself.
+struct WindowImage {
+    WindowValues fields;
+    ConfigImage image;
+};
+WindowImage windowImage(const ConfigImage &fileImage);
 
 // Volume 0..255 (and above) to the stored code: 0 above 255, else (255 - v) halved and
 // rounded down, kept to 16 bits.
@@ -58,9 +49,5 @@ QString volumeCodeToText(quint16 code);
 // a character the set cannot hold becomes "?".
 QByteArray deviceNameToBytes(const QString &name);
 QString deviceNameFromBytes(const QByteArray &bytes);
-
-// Object name of the group-address field of a slot: "Ch1Sw1" .. "Ch4Val5", "Ch1Bit" ..
-// "Ch4Bit", "Ch1Byt" .. "Ch4Byt".
-QString groupFieldName(int slot);
 
 } // namespace terrava

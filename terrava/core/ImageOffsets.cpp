@@ -2,7 +2,9 @@
 
 #include "terrava/core/ConfigFields.h"
 
+#include <QHostAddress>
 #include <QStringList>
+#include <QtEndian>
 
 namespace terrava {
 
@@ -13,7 +15,7 @@ QString imageFieldAt(int offset)
     for (const ConfigField &f : terrava::configFields())
         if (offset >= f.offset && offset < f.offset + f.size)
             names << f.name;
-    return names.isEmpty() ? QStringLiteral("Multicast-Adresse") : names.join(QLatin1Char('/'));
+    return names.join(QLatin1Char('/'));
 }
 
 QList<int> differingOffsets(const ConfigImage &a, const ConfigImage &b)
@@ -36,7 +38,13 @@ QString describeOffsets(const QList<int> &offsets)
             ++j;
         const QString range = i == j ? QString::number(offsets[i])
                                      : QString::number(offsets[i]) + QLatin1Char('-') + QString::number(offsets[j]);
-        parts << QStringLiteral("%1 (Offset %2)").arg(field, range);
+        if (field.isEmpty()) {
+            // The bytes of no field: the window writes the system's fixed address there.
+            const QHostAddress fixed(qFromBigEndian<quint32>(ConfigImage::kMulticast.data()));
+            parts << QStringLiteral("Offset %1 (kein Feld; das Fenster schreibt dort immer %2)").arg(range, fixed.toString());
+        } else {
+            parts << QStringLiteral("%1 (Offset %2)").arg(field, range);
+        }
         i = j + 1;
     }
     return parts.join(QStringLiteral(", "));

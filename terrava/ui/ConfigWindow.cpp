@@ -4,7 +4,6 @@
 #include "common/Error.h"
 #include "common/FileErrors.h"
 #include "common/SafeWrite.h"
-#include "common/ui/DeviceListView.h"
 #include "common/ui/Dialogs.h"
 #include "common/ui/ErrorBox.h"
 #include "common/ui/ScreenFit.h"
@@ -14,7 +13,7 @@
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/ConfigFields.h"
 #include "terrava/core/ConfigFile.h"
-#include "terrava/core/ConfigLayout.h"
+#include "terrava/ui/ConfigLayout.h"
 #include "terrava/core/ImageCodec.h"
 #include "terrava/ui/ConfigPrint.h"
 #include "terrava/ui/EtsMenu.h"
@@ -210,16 +209,15 @@ MaskedEdit *ConfigWindow::ipAddressField() const
 
 void ConfigWindow::buildDeviceArea(QWidget *client)
 {
-    constexpr int x = 440;
-    constexpr int width = 313;
+    const ConfigLayout::DeviceArea area = ConfigLayout::deviceArea();
     m_searchButton = new QPushButton(QStringLiteral("Suchen"), client);
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
-    m_searchButton->setGeometry(x, 328, width, 25);
+    m_searchButton->setGeometry(area.searchButton);
     connect(m_searchButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { search(); }));
 
     m_deviceList = new QListWidget(client);
     m_deviceList->setObjectName(QStringLiteral("deviceList"));
-    m_deviceList->setGeometry(x, 360, width, 97);
+    m_deviceList->setGeometry(area.deviceList);
     m_deviceList->setSelectionMode(QAbstractItemView::SingleSelection);
     // Every line is one text in one font: a search answered by a thousand devices measures
     // one line, not each.
@@ -229,26 +227,26 @@ void ConfigWindow::buildDeviceArea(QWidget *client)
 
     m_uploadButton = new QPushButton(glyphIcon(Glyph::ArrowUp), QStringLiteral("Upload"), client);
     m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
-    m_uploadButton->setGeometry(x, 464, 129, 73);
+    m_uploadButton->setGeometry(area.uploadButton);
     m_uploadButton->setIconSize(QSize(32, 32));
     m_uploadButton->setEnabled(false);
     connect(m_uploadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { upload(); }));
 
     m_downloadButton = new QPushButton(glyphIcon(Glyph::ArrowDown), QStringLiteral("Download"), client);
     m_downloadButton->setObjectName(QStringLiteral("downloadButton"));
-    m_downloadButton->setGeometry(624, 464, 129, 73);
+    m_downloadButton->setGeometry(area.downloadButton);
     m_downloadButton->setIconSize(QSize(32, 32));
     m_downloadButton->setEnabled(false);
     connect(m_downloadButton, &QPushButton::clicked, this, quv::handler(m_dialogs, this, [this] { download(); }));
 
     auto *picture = new DevicePicture(client);
     picture->setObjectName(QStringLiteral("devicePicture"));
-    picture->setGeometry(x, 560, width, 81);
+    picture->setGeometry(area.picture);
 }
 
 QHostAddress ConfigWindow::selectedDevice() const
 {
-    return quv::selectedDeviceAddress(*m_deviceList);
+    return devicelink::selectedDeviceAddress(*m_deviceList);
 }
 
 void ConfigWindow::applyDhcpVisibility()
@@ -263,7 +261,7 @@ void ConfigWindow::applyDhcpVisibility()
 
 void ConfigWindow::selectionChanged()
 {
-    const bool selected = quv::hasSelectedLine(*m_deviceList);
+    const bool selected = devicelink::hasSelectedLine(*m_deviceList);
     m_uploadButton->setEnabled(selected);
     m_downloadButton->setEnabled(selected);
 }
@@ -366,7 +364,7 @@ void ConfigWindow::imageFromFields()
     } catch (const ConversionError &error) {
         // The cursor goes to the field that failed, onto the group that failed, where the
         // person mends it once the message is closed (a field hidden under DHCP cannot take it).
-        const ConfigField *failed = configField(error.fieldName());
+        const ConfigField *failed = error.field();
         MaskedEdit *field = failed ? controls(*failed).masked : nullptr;
         if (field && field->isVisible() && field->isEnabled()) {
             field->setFocus(Qt::OtherFocusReason);

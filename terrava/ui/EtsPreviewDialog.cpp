@@ -65,8 +65,8 @@ void EtsPreviewDialog::show(const EtsAssignment &assignment, const EtsExport &et
     m_changes->setRowCount(int(changing.size()));
     for (int row = 0; row < changing.size(); ++row) {
         const EtsAssigned &a = *changing[row];
-        const QString cells[] = {etsFieldLabel(a.slot), addressText(a.before), a.address.text(), a.entry->name,
-                                 a.entry->typeText.isEmpty() ? QStringLiteral("(ohne Typ)") : a.entry->typeText};
+        const QString cells[] = {etsFieldLabel(a.slot), addressText(a.before), a.address.text(), a.entry->name(),
+                                 a.entry->typeText().isEmpty() ? QStringLiteral("(ohne Typ)") : a.entry->typeText()};
         for (int column = 0; column < 5; ++column)
             m_changes->setItem(row, column, new QTableWidgetItem(cells[column]));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/FieldEditor.h"
 
 #include <QLineEdit>
 #include <QString>

@@ -17,18 +17,18 @@ terrava::ConfigImage configWith(const std::function<void(terrava::WindowValues &
 void writeBackupFolder(const QString &folder, const std::vector<SavedUnit> &units)
 {
     QDir().mkpath(folder);
-    std::vector<quvctl::ManifestEntry> entries;
+    std::vector<site::ManifestEntry> entries;
     for (const SavedUnit &u : units) {
-        quvctl::ManifestEntry e;
+        site::ManifestEntry e;
         e.address = QHostAddress(u.address);
         e.text1 = u.text1;
         e.text2 = u.text2;
         e.ok = u.image.has_value();
         if (e.ok) {
             const QByteArray bytes = u.image->toByteArray();
-            e.file = quvctl::backupFileName(e.address);
+            e.file = site::backupFileName(e.address);
             e.size = bytes.size();
-            e.sha256 = quvctl::sha256Hex(bytes);
+            e.sha256 = site::sha256Hex(bytes);
             e.time = QDateTime(QDate(2027, 1, 4), QTime(10, 15, 7), Qt::UTC);
             quv::writeFileSafely(QDir(folder).filePath(e.file), bytes);
         } else {
@@ -36,7 +36,7 @@ void writeBackupFolder(const QString &folder, const std::vector<SavedUnit> &unit
         }
         entries.push_back(e);
     }
-    quv::writeFileSafely(QDir(folder).filePath(QLatin1String(quvctl::kManifestName)), quvctl::manifestJson(entries));
+    quv::writeFileSafely(QDir(folder).filePath(QLatin1String(site::kManifestName)), site::manifestJson(entries));
 }
 
 QString programOutput(const QString &program, const QStringList &args, bool *ok)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quvctl/BackupManifest.h"
+#include "site/BackupManifest.h"
 #include "terrava/core/ConfigImage.h"
 #include "terrava/core/ImageCodec.h"
 

@@ -1,7 +1,7 @@
 // The backup folder's rules on its own: which names a manifest may give, and a save that
 // the file system refuses (full, read-only), which leaves the previous backup restorable.
-#include "quvctl/BackupFolder.h"
-#include "quvctl/Failure.h"
+#include "site/BackupFolder.h"
+#include "site/FolderError.h"
 #include "tests/support/FileSystemFaults.h"
 
 #include <QDir>
@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-using quvctl::BackupFolder;
-using quvctl::ManifestEntry;
+using site::BackupFolder;
+using site::ManifestEntry;
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST(QuvctlBackupFolder, ARunAfterACutOffOneDescribesTheFilesItKeeps)
                 QByteArray now;
                 try {
                     now = folder.readUnitFile(entries[size_t(i)]);
-                } catch (const quvctl::Failure &f) {
+                } catch (const site::FolderError &f) {
                     ADD_FAILURE() << f.text().toStdString();
                     continue;
                 }
@@ -176,7 +176,7 @@ TEST_F(QuvctlBackupFolderFaults, ASaveTheFileSystemRefusesLeavesThePreviousBacku
         EXPECT_TRUE(error.contains(QStringLiteral("kann nicht erstellt werden."))) << error.toStdString();
         ManifestEntry failed = unit;
         failed.error = error;
-        EXPECT_THROW(folder.finishBackup({failed}, QString(), time), quvctl::Failure);
+        EXPECT_THROW(folder.finishBackup({failed}, QString(), time), site::FolderError);
 
         const std::vector<ManifestEntry> entries = BackupFolder(dir).readManifest();
         ASSERT_EQ(entries.size(), 1u);

@@ -2,8 +2,8 @@
 #include "tests/quvctl/BackupFolders.h"
 #include "tests/quvctl/CliSupport.h"
 
-#include "quvctl/BackupRuns.h"
-#include "quvctl/Failure.h"
+#include "site/BackupRuns.h"
+#include "site/FolderError.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,9 +15,9 @@ TEST(BackupRuns, ARunNeverTakesAnEarlierRunsFolder)
 {
     QTemporaryDir dir;
     const QDateTime now(QDate(2027, 1, 4), QTime(10, 15, 0));
-    const QString first = quvctl::createRunFolder(dir.path(), now);
-    const QString second = quvctl::createRunFolder(dir.path(), now);
-    const QString third = quvctl::createRunFolder(dir.path(), now);
+    const QString first = site::createRunFolder(dir.path(), now);
+    const QString second = site::createRunFolder(dir.path(), now);
+    const QString third = site::createRunFolder(dir.path(), now);
     EXPECT_EQ(QDir(first).dirName(), QStringLiteral("2027-01-04_101500"));
     EXPECT_EQ(QDir(second).dirName(), QStringLiteral("2027-01-04_101500_2"));
     EXPECT_EQ(QDir(third).dirName(), QStringLiteral("2027-01-04_101500_3"));
@@ -31,11 +31,11 @@ TEST(BackupRuns, RunsSortByTheirNameAndOtherFoldersAreNone)
     for (const char *name : {"2027-01-04_101500_10", "2027-01-04_101500_2", "2027-01-05_080000", "2027-01-04_101500",
                              "2026-12-31_235959", "Notizen", "2027-13-40_101500", "2027-01-04_1015"})
         ASSERT_TRUE(QDir(dir.path()).mkdir(QLatin1String(name)));
-    EXPECT_EQ(quvctl::backupRuns(dir.path()),
+    EXPECT_EQ(site::backupRuns(dir.path()),
               (QStringList{QStringLiteral("2026-12-31_235959"), QStringLiteral("2027-01-04_101500"),
                            QStringLiteral("2027-01-04_101500_2"), QStringLiteral("2027-01-04_101500_10"),
                            QStringLiteral("2027-01-05_080000")}));
-    EXPECT_EQ(quvctl::runStart(QStringLiteral("2027-01-04_101500_2")), QDateTime(QDate(2027, 1, 4), QTime(10, 15, 0)));
+    EXPECT_EQ(site::runStart(QStringLiteral("2027-01-04_101500_2")), QDateTime(QDate(2027, 1, 4), QTime(10, 15, 0)));
 }
 
 TEST(BackupRuns, AnArgumentNamesAFolderItsLatestRunOrOneRun)
@@ -57,13 +57,12 @@ TEST(BackupRuns, AnArgumentNamesAFolderItsLatestRunOrOneRun)
         {dir.filePath(QStringLiteral("fehlt")), dir.filePath(QStringLiteral("fehlt"))},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(QDir::cleanPath(quvctl::resolveBackupFolder(c.argument)), QDir::cleanPath(c.folder)) << c.argument.toStdString();
+        EXPECT_EQ(QDir::cleanPath(site::resolveBackupFolder(c.argument)), QDir::cleanPath(c.folder)) << c.argument.toStdString();
 
     try {
-        quvctl::resolveBackupFolder(site + QStringLiteral("@2027-01-06_000000"));
+        site::resolveBackupFolder(site + QStringLiteral("@2027-01-06_000000"));
         ADD_FAILURE() << "a run that is not there";
-    } catch (const quvctl::Failure &f) {
-        EXPECT_EQ(f.code(), quvctl::ExitFile);
+    } catch (const site::FolderError &f) {
         EXPECT_EQ(f.text(), QStringLiteral("%1: keine datierte Sicherung 2027-01-06_000000; vorhanden: 2027-01-04_101500, "
                                            "2027-01-05_080000, 2027-01-05_080000_2")
                                 .arg(site));

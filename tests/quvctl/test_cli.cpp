@@ -1,13 +1,13 @@
-// The command line itself: usage errors, help, the program's exit codes, the port rule
-// and the direct commands.
+// The command line itself: usage errors, help and the manual page from the command table,
+// the program's exit codes and the port rule.
 #include "tests/quvctl/CliSupport.h"
 
 #include "quvctl/Failure.h"
+#include "quvctl/commands/CommandTable.h"
 #include "tests/support/Pump.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -43,6 +43,8 @@ TEST(QuvctlUsage, WrongCallsEndWithUsageCodeAndSayWhy)
         {"search --timeout=zwei", "nicht 'zwei'"},
         {"search --broadcast 300.1.1.1", "--broadcast verlangt eine IPv4-Adresse"},
         {"search --timeout 5 --timeout 0", "nicht '0'"}, // given twice, the last one counts
+        // Like an unknown command, an unknown option says where the right ones are.
+        {"get --timeot 500", "Unbekannte Option '--timeot'\n\"--help\" nach dem Befehl zeigt seine Optionen."},
         {"search --verbose", "Unbekannte Option '--verbose'"},
         {"search --verbose=3", "Unbekannte Option '--verbose=3'"},
         {"search --json=1", "Option '--json' nimmt keinen Wert"},
@@ -67,57 +69,96 @@ TEST(QuvctlUsage, WrongCallsEndWithUsageCodeAndSayWhy)
 
 TEST(QuvctlUsage, EveryCommandHasHelpWithItsCallAndTheExitCodes)
 {
-    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "diff", "flash", "backup", "restore", "send", "history", "report", "ets", "check"};
-    for (const char *command : commands) {
-        SCOPED_TRACE(command);
+    // The exit codes a command's help gives: 3 where it reaches files, 1 and 4 where it
+    // sends to devices, 1 where it has a meaning of its own.
+    const struct {
+        const char *command;
+        bool one, three, four;
+    } commands[] = {
+        {"search", true, false, true}, {"get", true, true, true},     {"put", true, true, true},
+        {"show", false, true, false},  {"export", false, true, false}, {"import", false, true, false},
+        {"diff", true, true, true},    {"flash", true, true, true},    {"backup", true, true, true},
+        {"restore", true, true, true}, {"send", true, false, true},    {"history", true, true, false},
+        {"report", false, true, false}, {"ets", false, true, false},   {"check", true, true, false},
+    };
+    for (const auto &c : commands) {
+        const QString command = QString::fromLatin1(c.command);
+        SCOPED_TRACE(c.command);
         // Help wins over everything else on the line, a missing address included.
-        const Result r = runCli({QString::fromLatin1(command), QStringLiteral("--help")});
+        const Result r = runCli({command, QStringLiteral("--help")});
         EXPECT_EQ(r.code, quvctl::ExitOk);
-        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Aufruf: quvctl ") + QString::fromLatin1(command)))
-            << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("Rückgabewerte:")));
-        EXPECT_TRUE(r.out.contains(QStringLiteral("  4  Netzwerkfehler")));
-        EXPECT_EQ(runCli({QStringLiteral("help"), QString::fromLatin1(command)}).out, r.out);
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Aufruf: quvctl ") + command)) << r.out.toStdString();
+        // What the command does and an example come before its options.
+        const qsizetype example = r.out.indexOf(QStringLiteral("\nBeispiel:\n  quvctl ") + command + QLatin1Char(' '));
+        EXPECT_GT(example, 0);
+        const qsizetype options = r.out.indexOf(QStringLiteral("\nOptionen:\n"));
+        if (options >= 0) {
+            EXPECT_LT(example, options);
+        }
+        const qsizetype codes = r.out.indexOf(QStringLiteral("Rückgabewerte:\n  0  erfolgreich\n"));
+        ASSERT_GT(codes, example);
+        const QString exits = r.out.mid(codes);
+        EXPECT_EQ(exits.contains(QStringLiteral("\n  1  ")), c.one);
+        EXPECT_TRUE(exits.contains(QStringLiteral("\n  2  falscher Aufruf")));
+        EXPECT_EQ(exits.contains(QStringLiteral("\n  3  Dateifehler")), c.three);
+        EXPECT_EQ(exits.contains(QStringLiteral("\n  4  Netzwerkfehler")), c.four);
+        EXPECT_EQ(runCli({QStringLiteral("help"), command}).out, r.out);
         // Help wins over a mistake on the line, and over an option that would take it as
         // its value: whoever writes "-o --help" has forgotten the file's name.
-        const Result mistaken = runCli({QString::fromLatin1(command), QStringLiteral("--bogus"), QStringLiteral("-o"),
-                                        QStringLiteral("--help")});
+        const Result mistaken = runCli({command, QStringLiteral("--bogus"), QStringLiteral("-o"), QStringLiteral("--help")});
         EXPECT_EQ(mistaken.code, quvctl::ExitOk);
         EXPECT_EQ(mistaken.out, r.out);
     }
     const Result overview = runCli({QStringLiteral("--help")});
     EXPECT_EQ(overview.code, quvctl::ExitOk);
-    for (const char *command : commands)
-        EXPECT_TRUE(overview.out.contains(QStringLiteral("  ") + QString::fromLatin1(command) + QLatin1Char(' ')))
-            << command;
+    for (const auto &c : commands)
+        EXPECT_TRUE(overview.out.contains(QStringLiteral("\n  ") + QString::fromLatin1(c.command) + QLatin1Char(' ')))
+            << c.command;
+    EXPECT_TRUE(overview.out.contains(QStringLiteral("\n  4  Netzwerkfehler")));
 }
 
-TEST(QuvctlUsage, EveryOptionTheHelpNamesIsTaken)
+TEST(QuvctlUsage, EveryOptionOfTheTableIsTakenAndInTheHelp)
 {
-    // "  --timeout MS   ..." or "  -o, --output DATEI   ...": the option, and its value's name.
-    const QRegularExpression optionLine(QStringLiteral("^  (?:-\\w, )?(--[a-z-]+)(?: ([A-Z.]+))?  "),
-                                        QRegularExpression::MultilineOption);
-    const char *const commands[] = {"search", "get", "put", "show", "export", "import", "diff", "flash", "backup", "restore", "send", "history", "report"};
-    int named = 0;
-    for (const char *command : commands) {
-        const QString help = runCli({QString::fromLatin1(command), QStringLiteral("--help")}).out;
-        for (auto it = optionLine.globalMatch(help); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            SCOPED_TRACE(std::string(command) + ' ' + m.captured(1).toStdString());
-            ++named;
+    for (const quvctl::Command &command : quvctl::commands()) {
+        const QString help = runCli({command.name, QStringLiteral("--help")}).out;
+        for (const quvctl::OptionRow &row : command.options) {
+            const QString option = QStringLiteral("--") + row.names.first();
+            SCOPED_TRACE(QString(command.name + QLatin1Char(' ') + option).toStdString());
+            EXPECT_TRUE(help.contains(QStringLiteral("\n  ") + row.term() + QStringLiteral("  ")));
+            // A default stands in the sentence as the table holds it.
+            if (!row.fallback.isNull()) {
+                EXPECT_TRUE(help.simplified().contains(QStringLiteral("Vorgabe ") + row.fallback.toString()));
+            }
             // Each line is wrong otherwise (a value missing, or too many arguments for the
             // command), so that nothing is sent; the option itself must not be what is wrong.
-            const bool takesValue = m.hasCaptured(2);
-            const Result r = runCli(takesValue ? QStringList{QString::fromLatin1(command), m.captured(1)}
-                                               : QStringList{QString::fromLatin1(command), m.captured(1),
-                                                             QStringLiteral("x"), QStringLiteral("y"),
-                                                             QStringLiteral("z")});
+            const bool takesValue = !row.argument.isEmpty();
+            const Result r = runCli(takesValue ? QStringList{command.name, option}
+                                               : QStringList{command.name, option, QStringLiteral("x"),
+                                                             QStringLiteral("y"), QStringLiteral("z")});
             EXPECT_EQ(r.code, quvctl::ExitUsage);
             EXPECT_FALSE(r.err.contains(QStringLiteral("Unbekannte Option"))) << r.err.toStdString();
             EXPECT_EQ(r.err.contains(QStringLiteral("verlangt einen Wert")), takesValue) << r.err.toStdString();
         }
     }
-    EXPECT_EQ(named, 64); // as many as the thirteen helps name
+}
+
+TEST(QuvctlUsage, TheManualPageHoldsEveryCommandAndOption)
+{
+    const QString page = quvctl::manualPage(QStringLiteral("9.8"), QStringLiteral("2027-01-04"));
+    EXPECT_TRUE(page.startsWith(QStringLiteral(".\\\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral("\n.TH QUVCTL 1 \"2027-01-04\" \"quv4\\-tools 9.8\"")));
+    // Nothing beyond ASCII: every other character is a named glyph.
+    for (const QChar ch : page)
+        ASSERT_LT(ch.unicode(), 0x80);
+    for (const quvctl::Command &command : quvctl::commands()) {
+        SCOPED_TRACE(command.name.toStdString());
+        EXPECT_TRUE(page.contains(QStringLiteral("\n.SS \"quvctl ") + command.name + QStringLiteral("\"\n")));
+        for (const quvctl::OptionRow &row : command.options)
+            EXPECT_TRUE(page.contains(QStringLiteral("\n.B ") + row.term().replace(QLatin1Char('-'), QStringLiteral("\\-"))
+                                      + QLatin1Char('\n')))
+                << row.term().toStdString();
+    }
+    EXPECT_TRUE(page.contains(QStringLiteral("\n.SH EXIT STATUS\n.TP\n.B 0\n")));
 }
 
 TEST(QuvctlProgram, ExitCodesAndStreamsOfTheProgramItself)
@@ -172,46 +213,6 @@ TEST(QuvctlNetwork, ATakenPortIsANetworkErrorAndNothingIsSent)
             << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b.quv"))));
-    quvtest::pumpFor(200);
-    EXPECT_TRUE(device.received.empty());
-}
-
-TEST(QuvctlSend, CommandsGoOutOneDatagramEachExactlyAsWritten)
-{
-    ScriptedDevice device;
-    const QStringList commands{QStringLiteral("CH3:SetLevel:7"), QStringLiteral("CH1:Automatik:Off"),
-                               QStringLiteral("CH5:SwitchCh:On"), QStringLiteral("CH4:Dim:0")};
-    const Result r = runCli(QStringList{QStringLiteral("send"), QStringLiteral("127.000.000.001")} + commands
-                            + QStringList{QStringLiteral("--device-port"), QString::number(device.port())});
-    EXPECT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
-    quvtest::pumpUntil([&] { return device.received.size() >= size_t(commands.size()); });
-    ASSERT_EQ(device.received.size(), size_t(commands.size()));
-    for (qsizetype i = 0; i < commands.size(); ++i)
-        EXPECT_EQ(device.received[size_t(i)], commands[i].toLatin1());
-}
-
-TEST(QuvctlSend, OfAnOptionGivenTwiceTheLastCounts)
-{
-    ScriptedDevice device;
-    const Result r = runCli({QStringLiteral("send"), QStringLiteral("--device-port"), QStringLiteral("9"),
-                             QStringLiteral("127.0.0.1"), QStringLiteral("CH2:Prio:On"), QStringLiteral("--device-port"),
-                             QString::number(device.port())});
-    EXPECT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
-    quvtest::pumpUntil([&] { return !device.received.empty(); });
-    ASSERT_EQ(device.received.size(), 1u);
-    EXPECT_EQ(device.received.front(), QByteArray("CH2:Prio:On"));
-}
-
-TEST(QuvctlSend, OneInvalidCommandMeansNoneIsSent)
-{
-    ScriptedDevice device;
-    const Result r = runCli({QStringLiteral("send"), QStringLiteral("127.0.0.1"), QStringLiteral("CH1:SetLevel:7"),
-                             QStringLiteral("CH5:Dim:1"), QStringLiteral("CH1:SetLevel:007"),
-                             QStringLiteral("--device-port"), QString::number(device.port())});
-    EXPECT_EQ(r.code, quvctl::ExitUsage);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("'CH5:Dim:1' ist kein Direktbefehl")));
-    EXPECT_TRUE(r.err.contains(QStringLiteral("'CH1:SetLevel:007' ist kein Direktbefehl")));
-    EXPECT_FALSE(r.err.contains(QStringLiteral("'CH1:SetLevel:7'")));
     quvtest::pumpFor(200);
     EXPECT_TRUE(device.received.empty());
 }

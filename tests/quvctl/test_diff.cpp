@@ -70,8 +70,8 @@ TEST(QuvctlDiff, NamesEachFieldTheWindowShowsDifferentlyInTheTablesOrder)
          sampleImage(),
          "Gerätename: Foyer → Saal Nord\nChannel 2 / Schalten 3: 15.7.255 → __._.___\nChannel Master / Pegel: __5 → _20\n"},
         {"multicast address", sampleImage(), withBytes([](ConfigImage &i) { i.setMulticast({239, 1, 2, 3}); }),
-         "Außerdem weichen Bytes ab, die kein Feld zeigt oder das Fenster nicht behält: Multicast-Adresse (Offset "
-         "13-16)\n"},
+         "Außerdem weichen Bytes ab, die kein Feld zeigt oder das Fenster nicht behält: Offset 13-16 (kein Feld; "
+         "das Fenster schreibt dort immer 224.0.23.12)\n"},
         // The window reads a volume from the code's low byte only.
         {"a byte the window does not keep", sampleImage(),
          withBytes([](ConfigImage &i) { i.setVolumeCode(2, i.volumeCode(2) | 0x0100); }),

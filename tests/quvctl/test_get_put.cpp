@@ -214,7 +214,8 @@ TEST_F(QuvctlConfigExchange, AForeignFileGoesOutAsTheWindowWouldWriteIt)
     ConfigImage expected = sampleImage();
     expected.setChannelFlags(4, 0x03);
     EXPECT_EQ(sim.stored, expected);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Multicast-Adresse (Offset 13-16), Ch4Auto/Ch4Prio (Offset 60)")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Offset 13-16 (kein Feld; das Fenster schreibt dort immer 224.0.23.12), "
+                                              "Ch4Auto/Ch4Prio (Offset 60)")))
         << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("hat 300 Bytes")));
 }

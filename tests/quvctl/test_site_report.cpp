@@ -310,6 +310,87 @@ TEST_F(SiteReportTest, RefusesWhatItCannotReport)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("p.pdf"))));
 }
 
+// An ETS export for the Saal unit, in Windows-1252 as ETS 5 writes it: 1/2/3 named and typed
+// for its switching field, 4/5/60 a 1-byte value on the dimming field; 15/7/255 missing.
+const QByteArray kSaalExport = QByteArray(
+    "\"Group name\";\"Address\";\"Central\";\"Unfiltered\";\"Description\";\"DatapointType\";\"Security\"\r\n"
+    "\"Saal\";\"1/-/-\";\"\";\"\";\"\";\"\";\"Auto\"\r\n"
+    "\"Saal Kanal 1 Schalten 1\";\"1/2/3\";\"\";\"\";\"\";\"DPST-1-1\";\"Auto\"\r\n"
+    "\"B\xfchne Helligkeit\";\"4/5/60\";\"\";\"\";\"\";\"DPST-5-1\";\"Auto\"\r\n"
+    "\"Licht Flur\";\"15/7/254\";\"\";\"\";\"\";\"DPST-1-1\";\"Auto\"\r\n");
+
+// Beside each address, in the same words as check and the window's tooltips.
+const struct {
+    const char *row;
+    const char *address;
+    const char *note;
+} kSaalNotes[] = {
+    {"Schalten", "01.2.003", "\u201ESaal Kanal 1 Schalten 1\u201C, DPST-1-1"},
+    {"Dimmen", "04.5.060", "hat im ETS-Export den Typ DPST-5-1 (\u201EB\u00fchne Helligkeit\u201C), das Feld nimmt DPT 3 (4 Bit)"},
+    {"Status 1 Byte", "15.7.255", "fehlt im ETS-Export"},
+};
+
+TEST_F(SiteReportTest, WithAnEtsExportEachAddressCarriesItsNameAndTypeOrSaysWhatIsWrong)
+{
+    writeFile(dir, QStringLiteral("ets.csv"), kSaalExport);
+    const QStringList ets{QStringLiteral("--ets"), dir.filePath(QStringLiteral("ets.csv"))};
+
+    Result r = report(QStringLiteral("protokoll.html"), ets);
+    ASSERT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+    const QByteArray html = readFile(dir.filePath(QStringLiteral("protokoll.html")));
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(html));
+    const QString text = collapsed(document.toPlainText());
+    EXPECT_TRUE(text.contains(QStringLiteral("Gruppenadressen aus dem ETS-Export %1 (3 Adressen)")
+                                  .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("ets.csv"))))))
+        << text.toStdString();
+    for (const auto &n : kSaalNotes) {
+        const QString note = QString::fromUtf8(n.note);
+        EXPECT_TRUE(text.contains(QStringLiteral("%1 %2").arg(QLatin1String(n.address), note))) << n.row << "\n" << text.toStdString();
+        // The marked ones stand out; the one the export knows does not.
+        const bool marked = !note.startsWith(QChar(0x201E));
+        EXPECT_EQ(html.contains(QStringLiteral("<b>%1</b>").arg(note.toHtmlEscaped()).toUtf8()), marked) << n.row;
+    }
+
+    if (quvtest::underWine())
+        GTEST_SKIP() << "under Wine: pdftotext is a Linux program; the PDF is read back in the Linux build";
+    r = report(QStringLiteral("protokoll.pdf"), ets);
+    ASSERT_EQ(r.code, quvctl::ExitOk) << r.err.toStdString();
+    bool ok = false;
+    const QString pdf = programOutput(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-layout"), dir.filePath(QStringLiteral("protokoll.pdf")), QStringLiteral("-")}, &ok)
+                            .normalized(QString::NormalizationForm_KC);
+    ASSERT_TRUE(ok) << "pdftotext (poppler-utils, installed by ./quv) cannot read the PDF";
+    // A cell's text may wrap, and pdftotext guesses the spaces from the glyphs' places.
+    const QString all = withoutSpace(pdf);
+    for (const auto &n : kSaalNotes)
+        EXPECT_TRUE(all.contains(withoutSpace(QStringLiteral("%1 %2").arg(QLatin1String(n.address), QString::fromUtf8(n.note)))))
+            << n.row << "\n" << pdf.toStdString();
+}
+
+TEST_F(SiteReportTest, AnExportThatCannotBeReadFailsTheReportBeforeAnythingIsWritten)
+{
+    writeFile(dir, QStringLiteral("kein-export.csv"), QByteArray("Einkaufsliste\r\nBrot\r\n"));
+    writeFile(dir, QStringLiteral("ets.csv"), kSaalExport);
+    const struct {
+        const char *output;
+        const char *ets;
+        int code;
+        const char *error;
+    } cases[] = {
+        {"p.pdf", "kein-export.csv", quvctl::ExitFile, "keine ETS-Gruppenadressen"},
+        {"p.html", "kein-export.csv", quvctl::ExitFile, "keine ETS-Gruppenadressen"},
+        {"p.html", "fehlt.csv", quvctl::ExitFile, "fehlt.csv"},
+        {"p.csv", "ets.csv", quvctl::ExitUsage, "--ets gilt für .pdf und .html"},
+    };
+    for (const auto &c : cases) {
+        const Result r = report(QLatin1String(c.output), {QStringLiteral("--ets"), dir.filePath(QLatin1String(c.ets))});
+        EXPECT_EQ(r.code, c.code) << c.output << " " << c.ets << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath(QLatin1String(c.output)))) << c.output << " " << c.ets;
+    }
+}
+
 // A unit's texts are the unit's: a cell that a spreadsheet would take for a formula is
 // written as text, everything else as it is.
 TEST(SiteReportCsv, ACellThatLooksLikeAFormulaIsWrittenAsText)

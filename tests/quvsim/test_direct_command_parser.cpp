@@ -87,11 +87,11 @@ TEST(DirectCommandApply, ChangesOnlyTheNamedChannelAndRejectedTextsNothing)
 
     for (const char *text : {"CH2:SetLevel:99", "CH2:SwitchCh:On", "CH2:Automatik:On", "CH2:Prio:On", "CH2:Dim:2",
                              "CH5:SetLevel:3"}) {
-        const Handled h = device.handleDirect(QByteArrayView(text));
+        const DatagramOutcome h = device.handleDirect(QByteArrayView(text));
         EXPECT_TRUE(h.accepted) << text;
         EXPECT_TRUE(h.changed) << text;
     }
-    const Handled bad = device.handleDirect(QByteArrayView("CH2:SetLevel:007"));
+    const DatagramOutcome bad = device.handleDirect(QByteArrayView("CH2:SetLevel:007"));
     EXPECT_FALSE(bad.accepted);
     EXPECT_FALSE(bad.detail.isEmpty());
 

@@ -22,7 +22,7 @@ DeviceIdentity identity(const char *address, QByteArray name = "4_fold_Quv", QBy
     return id;
 }
 
-QByteArray only(const Handled &h)
+QByteArray only(const DatagramOutcome &h)
 {
     EXPECT_EQ(h.replies.size(), 1u);
     return h.replies.empty() ? QByteArray() : h.replies.front().data;
@@ -39,7 +39,7 @@ TEST(SimDeviceSearch, ResponsesFollowTheLayoutForBothTools)
     } cases[] = {{kQuvSearchRequest, kQuvSearchResponse}, {kUpdSearchRequest, kUpdSearchResponse}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.request.toByteArray().constData());
-        const Handled h = device.handleControl(c.request);
+        const DatagramOutcome h = device.handleControl(c.request);
         EXPECT_TRUE(h.accepted);
         const QByteArray data = only(h);
         ASSERT_GE(data.size(), 72);
@@ -93,7 +93,7 @@ TEST_F(SimDeviceUpload, HandshakeAppliesTheImageOnStartAndDownloadReturnsIt)
     EXPECT_EQ(only(device.handleControl(good)), QByteArray("QUV_UPLOAD_ACK"));
     EXPECT_NE(configBytes(device.configuration()), image) << "applied before QUV_START";
 
-    const Handled start = device.handleControl(kQuvStart);
+    const DatagramOutcome start = device.handleControl(kQuvStart);
     EXPECT_TRUE(start.accepted);
     EXPECT_TRUE(start.changed);
     EXPECT_TRUE(start.replies.empty());
@@ -128,7 +128,7 @@ TEST_F(SimDeviceUpload, BadPacketsAndOrderAreRejectedWithoutAReply)
     };
     for (const QByteArray &datagram : bad) {
         SCOPED_TRACE(datagram.left(12).toHex().constData());
-        const Handled h = device.handleControl(datagram);
+        const DatagramOutcome h = device.handleControl(datagram);
         EXPECT_FALSE(h.accepted);
         EXPECT_TRUE(h.replies.empty());
         EXPECT_FALSE(h.detail.isEmpty());
@@ -153,7 +153,7 @@ protected:
     {
         return packet(kUpdUpload, quint8(number), quint8(count), length, pattern(1024, number));
     }
-    bool acked(const Handled &h)
+    bool acked(const DatagramOutcome &h)
     {
         return h.accepted && h.replies.size() == 1 && h.replies.front().data == QByteArray("UPD_UPLOAD_ACK");
     }
@@ -166,7 +166,7 @@ TEST_F(SimDeviceFirmware, BlocksInOrderAreKeptOnStart)
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(acked(device.handleControl(block(n)))) << n;
     EXPECT_TRUE(device.firmware().isEmpty()) << "kept before UPD_START";
-    const Handled start = device.handleControl(kUpdStart);
+    const DatagramOutcome start = device.handleControl(kUpdStart);
     EXPECT_TRUE(start.accepted);
     EXPECT_TRUE(start.changed);
     EXPECT_EQ(device.firmware(), pattern(1024, 1) + pattern(1024, 2) + pattern(1024, 3));
@@ -183,7 +183,7 @@ TEST_F(SimDeviceFirmware, OutOfOrderOrChangedBlocksGetNoAck)
         block(1).first(1040),     // short datagram
     };
     for (const QByteArray &datagram : bad) {
-        const Handled h = device.handleControl(datagram);
+        const DatagramOutcome h = device.handleControl(datagram);
         EXPECT_FALSE(h.accepted) << h.detail.toStdString();
         EXPECT_TRUE(h.replies.empty());
     }
@@ -240,15 +240,15 @@ TEST(SimDeviceFirmwareTime, OnlyTheBlockAcknowledgementWaitsForTheBlockTime)
     DeviceIdentity slow = identity("192.168.1.250");
     slow.blockTimeMs = 5;
     SimDevice device(slow);
-    const Handled ready = device.handleControl(kUpdPrepare);
+    const DatagramOutcome ready = device.handleControl(kUpdPrepare);
     ASSERT_EQ(ready.replies.size(), 1u);
     EXPECT_EQ(ready.replies.front().delayMs, 0);
-    const Handled acked =
+    const DatagramOutcome acked =
         device.handleControl(packet(kUpdUpload, 1, 1, 1024, pattern(1024, 1)));
     ASSERT_EQ(acked.replies.size(), 1u);
     EXPECT_EQ(acked.replies.front().data, QByteArray("UPD_UPLOAD_ACK"));
     EXPECT_EQ(acked.replies.front().delayMs, 5);
-    const Handled download = device.handleControl("QUV_DOWNLOAD_REQ");
+    const DatagramOutcome download = device.handleControl("QUV_DOWNLOAD_REQ");
     ASSERT_EQ(download.replies.size(), 1u);
     EXPECT_EQ(download.replies.front().delayMs, 0);
 }

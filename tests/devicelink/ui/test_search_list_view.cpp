@@ -128,3 +128,32 @@ TEST(SearchList, TheTooltipNamesTheHardwareAddressOnceTheWaitIsOver)
     EXPECT_EQ(list.item(0)->toolTip(), adapter + QStringLiteral("\nHardware-Adresse: 02:00:00:00:01:50"));
     EXPECT_EQ(list.item(1)->toolTip(), adapter);
 }
+
+// The selected line's address, however the selection came about: by the current line,
+// cleared while the current line stays, or set on another line than the current one.
+TEST(SearchListView, SelectedAddressFollowsTheSelectionNotTheCurrentLine)
+{
+    QListWidget list;
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    // The line's text is only shown: the address each line keeps is what counts.
+    appendDeviceLine(list, QStringLiteral("192.168.001.250 Saal"), QHostAddress(QStringLiteral("192.168.1.250")));
+    appendDeviceLine(list, QStringLiteral("010.000.000.007 Foyer"), QHostAddress(QStringLiteral("10.0.0.7")));
+    appendDeviceLine(list, QStringLiteral("999.999.999.999"), QHostAddress(QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(selectedDeviceAddress(list).isNull());
+    EXPECT_FALSE(hasSelectedLine(list));
+
+    list.setCurrentRow(1);
+    EXPECT_EQ(selectedDeviceAddress(list), QHostAddress(QStringLiteral("10.0.0.7")));
+    EXPECT_TRUE(hasSelectedLine(list));
+
+    list.clearSelection(); // the current line stays, unselected
+    ASSERT_EQ(list.currentRow(), 1);
+    EXPECT_TRUE(selectedDeviceAddress(list).isNull());
+
+    list.item(2)->setSelected(true); // selected without becoming current
+    ASSERT_EQ(list.currentRow(), 1);
+    EXPECT_EQ(selectedDeviceAddress(list), QHostAddress(QStringLiteral("127.0.0.1")));
+
+    list.clear();
+    EXPECT_TRUE(selectedDeviceAddress(list).isNull());
+}

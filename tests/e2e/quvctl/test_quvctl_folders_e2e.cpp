@@ -285,7 +285,7 @@ TEST_F(QuvctlFoldersE2E, AUnitNotReachedKeepsItsEarlierBackup)
     Outcome r = quvctl(QStringList{QStringLiteral("backup"), folder} + kQuick);
     EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral(
-        "192\\.168\\.001\\.251  diesmal nicht erreicht: hat auf die Suche nicht geantwortet; die Sicherung vom "
+        "192\\.168\\.1\\.251  diesmal nicht erreicht: hat auf die Suche nicht geantwortet; die Sicherung vom "
         "\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d bleibt\n"))))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("1 von 2 Geräten gesichert\n"))) << r.out.toStdString();

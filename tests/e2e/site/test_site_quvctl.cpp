@@ -162,7 +162,7 @@ TEST_F(SiteQuvctl, BackupDownloadsTheForeignUnitThroughTheCable)
     const QByteArray saved = quvtest::readFile(backupDir + QStringLiteral("/192.168.50.209.quv"));
     EXPECT_FALSE(saved.isEmpty()) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(saved, quvtest::readFile(unitState("werk", "192.168.50.209", "config.bin")));
-    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.050.209  gesichert in 192.168.50.209.quv"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("192.168.50.209  gesichert in 192.168.50.209.quv"))) << r.out.toStdString();
 }
 
 // A command that names one address finds the unit as the search does: Werk, at its factory
@@ -252,7 +252,7 @@ TEST_F(SiteQuvctl, ASilentUnitInAnotherNetworkIsExplainedWithTheMend)
         QString line; // how Werk's line starts (flash's ends with the time)
     } cases[] = {
         {"backup", {QStringLiteral("backup"), backupDir, QStringLiteral("--timeout"), timeout},
-         QStringLiteral("192.168.050.209  keine Antwort auf die Download-Anfrage innerhalb 700 ms") + mend},
+         QStringLiteral("192.168.50.209  keine Antwort auf die Download-Anfrage innerhalb 700 ms") + mend},
         {"restore",
          {QStringLiteral("restore"), restoreDir, QStringLiteral("--without-manifest"), QStringLiteral("--timeout"), timeout},
          QStringLiteral("192.168.50.209: keine Antwort auf die Upload-Anfrage innerhalb 700 ms") + mend},

@@ -43,7 +43,16 @@ protected:
         QObject::connect(&session, &UpdateSession::blockAcknowledged,
                          [this](int n) { events << QStringLiteral("ack %1").arg(n); });
         QObject::connect(&session, &UpdateSession::succeeded, [this] { events << QStringLiteral("succeeded"); });
-        QObject::connect(&session, &UpdateSession::failed, [this] { events << QStringLiteral("failed"); });
+        // A failure names its kind: "failed silence", "failed acknowledgements", "failed restarts".
+        QObject::connect(&session, &UpdateSession::failed, [this] {
+            using K = UpdateSession::FailureKind;
+            const K kind = session.failureKind();
+            events << QStringLiteral("failed ")
+                    + (kind == K::Silence                   ? QStringLiteral("silence")
+                           : kind == K::TooManyAcknowledgements ? QStringLiteral("acknowledgements")
+                           : kind == K::TooManyRestarts         ? QStringLiteral("restarts")
+                                                                : QStringLiteral("without a kind"));
+        });
     }
 
     void load(qint64 payload)
@@ -120,21 +129,21 @@ TEST_F(UpdateSessionTest, RulesOfTheExchange)
          L{"PREPAR", "B1"}, L{"started 2"}},
         {"an acknowledgement before the ready reply leaves one more than blocks sent: no start, failed", 2048,
          L{"start", "ack", "ready", "ack", "ack"}, L{"PREPAR", "B1", "B2"},
-         L{"started 2", "ack 1", "ack 2", "failed"}},
+         L{"started 2", "ack 1", "ack 2", "failed acknowledgements"}},
         {"a lost reply: the gate closes while awaiting, once failed", 2048, L{"start", "ready", "expire", "ack"},
-         L{"PREPAR", "B1"}, L{"started 2", "failed"}},
-        {"a device that never gets ready fails", 2048, L{"start", "expire"}, L{"PREPAR"}, L{"failed"}},
+         L{"PREPAR", "B1"}, L{"started 2", "failed silence"}},
+        {"a device that never gets ready fails", 2048, L{"start", "expire"}, L{"PREPAR"}, L{"failed silence"}},
         {"the end of a search is no failure", 2048, L{"search", "expire"}, L{}, L{}},
         {"a search in the middle of a transfer ends it quietly", 2048, L{"start", "ready", "search", "ack", "expire"},
          L{"PREPAR", "B1"}, L{"started 2"}},
         {"a late acknowledgement after success sends nothing", 1024, L{"start", "ready", "ack", "ack"},
          L{"PREPAR", "B1", "START"}, L{"started 1", "ack 1", "succeeded"}},
         {"after a quiet search the next update's failure is reported", 1024, L{"search", "start", "expire"},
-         L{"PREPAR"}, L{"failed"}},
+         L{"PREPAR"}, L{"failed silence"}},
         {"three restarts are taken, the fourth fails the update and the gate closes quietly", 2048,
          L{"start", "ready", "ack", "ready", "ready", "ready", "ready", "ready", "ack", "expire"},
          L{"PREPAR", "B1", "B2", "B1", "B1", "B1"},
-         L{"started 2", "ack 1", "started 2", "started 2", "started 2", "failed"}},
+         L{"started 2", "ack 1", "started 2", "started 2", "started 2", "failed restarts"}},
         {"a new update counts its restarts afresh", 1024, L{"start", "ready", "ready", "ready", "start", "ready", "ack"},
          L{"PREPAR", "B1", "B1", "B1", "PREPAR", "B1", "START"},
          L{"started 1", "started 1", "started 1", "started 1", "ack 1", "succeeded"}},
@@ -161,10 +170,11 @@ TEST_F(UpdateSessionTest, TheFailureAfterTooManyRestartsSaysWhy)
     session.start(kDevice);
     for (int i = 0; i <= UpdateSession::kMaxRestarts + 1; ++i)
         step(QStringLiteral("ready"));
-    EXPECT_EQ(events.count(QStringLiteral("failed")), 1);
+    EXPECT_EQ(events.count(QStringLiteral("failed restarts")), 1);
     EXPECT_TRUE(session.failureReason().contains(QStringLiteral("5-mal"))) << session.failureReason().toStdString();
     EXPECT_FALSE(link.gate().awaitingReply());
     session.start(kDevice);
+    EXPECT_EQ(session.failureKind(), UpdateSession::FailureKind::None);
     EXPECT_TRUE(session.failureReason().isEmpty());
 }
 
@@ -173,7 +183,7 @@ TEST_F(UpdateSessionTest, MoreAcknowledgementsThanBlocksSaySoAndStopAwaiting)
     load(1024);
     for (const char *s : {"start", "ack", "ready", "ack"})
         step(QString::fromLatin1(s));
-    EXPECT_EQ(events, texts({"started 1", "ack 1", "failed"}));
+    EXPECT_EQ(events, texts({"started 1", "ack 1", "failed acknowledgements"}));
     EXPECT_EQ(session.failureReason().toStdString(),
               "Antwort außer der Reihe von 127.0.0.1: 2 Block-Bestätigungen auf 1 gesendete Blöcke; Startbefehl "
               "nicht gesendet");

@@ -1,5 +1,5 @@
 #include "terrava/core/AddressCodecs.h"
-#include "terrava/core/FieldRules.h"
+#include "terrava/core/FieldMask.h"
 #include "common/DottedQuad.h"
 #include "tests/terrava/core/CodecTexts.h"
 

@@ -1,9 +1,11 @@
 // The printed page of a configuration: what it shows of each kind of field.
 #include "terrava/core/ConfigFields.h"
+#include "terrava/core/ImageCodec.h"
 #include "terrava/core/ConfigReport.h"
 
 #include <QStringList>
 #include <functional>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace terrava;
@@ -63,18 +65,33 @@ TEST(ConfigPage, ShowsEachFieldAsThePageNeedsIt)
 
 TEST(ConfigPage, AGroupNoteStandsBesideEachFilledAddressOnly)
 {
-    QStringList asked;
+    // Each filled field is asked about by its slot and the address it shows; a marked note
+    // stands out.
+    std::vector<std::pair<int, GroupAddress>> asked;
     ConfigPage page;
-    page.groupNote = [&asked](const QString &address) {
-        asked << address;
-        return address == QStringLiteral("03.4.005") ? QStringLiteral("Licht <Bühne>") : QString();
+    const int dim = groupSlot(GroupKind::Dim, 3, 1);
+    const int bit = groupSlot(GroupKind::Bit, 2, 1);
+    const int value = groupSlot(GroupKind::Value, 1, 2);
+    page.groupNote = [&](int slot, GroupAddress address) {
+        asked.emplace_back(slot, address);
+        if (slot == dim)
+            return ConfigPage::Note{QStringLiteral("Licht <Bühne>"), false};
+        if (slot == value)
+            return ConfigPage::Note{QStringLiteral("fehlt"), true};
+        return ConfigPage::Note{};
     };
-    const QString html = page.html(image([](WindowValues &v) {
-        v.groups[size_t(groupSlot(GroupKind::Dim, 3, 1))] = QStringLiteral("3.4.5");
-        v.groups[size_t(groupSlot(GroupKind::Bit, 2, 1))] = QStringLiteral("3.4.6");
+    const QString html = page.html(image([&](WindowValues &v) {
+        v.groups[size_t(dim)] = QStringLiteral("3.4.5");
+        v.groups[size_t(bit)] = QStringLiteral("3.4.6");
+        v.groups[size_t(value)] = QStringLiteral("15.7.255");
     }));
-    EXPECT_EQ(asked.size(), 2);
-    EXPECT_TRUE(asked.contains(QStringLiteral("03.4.005")));
+    std::sort(asked.begin(), asked.end());
+    const std::vector<std::pair<int, GroupAddress>> expected{
+        {dim, GroupAddress(3 << 11 | 4 << 8 | 5)}, {bit, GroupAddress(3 << 11 | 4 << 8 | 6)}, {value, GroupAddress(0x7fff)}};
+    std::vector<std::pair<int, GroupAddress>> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(asked, sorted);
     EXPECT_TRUE(html.contains(QStringLiteral("1: 03.4.005 <small>Licht &lt;Bühne&gt;</small>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("2: 15.7.255 <small><b>fehlt</b></small>"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("<td>03.4.006</td>"))) << html.toStdString();
 }

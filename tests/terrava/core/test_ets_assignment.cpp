@@ -60,8 +60,8 @@ TEST(EtsAssignment, TwoUnitsAmongOtherTradesFillAll68FieldsByName)
     QList<Row> rows = etsfixture::otherTrades();
     rows += etsfixture::unitRows(QStringLiteral("Saal"), 3);
     rows += etsfixture::unitRows(QStringLiteral("Foyer"), 4);
-    for (Row &r : rows) // names as a planner types them: other case, runs of blanks
-        r.name = r.name.replace(QStringLiteral("Kanal"), QStringLiteral("KANAL  "));
+    for (Row &r : rows) // names as a planner types them: other case, runs of blanks, blanks in front
+        r.name = QStringLiteral(" \t") + r.name.replace(QStringLiteral("Kanal"), QStringLiteral("KANAL  "));
     for (const QString &unit : {QStringLiteral("Saal"), QStringLiteral("foyer")}) {
         SCOPED_TRACE(unit.toStdString());
         ConfigImage before;
@@ -194,8 +194,8 @@ TEST(EtsAssignment, ExportRenumberedComesBackIntoTheRightFields)
         EXPECT_EQ(ets.entries.size(), ConfigImage::kGroupSlots - 1);
         QList<Row> renumbered;
         for (const EtsEntry &e : ets.entries)
-            renumbered.append({QStringLiteral("7/%1/%2").arg(7 - e.address->middle).arg(255 - e.address->sub), e.name,
-                               QString(), e.typeText});
+            renumbered.append({QStringLiteral("7/%1/%2").arg(7 - e.address->middle).arg(255 - e.address->sub), e.name(),
+                               QString(), e.typeText()});
         const EtsAssignment a = assign(renumbered);
         EXPECT_TRUE(a.refusals.isEmpty());
         EXPECT_TRUE(a.warnings.isEmpty());

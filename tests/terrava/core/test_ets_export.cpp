@@ -35,9 +35,9 @@ void expectRows(const EtsExport &ets, const QList<Row> &rows)
         const EtsEntry &e = ets.entries[i];
         ASSERT_TRUE(e.address.has_value());
         EXPECT_EQ(e.address->text(), rows[i].address);
-        EXPECT_EQ(e.name, rows[i].name);
-        EXPECT_EQ(e.description, rows[i].description);
-        EXPECT_EQ(e.typeText, rows[i].type);
+        EXPECT_EQ(e.name(), rows[i].name);
+        EXPECT_EQ(e.description(), rows[i].description);
+        EXPECT_EQ(e.typeText(), rows[i].type);
     }
 }
 
@@ -65,15 +65,15 @@ TEST(EtsExport, XmlWithAndWithoutTypesAndDescriptions)
     const EtsExport ets = readEtsExport(etsfixture::xml(rows));
     EXPECT_EQ(ets.layout, EtsExport::Layout::Xml);
     expectRows(ets, rows);
-    ASSERT_EQ(ets.entries[4].types.size(), 2);
-    EXPECT_EQ(ets.entries[4].types[1], (EtsDatapointType{1, 2}));
+    ASSERT_EQ(ets.entries[4].types().size(), 2);
+    EXPECT_EQ(ets.entries[4].types()[1], (EtsDatapointType{1, 2}));
     EXPECT_EQ(ets.entries[0].line, 5); // after the declaration, the root and two ranges
 
     const EtsExport old = readEtsExport(etsfixture::xml(rows, true));
     ASSERT_EQ(old.entries.size(), rows.size());
     for (const EtsEntry &e : old.entries) {
-        EXPECT_TRUE(e.description.isEmpty());
-        EXPECT_TRUE(e.types.isEmpty());
+        EXPECT_TRUE(e.description().isEmpty());
+        EXPECT_TRUE(e.types().isEmpty());
         EXPECT_TRUE(e.address.has_value());
     }
 }
@@ -115,7 +115,7 @@ TEST(EtsExport, AddressesOutsideTheThreeLevelRangesAreKeptUnread)
     for (qsizetype i = 1; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].address.toStdString());
         EXPECT_FALSE(ets.entries[i].address.has_value());
-        EXPECT_EQ(ets.entries[i].addressText, rows[i].address);
+        EXPECT_EQ(ets.entries[i].addressText(), rows[i].address);
     }
 }
 
@@ -132,7 +132,7 @@ TEST(EtsExport, RowsThatCannotBeReadAreNamedByTheirLine)
                              "\"Offen,\"1/0/5\"\r\n";
     const EtsExport ets = readEtsExport(bytes);
     ASSERT_EQ(ets.entries.size(), 3);
-    EXPECT_EQ(ets.entries[1].name, QStringLiteral("Zwei\r\nZeilen"));
+    EXPECT_EQ(ets.entries[1].name(), QStringLiteral("Zwei\r\nZeilen"));
     EXPECT_EQ(ets.entries[2].line, 8);
     ASSERT_EQ(ets.faults.size(), 4);
     const int lines[] = {5, 6, 7, 9};
@@ -184,11 +184,19 @@ TEST(EtsExport, ValidUtf8IsUtf8AndAnythingElseWindows1252)
     // "Küche" in Windows-1252 is not valid UTF-8; the same in UTF-8 must not be read as
     // Windows-1252 ("KÃ¼che").
     const QByteArray header = "\"Group name\";\"Address\"\r\n";
-    EXPECT_EQ(readEtsExport(header + "\"K\xFC" "che\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("Küche"));
-    EXPECT_EQ(readEtsExport(header + "\"K\xC3\xBC" "che\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("Küche"));
-    EXPECT_EQ(readEtsExport(header + "\"\x80 \x84\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("€ „"));
+    EXPECT_EQ(readEtsExport(header + "\"K\xFC" "che\";\"1/0/1\"\r\n").entries.value(0).name(), QStringLiteral("Küche"));
+    EXPECT_EQ(readEtsExport(header + "\"K\xC3\xBC" "che\";\"1/0/1\"\r\n").entries.value(0).name(), QStringLiteral("Küche"));
+    EXPECT_EQ(readEtsExport(header + "\"\x80 \x84\";\"1/0/1\"\r\n").entries.value(0).name(), QStringLiteral("€ „"));
+    // A no-break space after a range row's address is a blank in either encoding: the row
+    // stays a range, not an address.
+    for (const QByteArray &blank : {QByteArray("\xA0"), QByteArray("\xC2\xA0")}) {
+        const EtsExport ranges = readEtsExport(header + "\"Saal\";\"3/0/-" + blank + "\"\r\n\"Licht\";\"3/0/1" + blank + "\"\r\n");
+        ASSERT_EQ(ranges.entries.size(), 1) << blank.toHex().constData();
+        EXPECT_EQ(ranges.entries[0].addressText(), QStringLiteral("3/0/1"));
+        EXPECT_TRUE(ranges.faults.isEmpty());
+    }
     // A U+FEFF at the start of a cell is the cell's, not a byte-order mark.
-    EXPECT_EQ(readEtsExport(header + "\"\xEF\xBB\xBFKüche\";\"1/0/1\"\r\n").entries.value(0).name, QStringLiteral("\uFEFFKüche"));
+    EXPECT_EQ(readEtsExport(header + "\"\xEF\xBB\xBFKüche\";\"1/0/1\"\r\n").entries.value(0).name(), QStringLiteral("\uFEFFKüche"));
     // Saved again by Excel as "Unicode-Text": UTF-16 with its byte-order mark.
     const QString text = QStringLiteral("\"Group name\"\t\"Address\"\r\n\"Küche\"\t\"1/0/1\"\r\n");
     QByteArray utf16("\xFF\xFE");
@@ -196,6 +204,6 @@ TEST(EtsExport, ValidUtf8IsUtf8AndAnythingElseWindows1252)
         utf16 += char(c.unicode() & 0xff), utf16 += char(c.unicode() >> 8);
     const EtsExport ets = readEtsExport(utf16);
     ASSERT_EQ(ets.entries.size(), 1);
-    EXPECT_EQ(ets.entries[0].name, QStringLiteral("Küche"));
-    EXPECT_EQ(ets.entries[0].addressText, QStringLiteral("1/0/1"));
+    EXPECT_EQ(ets.entries[0].name(), QStringLiteral("Küche"));
+    EXPECT_EQ(ets.entries[0].addressText(), QStringLiteral("1/0/1"));
 }

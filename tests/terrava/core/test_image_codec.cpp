@@ -141,7 +141,7 @@ TEST(Decoder, StartupImageComesBackWithVolumesOneHigher)
     const ConfigImage image = encodeImage(startupFields());
     WindowValues expected = startupFields();
     expected.volume.fill(s("21"));
-    EXPECT_EQ(throughFields(decodeImage(image)), expected);
+    EXPECT_EQ(windowImage(image).fields, expected);
 }
 
 // The address field after a download and the device list's line of the device that
@@ -172,7 +172,7 @@ TEST(Decoder, FixedMulticastBytesAreIgnoredAndRewritten)
 {
     ConfigImage image = encodeImage(startupFields());
     image.setMulticast({1, 2, 3, 4});
-    EXPECT_EQ(encodeImage(throughFields(decodeImage(image))).multicast(), (IpOctets{224, 0, 23, 12}));
+    EXPECT_EQ(windowImage(image).image.multicast(), (IpOctets{224, 0, 23, 12}));
 }
 
 TEST(DeviceName, Cp1252RoundTripLimitsAndForeignNames)
@@ -218,22 +218,23 @@ TEST(Encoder, FirstBadFieldInOrderIsReportedAndNothingEscapes)
         const char *what;
         std::function<void(WindowValues &)> spoil;
         const char *failed;
+        const char *field;  // the table entry the error names
     };
     const Case cases[] = {
-        {"ip before subnet", [](WindowValues &v) { v.ipAddress = s("192.1 8.001.250"); v.subnet = s("   .255.255.000"); }, "1 8"},
-        {"first octet first", [](WindowValues &v) { v.ipAddress = s("1 2.168.0 1.001"); }, "1 2"},
-        {"subnet before gateway", [](WindowValues &v) { v.subnet = s("255.255.25 .000"); v.gateway = s("1 1.168.001.001"); }, "25 "},
-        {"gateway before knx", [](WindowValues &v) { v.gateway = s("192.168.1 1.001"); v.knxAddr = s("1 .15.255"); }, "1 1"},
-        {"hidden gateway still counts", [](WindowValues &v) { v.dhcp = true; v.gateway = s("192.168.1 1.001"); }, "1 1"},
-        {"knx area before line", [](WindowValues &v) { v.knxAddr = s("1 .1 .255"); }, "1 "},
-        {"knx before volume", [](WindowValues &v) { v.knxAddr = s("15.15.2 5"); v.volume[0] = QString(); }, "2 5"},
-        {"volume 1 before 2", [](WindowValues &v) { v.volume[1] = s("x"); v.volume[0] = s("2 0"); }, "2 0"},
-        {"volume 4 before level 1", [](WindowValues &v) { v.volume[3] = QString(); v.level[0] = s("1 "); }, ""},
-        {"level 4 before master", [](WindowValues &v) { v.level[3] = s("9 9"); v.level[4] = QString(); }, "9 9"},
-        {"master before pause", [](WindowValues &v) { v.level[4] = s("4 "); v.release = QString(); }, "4 "},
-        {"pause before the group addresses", [](WindowValues &v) { v.release = s("2147483648"); v.groups[0] = s("xx.x.xxx"); }, "2147483648"},
-        {"group addresses in slot order", [](WindowValues &v) { v.groups[6] = s("16.0.000"); v.groups[5] = s("1 .2.003"); }, "1 .2.003"},
-        {"the last slot counts too", [](WindowValues &v) { v.groups[ConfigImage::kGroupSlots - 1] = s("01.2.256"); }, "01.2.256"},
+        {"ip before subnet", [](WindowValues &v) { v.ipAddress = s("192.1 8.001.250"); v.subnet = s("   .255.255.000"); }, "1 8", "IP_Address"},
+        {"first octet first", [](WindowValues &v) { v.ipAddress = s("1 2.168.0 1.001"); }, "1 2", "IP_Address"},
+        {"subnet before gateway", [](WindowValues &v) { v.subnet = s("255.255.25 .000"); v.gateway = s("1 1.168.001.001"); }, "25 ", "Subnet"},
+        {"gateway before knx", [](WindowValues &v) { v.gateway = s("192.168.1 1.001"); v.knxAddr = s("1 .15.255"); }, "1 1", "Gateway"},
+        {"hidden gateway still counts", [](WindowValues &v) { v.dhcp = true; v.gateway = s("192.168.1 1.001"); }, "1 1", "Gateway"},
+        {"knx area before line", [](WindowValues &v) { v.knxAddr = s("1 .1 .255"); }, "1 ", "KNXAddr"},
+        {"knx before volume", [](WindowValues &v) { v.knxAddr = s("15.15.2 5"); v.volume[0] = QString(); }, "2 5", "KNXAddr"},
+        {"volume 1 before 2", [](WindowValues &v) { v.volume[1] = s("x"); v.volume[0] = s("2 0"); }, "2 0", "Ch1Vol"},
+        {"volume 4 before level 1", [](WindowValues &v) { v.volume[3] = QString(); v.level[0] = s("1 "); }, "", "Ch4Vol"},
+        {"level 4 before master", [](WindowValues &v) { v.level[3] = s("9 9"); v.level[4] = QString(); }, "9 9", "Ch4Lev"},
+        {"master before pause", [](WindowValues &v) { v.level[4] = s("4 "); v.release = QString(); }, "4 ", "ChMLev"},
+        {"pause before the group addresses", [](WindowValues &v) { v.release = s("2147483648"); v.groups[0] = s("xx.x.xxx"); }, "2147483648", "Release"},
+        {"group addresses in slot order", [](WindowValues &v) { v.groups[6] = s("16.0.000"); v.groups[5] = s("1 .2.003"); }, "1 .2.003", "Ch2Sw1"},
+        {"the last slot counts too", [](WindowValues &v) { v.groups[ConfigImage::kGroupSlots - 1] = s("01.2.256"); }, "01.2.256", "Ch4Byt"},
     };
     // A failed encode gives no image at all, only the error naming the first failing
     // text; that the window's image then stays as it was is checked in the window.
@@ -246,6 +247,8 @@ TEST(Encoder, FirstBadFieldInOrderIsReportedAndNothingEscapes)
             ADD_FAILURE() << c.what << ": encoded although a field does not convert";
         } catch (const ConversionError &e) {
             failed = e.failedText();
+            ASSERT_NE(e.field(), nullptr) << c.what;
+            EXPECT_EQ(e.field()->name, s(c.field)) << c.what;
             EXPECT_EQ(e.text(), QStringLiteral("'%1' ist kein gültiger Integerwert").arg(failed)) << c.what;
         }
         EXPECT_EQ(failed, s(c.failed)) << c.what;
@@ -275,8 +278,8 @@ TEST(EncoderDecoder, RandomImagesDecodeEncodeStably)
 
         ConfigImage first, second;
         try {
-            first = encodeImage(throughFields(decodeImage(original)));
-            second = encodeImage(throughFields(decodeImage(first)));
+            first = windowImage(original).image;
+            second = windowImage(first).image;
         } catch (const ConversionError &e) {
             FAIL() << "round " << round << ": " << qPrintable(e.text()) << " for " << bytes.toHex().constData();
         }

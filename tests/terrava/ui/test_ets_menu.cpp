@@ -158,8 +158,8 @@ TEST_F(EtsWindow, ExportForEtsWritesTheFilledFields)
         EXPECT_EQ(ets.layout, QString::fromLatin1(name).endsWith(QLatin1String(".csv")) ? terrava::EtsExport::Layout::Csv11
                                                                                        : terrava::EtsExport::Layout::Xml);
         ASSERT_EQ(ets.entries.size(), 2);
-        EXPECT_EQ(ets.entries[0].name, QStringLiteral("Saal Kanal 1 Schalten 1"));
-        EXPECT_EQ(ets.entries[1].name, QStringLiteral("Saal Kanal 4 Status 1 Byte"));
-        EXPECT_EQ(ets.entries[1].typeText, QStringLiteral("DPST-5-1"));
+        EXPECT_EQ(ets.entries[0].name(), QStringLiteral("Saal Kanal 1 Schalten 1"));
+        EXPECT_EQ(ets.entries[1].name(), QStringLiteral("Saal Kanal 4 Status 1 Byte"));
+        EXPECT_EQ(ets.entries[1].typeText(), QStringLiteral("DPST-5-1"));
     }
 }
