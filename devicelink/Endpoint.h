@@ -73,6 +73,7 @@ public:
 
     // An error raised by the handler ends that datagram's handling silently.
     void setHandler(Handler handler) { m_handler = std::move(handler); }
+    const Handler &handler() const { return m_handler; }
 
     const LinkSettings &settings() const { return m_settings; }
 

@@ -4,22 +4,35 @@
 
 namespace devicelink {
 
-LinkRouter::LinkRouter(LinkSettings settings, QObject *parent) : QObject(parent), m_endpoint(std::move(settings))
+LinkRouter::LinkRouter(LinkSettings settings, QObject *parent)
+    : QObject(parent), m_ownEndpoint(std::make_unique<Endpoint>(std::move(settings))), m_endpoint(m_ownEndpoint.get())
 {
-    m_endpoint.setHandler([this](const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex) {
+    m_endpoint->setHandler([this](const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex) {
+        receive(datagram, sender, interfaceIndex);
+    });
+}
+
+LinkRouter::LinkRouter(Endpoint &shared, QObject *parent)
+    : QObject(parent), m_endpoint(&shared), m_previousHandler(shared.handler())
+{
+    m_endpoint->setHandler([this](const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex) {
         receive(datagram, sender, interfaceIndex);
     });
 }
 
 LinkRouter::~LinkRouter()
 {
-    m_endpoint.setHandler({});
-    m_endpoint.close();
+    if (m_ownEndpoint) {
+        m_endpoint->setHandler({});
+        m_endpoint->close();
+    } else {
+        m_endpoint->setHandler(std::move(m_previousHandler));
+    }
 }
 
 void LinkRouter::open()
 {
-    m_endpoint.open();
+    m_endpoint->open();
 }
 
 quint32 LinkRouter::key(const QHostAddress &address, bool *ok)

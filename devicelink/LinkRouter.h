@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <deque>
+#include <memory>
 #include <utility>
 
 namespace devicelink {
@@ -25,11 +26,15 @@ class LinkRouter : public QObject {
     Q_OBJECT
 public:
     explicit LinkRouter(LinkSettings settings = {}, QObject *parent = nullptr);
+    // A router on an endpoint that another link owns (a window's, already bound): while
+    // the router lives it takes the endpoint's datagrams, and on going it hands them back
+    // to whoever had them before; it neither binds nor closes the endpoint.
+    explicit LinkRouter(Endpoint &shared, QObject *parent = nullptr);
     ~LinkRouter() override;
 
     // Binds the port; raises quv::Error when another socket holds it.
     void open();
-    Endpoint &endpoint() { return m_endpoint; }
+    Endpoint &endpoint() { return *m_endpoint; }
 
     // From now on the datagrams from this device go to the link (which must run on
     // endpoint()). A device has at most one link: adding it again replaces the first.
@@ -48,7 +53,9 @@ public:
 private:
     static quint32 key(const QHostAddress &address, bool *ok);
 
-    Endpoint m_endpoint;
+    std::unique_ptr<Endpoint> m_ownEndpoint; // none on a shared endpoint
+    Endpoint *m_endpoint;
+    Endpoint::Handler m_previousHandler; // a shared endpoint's, given back at the end
     QHash<quint32, QPointer<DeviceLink>> m_links;
     static constexpr size_t kStrangerLogSize = 64;
 

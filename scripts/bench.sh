@@ -3,7 +3,7 @@
 # link allows (a minimal C program or a bare Qt timer) in the same run, and reported as
 # a ratio, so that a busy machine does not decide the result.
 #
-#   scripts/bench.sh [--quick] [--only NAME]...   NAME: flash, discovery, sweep, startup, parallel,
+#   scripts/bench.sh [--quick] [--only NAME]...   NAME: flash, discovery, sweep, startup, parallel, updater,
 #                                                 backup (with the report row), ets
 #
 # Builds in release mode into build-bench/ (the programs with tests off, plus the bench
@@ -381,9 +381,9 @@ wanted() {
 }
 
 if [ "$quick" = 1 ]; then
-  flash_runs=5; sweep_seconds=3; startup_runs=3; discovery_rounds=2; parallel_rounds=1; backup_rounds=1; ets_rounds=3
+  flash_runs=5; sweep_seconds=3; startup_runs=3; discovery_rounds=2; parallel_rounds=1; backup_rounds=1; ets_rounds=3; updater_rounds=1
 else
-  flash_runs=15; sweep_seconds=10; startup_runs=7; discovery_rounds=5; parallel_rounds=5; backup_rounds=3; ets_rounds=15
+  flash_runs=15; sweep_seconds=10; startup_runs=7; discovery_rounds=5; parallel_rounds=5; backup_rounds=3; ets_rounds=15; updater_rounds=3
 fi
 
 # In a network namespace of our own: as root a plain one, otherwise with a user namespace.
@@ -466,6 +466,15 @@ if wanted parallel; then
   run_stage parallel-instant env XDG_RUNTIME_DIR="$work/parallel-instant" "$repo/scripts/netns/run.sh" \
     --quvsim "$build/product/quvsim/quvsim" --timeout 900 --devices 100 --first-address 192.168.2.1 -- \
     bash "$me" --inner-parallel "$work/parallel-instant" "$parallel_rounds" 16 - ""
+fi
+if wanted updater; then
+  # The updater window: 96 units that store each block for 5 ms, 8 at once, against one.
+  mkdir -p "$work/updater"
+  chmod 700 "$work/updater"
+  run_stage updater env XDG_RUNTIME_DIR="$work/updater" "$repo/scripts/netns/run.sh" \
+    --quvsim "$build/product/quvsim/quvsim" --timeout 900 --devices 96 --first-address 192.168.2.1 --block-time 5 -- \
+    "$build/bench_updater_batch" --rounds "$updater_rounds" --work "$work/updater"
+  grep -E '^round ' "$work/updater.err" | sed 's/^/NOTE|updater batch: /' >>"$rows" || true
 fi
 if wanted backup; then
   mkdir -p "$work/backup"

@@ -54,6 +54,11 @@ JobBatch::JobBatch(const LinkOptions &options, int parallel)
 {
 }
 
+JobBatch::JobBatch(Endpoint &shared, int intervalMs, int parallel)
+    : m_router(shared), m_intervalMs(intervalMs), m_parallel(std::max(1, parallel))
+{
+}
+
 JobBatch::~JobBatch()
 {
     for (const auto &running : m_running) {

@@ -30,6 +30,9 @@ inline constexpr int kMaxParallel = 32;
 class JobBatch {
 public:
     JobBatch(const LinkOptions &options, int parallel);
+    // A batch on an endpoint another link owns (a window's own, bound to the port): its
+    // datagrams are the batch's while the batch lives (see LinkRouter).
+    JobBatch(Endpoint &shared, int intervalMs, int parallel);
     ~JobBatch();
 
     // Binds the port; raises quv::Error with the system's text when it is taken. Without

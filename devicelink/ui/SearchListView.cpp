@@ -20,13 +20,14 @@ namespace devicelink {
 namespace {
 constexpr int kAddressRole = Qt::UserRole;
 
+} // namespace
+
 QHostAddress addressOf(const QListWidgetItem &item)
 {
     bool ok = false;
     const quint32 v4 = item.data(kAddressRole).toUInt(&ok);
     return ok ? QHostAddress(v4) : QHostAddress();
 }
-} // namespace
 
 void appendDeviceLine(QListWidget &list, const QString &line, const QHostAddress &address)
 {
@@ -42,13 +43,13 @@ bool hasSelectedLine(const QListWidget &list)
 
 QHostAddress selectedDeviceAddress(const QListWidget &list)
 {
-    // The windows ask with every datagram; in a single-selection list the current line,
-    // when selected, is the selected one, found without listing the selection.
-    if (list.selectionMode() == QAbstractItemView::SingleSelection) {
-        const QListWidgetItem *current = list.currentItem();
-        if (current && current->isSelected())
-            return addressOf(*current);
-    }
+    // The windows ask with every datagram: the current line, when selected, is found
+    // without listing the selection. With several lines selected (the updater's batch,
+    // whose jobs name their units themselves) it is the one the exchanges of the window's
+    // own link go to.
+    const QListWidgetItem *current = list.currentItem();
+    if (current && current->isSelected())
+        return addressOf(*current);
     const QList<QListWidgetItem *> items = list.selectedItems();
     if (items.isEmpty())
         return QHostAddress();
@@ -166,7 +167,12 @@ int SearchListView::selectedRow() const
 {
     if (!hasSelectedLine(m_list))
         return -1;
-    return m_list.currentRow();
+    // Several lines may be selected (the updater's batch): the current one when selected,
+    // else the first selected.
+    const QListWidgetItem *current = m_list.currentItem();
+    if (current && current->isSelected())
+        return m_list.currentRow();
+    return m_list.row(m_list.selectedItems().constFirst());
 }
 
 void SearchListView::selectionChanged()

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QWidget;
 
@@ -21,7 +22,10 @@ namespace devicelink {
 // A line of a device list keeps the device's address beside its text: the windows send to
 // the address, never to what the text says.
 void appendDeviceLine(QListWidget &list, const QString &line, const QHostAddress &address);
-// The address of the line selected in a device list; a null address while no line is selected.
+// The device address a line keeps.
+QHostAddress addressOf(const QListWidgetItem &item);
+// The address of the line selected in a device list; a null address while no line is
+// selected. With several selected: the current line when selected, else the first selected.
 QHostAddress selectedDeviceAddress(const QListWidget &list);
 bool hasSelectedLine(const QListWidget &list);
 

@@ -8,7 +8,9 @@
 #include "tests/support/ScriptedDevice.h"
 #include "tests/support/Wine.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -133,4 +135,44 @@ TEST(JobBatch, AFailingJobFailsAloneAndCancelEndsTheRunAtOnce)
             EXPECT_EQ(units[i]->received.size(), started ? 1u : 0u);
         }
     }
+}
+
+// A window's own link keeps its port: a batch runs on the endpoint it has bound, takes
+// its datagrams while it runs and hands them back afterwards.
+TEST(JobBatch, RunsOnAnEndpointAnotherLinkOwnsAndGivesItBack)
+{
+    constexpr int kInterval = 300;
+    quvtest::ScriptedDevice first(QHostAddress(QStringLiteral("127.0.0.1")));
+    quvtest::ScriptedDevice second(QHostAddress(QStringLiteral("127.0.0.2")), first.port());
+    for (quvtest::ScriptedDevice *unit : {&first, &second})
+        unit->script = [](const QByteArray &d, quvtest::ScriptedDevice &u) {
+            if (d == "ASK")
+                u.reply("ANSWER");
+        };
+    devicelink::DeviceLink window(kInterval, devicelink::LinkSettings{0, first.port(), QHostAddress(QHostAddress::LocalHost)});
+    window.open();
+    const quint16 port = window.endpoint().localPort();
+    int windowGot = 0;
+    window.gate().request();
+    window.addReplyHandler([&](const devicelink::Reply &) { ++windowGot; });
+    {
+        AskJob a(DeviceAddress::fromAddress(first.address()));
+        AskJob b(DeviceAddress::fromAddress(second.address()));
+        JobBatch batch(window.endpoint(), kInterval, 2);
+        batch.run({&a, &b});
+        EXPECT_EQ(a.result().kind, Kind::Done) << a.result().text.toStdString();
+        EXPECT_EQ(b.result().kind, Kind::Done) << b.result().text.toStdString();
+        // Both asked from the window's port, and none of their replies reached the window.
+        EXPECT_EQ(first.lastSenderPort(), port);
+        EXPECT_EQ(second.lastSenderPort(), port);
+        EXPECT_EQ(windowGot, 0);
+    }
+    EXPECT_EQ(window.endpoint().localPort(), port);
+    window.gate().request();
+    window.endpoint().sendKeyword(first.address(), "ASK");
+    QElapsedTimer clock;
+    clock.start();
+    while (windowGot == 0 && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(windowGot, 1);
 }

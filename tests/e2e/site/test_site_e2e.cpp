@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPushButton>
@@ -494,4 +496,74 @@ TEST_F(Site, TerravaBacksUpTheSiteAndRestoresAllButAReplacedUnit)
     saalGot.sort();
     EXPECT_EQ(saalGot, (QStringList{QStringLiteral("QUV_DOWNLOAD_REQ"), QStringLiteral("QUV_SEARCH_REQUEST")})) << shown;
     EXPECT_TRUE(child<QPushButton>(form, "searchButton")->isEnabled());
+}
+
+// The installer selects every unit and updates them at once; the unit in another network
+// answers the search only. The second "Update" tries that one alone.
+TEST_F(Site, TheUpdaterUpdatesEverySelectedUnitAndRetriesOnlyTheFailedOne)
+{
+    quvflash::UpdaterWindow window(dialogs);
+    window.show();
+    auto &list = *child<QListWidget>(window, "deviceList");
+    ASSERT_TRUE(pumpUntil([&] { return list.count() == 3 && !window.gate().awaitingReply(); }, 10000)) << list.count();
+    QTemporaryDir dir;
+    dialogs.openNames = {quvflashtest::writeFile(dir, QStringLiteral("v3.fir"), quvflashtest::firmwareBytes(3000))};
+    child<QPushButton>(window, "fileButton")->click();
+    // The summary as the installer sees it, for the README's pictures.
+    int boxShots = 0;
+    dialogs.whileBoxOpen = [&](const quvtest::FakeDialogs::Box &b) {
+        if (qEnvironmentVariable("QUV_SITE_SHOTS").isEmpty())
+            return;
+        QMessageBox box(b.kind == quvtest::FakeDialogs::Box::Error ? QMessageBox::Critical : QMessageBox::Information,
+                        b.caption, b.text, QMessageBox::Ok, &window);
+        box.show();
+        shot(box, ++boxShots == 1 ? "quvflash-batch-summary" : "quvflash-batch-retry");
+    };
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(list.selectedItems().size(), 3);
+    child<QPushButton>(window, "updateButton")->click();
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, quvtest::FakeDialogs::Box::Error);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("Update fehlgeschlagen: 1 von 3 Geräten\n"
+                             "192.168.050.209: keine Antwort auf die Update-Anfrage innerhalb 4000 ms; "
+                             "anderes Netz: dieser Computer hat keine Adresse in 192.168.50.0/24"));
+    for (const char *unit : {"saal", "foyer", "werk"})
+        EXPECT_EQ(received(unit, "UPD_PREPAR"), 1) << unit;
+    EXPECT_EQ(received("saal", "UPD_START"), 1);
+    EXPECT_EQ(received("foyer", "UPD_START"), 1);
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_TRUE(list.selectedItems()[0]->text().startsWith(kWerk));
+    // The summary box has just gone (in the pictures), and a tooltip goes with it.
+    quvtest::pumpFor(300);
+    showToolTip(list, rowStarting(list, kWerk));
+    shot(window, "quvflash-batch-states");
+
+    // The window searches again: the updated units answer with their new version.
+    ASSERT_TRUE(pumpUntil([&] {
+        const int saal = rowStarting(list, kSaal);
+        return list.count() == 3 && saal >= 0 && list.item(saal)->toolTip().contains(QStringLiteral("Firmware"));
+    }, 15000));
+    EXPECT_TRUE(list.item(rowStarting(list, kSaal))
+                    ->toolTip()
+                    .startsWith(QStringLiteral("Update erfolgreich\nFirmware vorher V2.10, jetzt V3.00")))
+        << list.item(rowStarting(list, kSaal))->toolTip().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return !window.gate().awaitingReply(); }, 8000));
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_TRUE(list.selectedItems()[0]->text().startsWith(kWerk));
+    showToolTip(list, rowStarting(list, kSaal));
+    shot(window, "quvflash-batch-after-search");
+
+    // The second "Update" tries the failed one alone (one line: the usual update).
+    child<QPushButton>(window, "updateButton")->click();
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.boxes.size() == 2; }, 10000));
+    // As for any one line: what went unanswered, then why and what to do.
+    EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("Update fehlgeschlagen\nKeine Antwort auf die Update-Anfrage")))
+        << dialogs.boxes[1].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[1].text.contains(QStringLiteral("Abhilfe: dem Adapter „lan“"))) << dialogs.boxes[1].text.toStdString();
+    EXPECT_EQ(received("werk", "UPD_PREPAR"), 2);
+    EXPECT_EQ(received("saal", "UPD_PREPAR"), 1);
+    EXPECT_EQ(received("foyer", "UPD_PREPAR"), 1);
 }

@@ -8,9 +8,14 @@
 #include "tests/support/FakePeer.h"
 #include "common/ui/ErrorBox.h"
 #include "tests/support/Pump.h"
+#include "tests/support/ScriptedDevice.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
+#include <QStyle>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using quvflash::UpdaterWindow;
@@ -454,3 +460,231 @@ TEST_F(UpdaterWindowTest, OpeningAnotherFileAbandonsTheTransfer)
 }
 
 } // namespace
+
+// Several lines selected: each unit is updated by the batch runner on the window's own
+// port. The units stand in on 127.0.0.N, all on the port the window sends to.
+class UpdaterWindowBatchTest : public UpdaterWindowTest {
+protected:
+    struct Unit {
+        std::unique_ptr<quvtest::ScriptedDevice> device;
+        bool answers = true;
+        int blocks = 0; // blocks received
+        std::function<void(Unit &)> onBlock;
+    };
+    std::vector<std::unique_ptr<Unit>> units;
+
+    QListWidget *list() const { return quvtest::child<QListWidget>(*form, "deviceList"); }
+
+    // A unit per host byte, listed with the second text "V1.00"; hosts repeated in
+    // doubled are listed twice (two units answering under one address).
+    void listUnits(std::initializer_list<quint8> hosts, std::initializer_list<quint8> doubled = {})
+    {
+        for (const quint8 d : hosts) {
+            auto unit = std::make_unique<Unit>();
+            unit->device = std::make_unique<quvtest::ScriptedDevice>(
+                QHostAddress(QStringLiteral("127.0.0.%1").arg(d)), peer.port());
+            Unit *u = unit.get();
+            unit->device->script = [u](const QByteArray &datagram, quvtest::ScriptedDevice &device) {
+                if (!u->answers)
+                    return;
+                if (datagram == "UPD_PREPAR") {
+                    device.reply(kReady);
+                } else if (datagram.size() == 1041 && datagram.startsWith("UPD_UPLOAD")) {
+                    ++u->blocks;
+                    if (u->onBlock)
+                        u->onBlock(*u);
+                    device.reply(kAck);
+                }
+            };
+            units.push_back(std::move(unit));
+            send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 127, 0, 0, d, "Quv4", "V1.00"));
+        }
+        for (const quint8 d : doubled)
+            send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 127, 0, 0, d, "Quv4 zwei", "V1.00"));
+        const int lines = int(hosts.size() + doubled.size());
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return list()->count() == lines; }));
+        ASSERT_TRUE(searchEnded());
+        // The batch's gates: short, so that a silent unit fails within the test.
+        form->gate().setInterval(kInterval);
+    }
+
+    void selectAll()
+    {
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+    }
+
+    std::vector<int> selectedRows() const
+    {
+        std::vector<int> rows;
+        for (int row = 0; row < list()->count(); ++row)
+            if (list()->item(row)->isSelected())
+                rows.push_back(row);
+        return rows;
+    }
+
+    int prepares(const Unit &unit) const
+    {
+        return int(std::count(unit.device->received.begin(), unit.device->received.end(), QByteArray("UPD_PREPAR")));
+    }
+
+    static QImage image(const QIcon &icon) { return icon.pixmap(16, 16).toImage(); }
+    QImage styleIcon(QStyle::StandardPixmap which) const { return image(list()->style()->standardIcon(which)); }
+
+    // Answers the search after the batch for the hosts, with their new second text.
+    void answerSearch(const std::vector<std::pair<quint8, const char *>> &answers)
+    {
+        Received request;
+        ASSERT_TRUE(peer.waitFor(request));
+        ASSERT_EQ(request.data, QByteArray("UPD_SEARCH_REQUEST"));
+        for (const auto &[d, text2] : answers)
+            send(peer, quvtest::searchResponse("UPD_SEARCH_RESPONSE", 127, 0, 0, d, "Quv4", text2));
+        ASSERT_TRUE(quvtest::pumpUntil([&] { return list()->count() == int(answers.size()); }));
+    }
+};
+
+TEST_F(UpdaterWindowBatchTest, UpdatesEachSelectedUnitShowsStatesAndLeavesTheFailedSelected)
+{
+    listUnits({2, 3, 4, 5});
+    openFirmware(3 * 1024);
+    units[2]->answers = false;
+    // The fourth unit falls silent after its first block.
+    units[3]->onBlock = [](Unit &u) { u.answers = u.blocks < 1; };
+    units[3]->answers = true;
+    const QStringList texts = [&] {
+        QStringList t;
+        for (int row = 0; row < list()->count(); ++row)
+            t << list()->item(row)->text();
+        return t;
+    }();
+    // While the batch runs: the first unit's second block has arrived.
+    bool looked = false;
+    units[0]->onBlock = [&](Unit &u) {
+        if (u.blocks != 2 || looked)
+            return;
+        looked = true;
+        // One block of three confirmed: its line says so, its text stays.
+        EXPECT_TRUE(list()->item(0)->toolTip().startsWith(QStringLiteral("Update läuft: 33 %"))) << list()->item(0)->toolTip().toStdString();
+        EXPECT_EQ(list()->item(0)->text(), texts[0]);
+        EXPECT_NE(image(list()->item(0)->icon()), styleIcon(QStyle::SP_DialogApplyButton));
+        // The gauge counts the blocks of all four units together.
+        const auto *gaugeWidget = quvtest::child<quvflash::PercentGauge>(*form, "progressGauge");
+        EXPECT_EQ(gaugeWidget->maximum(), 4 * 3);
+        // Nothing else starts an exchange meanwhile.
+        for (const char *button : {"fileButton", "searchButton", "updateButton"})
+            EXPECT_FALSE(quvtest::child<QPushButton>(*form, button)->isEnabled()) << button;
+    };
+    selectAll();
+    ASSERT_EQ(selectedRows().size(), 4u);
+    quvtest::child<QPushButton>(*form, "updateButton")->click();
+    EXPECT_TRUE(looked);
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, FakeDialogs::Box::Error);
+    const QStringList lines = dialogs.boxes[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Update fehlgeschlagen: 2 von 4 Geräten"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("127.000.000.004: keine Antwort"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("127.000.000.005: keine Bestätigung"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("Block 2 von 3"))) << lines[2].toStdString();
+    // Every unit was asked once; the two that answered got their three blocks.
+    for (const auto &u : units)
+        EXPECT_EQ(prepares(*u), 1);
+    EXPECT_EQ(units[0]->blocks, 3);
+    EXPECT_EQ(units[1]->blocks, 3);
+    // 7 of the 12 blocks confirmed: the failed units keep the gauge short of the end.
+    EXPECT_EQ(gauge(), QStringLiteral("58%"));
+
+    // The failed lines stay selected, the others not; texts unchanged; states as icons.
+    EXPECT_EQ(selectedRows(), (std::vector<int>{2, 3}));
+    ASSERT_EQ(list()->count(), 4);
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(list()->item(row)->text(), texts[row]);
+        const bool ok = row < 2;
+        EXPECT_EQ(image(list()->item(row)->icon()),
+                  styleIcon(ok ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical));
+        EXPECT_TRUE(list()->item(row)->toolTip().startsWith(ok ? kSuccess : kFailure + QStringLiteral(": keine ")))
+            << list()->item(row)->toolTip().toStdString();
+    }
+
+    // The window searches again; the updated units answer with their new second text, or
+    // the same one.
+    answerSearch({{2, "V2.00"}, {3, "V1.00"}, {4, "V1.00"}, {5, "V1.00"}});
+    form->gate().setInterval(kInterval);
+    ASSERT_TRUE(quvtest::pumpUntil([&] { return list()->item(0)->toolTip().contains(QStringLiteral("Firmware")); }, 3000));
+    EXPECT_TRUE(list()->item(0)->toolTip().startsWith(QStringLiteral("Update erfolgreich\nFirmware vorher V1.00, jetzt V2.00")))
+        << list()->item(0)->toolTip().toStdString();
+    EXPECT_TRUE(list()->item(1)->toolTip().contains(QStringLiteral("Firmware V1.00 unverändert")))
+        << list()->item(1)->toolTip().toStdString();
+    EXPECT_EQ(selectedRows(), (std::vector<int>{2, 3}));
+    // The states stay in view after the search: the updated lines alike, the failed ones not.
+    EXPECT_FALSE(list()->item(0)->icon().isNull());
+    EXPECT_EQ(image(list()->item(0)->icon()), image(list()->item(1)->icon()));
+    EXPECT_EQ(image(list()->item(2)->icon()), image(list()->item(3)->icon()));
+    EXPECT_NE(image(list()->item(0)->icon()), image(list()->item(2)->icon()));
+    ASSERT_TRUE(searchEnded());
+
+    // The next "Update" tries exactly the failed ones.
+    units[2]->answers = true;
+    units[3]->answers = true;
+    units[3]->onBlock = nullptr;
+    dialogs.boxes.clear();
+    form->gate().setInterval(kInterval);
+    quvtest::child<QPushButton>(*form, "updateButton")->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, FakeDialogs::Box::Information);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Update erfolgreich: 2 von 2 Geräten"));
+    EXPECT_EQ(prepares(*units[0]), 1);
+    EXPECT_EQ(prepares(*units[1]), 1);
+    EXPECT_EQ(prepares(*units[2]), 2);
+    EXPECT_EQ(prepares(*units[3]), 2);
+    EXPECT_TRUE(selectedRows().empty());
+}
+
+TEST_F(UpdaterWindowBatchTest, AnAddressTwoUnitsAnswerUnderIsLeftOutOfTheBatch)
+{
+    listUnits({2, 3}, {3});
+    openFirmware(1024);
+    selectAll();
+    quvtest::child<QPushButton>(*form, "updateButton")->click();
+    // No question as for one line: the batch leaves the address alone and says why.
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("Update fehlgeschlagen: 1 von 2 Geräten\n127.000.000.003: 2 Geräte antworten unter "
+                             "127.0.0.3: ein Gerät abtrennen und ihm eine eigene Adresse geben, dann erneut"));
+    EXPECT_EQ(prepares(*units[0]), 1);
+    EXPECT_TRUE(units[1]->device->received.empty());
+    ASSERT_EQ(list()->count(), 3);
+    for (int row : {1, 2}) {
+        EXPECT_TRUE(list()->item(row)->toolTip().startsWith(kFailure + QStringLiteral(": 2 Geräte antworten unter")))
+            << list()->item(row)->toolTip().toStdString();
+        EXPECT_TRUE(list()->item(row)->isSelected());
+    }
+}
+
+TEST_F(UpdaterWindowBatchTest, ClosingTheWindowCancelsTheBatchAtOnce)
+{
+    listUnits({2, 3});
+    openFirmware(3 * 1024);
+    form->gate().setInterval(kLongInterval);
+    QElapsedTimer sinceClose;
+    units[0]->onBlock = [&](Unit &) {
+        if (!sinceClose.isValid()) {
+            sinceClose.start();
+            form->close();
+        }
+    };
+    selectAll();
+    quvtest::child<QPushButton>(*form, "updateButton")->click();
+    ASSERT_TRUE(sinceClose.isValid());
+    // No gate waited out, no box, and nothing sent after the close.
+    EXPECT_LT(sinceClose.elapsed(), kLongInterval / 2);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    const size_t first = units[0]->device->received.size();
+    const size_t second = units[1]->device->received.size();
+    EXPECT_TRUE(peer.quietFor(200));
+    EXPECT_EQ(units[0]->device->received.size(), first);
+    EXPECT_EQ(units[1]->device->received.size(), second);
+    EXPECT_EQ(units[0]->blocks, 1);
+}
