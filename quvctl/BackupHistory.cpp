@@ -1,8 +1,8 @@
 #include "quvctl/BackupHistory.h"
-#include "site/FolderError.h"
+#include "terrava/site/FolderError.h"
 
-#include "site/BackupFolder.h"
-#include "site/BackupRuns.h"
+#include "terrava/site/BackupFolder.h"
+#include "terrava/site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"

@@ -2,9 +2,9 @@
 
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"
-#include "site/BackupFolder.h"
-#include "site/BackupManifest.h"
-#include "site/BackupRuns.h"
+#include "terrava/site/BackupFolder.h"
+#include "terrava/site/BackupManifest.h"
+#include "terrava/site/BackupRuns.h"
 #include "terrava/core/AddressCodecs.h"
 #include "terrava/core/EtsAssignment.h"
 #include "terrava/core/ImageCodec.h"

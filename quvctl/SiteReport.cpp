@@ -2,8 +2,8 @@
 
 #include "common/BuildInfo.h"
 #include "common/print/PagedDocument.h"
-#include "site/BackupFolder.h"
-#include "site/FolderError.h"
+#include "terrava/site/BackupFolder.h"
+#include "terrava/site/FolderError.h"
 #include "quvctl/ConfigJson.h"
 #include "quvctl/Failure.h"
 #include "quvctl/Files.h"

@@ -4,10 +4,10 @@
 #include "quvctl/JobResults.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
-#include "site/BackupFolder.h"
-#include "site/BackupRuns.h"
-#include "site/FolderError.h"
-#include "site/SiteBackup.h"
+#include "terrava/site/BackupFolder.h"
+#include "terrava/site/BackupRuns.h"
+#include "terrava/site/FolderError.h"
+#include "terrava/site/SiteBackup.h"
 
 #include <QDateTime>
 #include <QDir>

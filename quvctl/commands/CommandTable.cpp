@@ -1,7 +1,7 @@
 #include "quvctl/commands/CommandTable.h"
 
 #include "quvctl/SiteRoutineText.h"
-#include "site/FolderError.h"
+#include "terrava/site/FolderError.h"
 
 namespace quvctl {
 

@@ -1,10 +1,10 @@
 // quvctl diff: two configurations, each a file or a device, compared field by field as
 // the window shows them.
 #include "quvctl/Interrupt.h"
-#include "site/BackupFolder.h"
-#include "site/FolderError.h"
-#include "site/BackupManifest.h"
-#include "site/BackupRuns.h"
+#include "terrava/site/BackupFolder.h"
+#include "terrava/site/FolderError.h"
+#include "terrava/site/BackupManifest.h"
+#include "terrava/site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
 #include "quvctl/Files.h"
 #include "quvctl/NamedUnits.h"

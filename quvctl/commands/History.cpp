@@ -1,6 +1,6 @@
 // quvctl history: the dated runs of a backup folder and what changed from one to the next.
 #include "quvctl/BackupHistory.h"
-#include "site/BackupRuns.h"
+#include "terrava/site/BackupRuns.h"
 #include "quvctl/commands/CommandTable.h"
 
 #include <QTextStream>

@@ -3,7 +3,7 @@
 #include "quvctl/Files.h"
 #include "quvctl/SiteReport.h"
 #include "quvctl/commands/CommandTable.h"
-#include "site/BackupRuns.h"
+#include "terrava/site/BackupRuns.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include "quvctl/JobResults.h"
 #include "quvctl/SiteSearch.h"
 #include "quvctl/commands/CommandTable.h"
-#include "site/BackupRuns.h"
-#include "site/SiteRestore.h"
+#include "terrava/site/BackupRuns.h"
+#include "terrava/site/SiteRestore.h"
 
 #include <QDir>
 

@@ -23,9 +23,9 @@
 #include "terrava/ui/MaskedEdit.h"
 #include "terrava/ui/SiteRunDialog.h"
 #include "devicelink/jobs/JobBatch.h"
-#include "site/BackupRuns.h"
-#include "site/SiteBackup.h"
-#include "site/SiteRestore.h"
+#include "terrava/site/BackupRuns.h"
+#include "terrava/site/SiteBackup.h"
+#include "terrava/site/SiteRestore.h"
 
 #include <QAction>
 #include <QCloseEvent>

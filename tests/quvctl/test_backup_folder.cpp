@@ -1,7 +1,7 @@
 // The backup folder's rules on its own: which names a manifest may give, and a save that
 // the file system refuses (full, read-only), which leaves the previous backup restorable.
-#include "site/BackupFolder.h"
-#include "site/FolderError.h"
+#include "terrava/site/BackupFolder.h"
+#include "terrava/site/FolderError.h"
 #include "tests/support/FileSystemFaults.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "tests/quvctl/BackupFolders.h"
 #include "tests/quvctl/CliSupport.h"
 
-#include "site/BackupRuns.h"
-#include "site/FolderError.h"
+#include "terrava/site/BackupRuns.h"
+#include "terrava/site/FolderError.h"
 
 #include <QDir>
 #include <QTemporaryDir>

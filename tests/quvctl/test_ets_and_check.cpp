@@ -2,7 +2,7 @@
 // the same export in every format, refusals, the round trip through ETS, and a site's faults.
 #include "tests/quvctl/CliSupport.h"
 
-#include "site/BackupManifest.h"
+#include "terrava/site/BackupManifest.h"
 #include "terrava/core/ImageCodec.h"
 #include "tests/support/EtsFixtures.h"
 

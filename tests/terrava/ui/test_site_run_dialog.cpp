@@ -6,7 +6,7 @@
 #include "tests/support/Widgets.h"
 
 #include "devicelink/NeighbourTable.h"
-#include "site/BackupFolder.h"
+#include "terrava/site/BackupFolder.h"
 #include "terrava/ui/ConfigWindow.h"
 #include "terrava/ui/SiteRunDialog.h"
 

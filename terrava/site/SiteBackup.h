@@ -3,7 +3,7 @@
 #include "devicelink/SearchAnswer.h"
 #include "devicelink/jobs/DeviceAddress.h"
 #include "devicelink/jobs/LinkOptions.h"
-#include "site/BackupFolder.h"
+#include "terrava/site/BackupFolder.h"
 
 #include <QObject>
 #include <QString>

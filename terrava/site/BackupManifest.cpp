@@ -1,7 +1,7 @@
-#include "site/BackupManifest.h"
+#include "terrava/site/BackupManifest.h"
 
 #include "common/DottedQuad.h"
-#include "site/FolderError.h"
+#include "terrava/site/FolderError.h"
 
 #include <QCryptographicHash>
 #include <QDir>

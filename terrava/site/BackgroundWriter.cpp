@@ -1,4 +1,4 @@
-#include "site/BackgroundWriter.h"
+#include "terrava/site/BackgroundWriter.h"
 
 #include "common/Error.h"
 #include "common/SafeWrite.h"

@@ -1,10 +1,10 @@
-#include "site/SiteBackup.h"
+#include "terrava/site/SiteBackup.h"
 
 #include "common/DottedQuad.h"
 #include "devicelink/SearchNotes.h"
 #include "devicelink/jobs/JobBatch.h"
-#include "site/BackgroundWriter.h"
-#include "site/FolderError.h"
+#include "terrava/site/BackgroundWriter.h"
+#include "terrava/site/FolderError.h"
 #include "terrava/core/ConfigExchange.h"
 #include "terrava/core/DownloadJob.h"
 

@@ -1,4 +1,4 @@
-#include "site/AnswerCheck.h"
+#include "terrava/site/AnswerCheck.h"
 
 #include "devicelink/SearchNotes.h"
 

@@ -1,8 +1,8 @@
 // A site's backup as a class: one result per unit as it is known, the file and manifest
 // entry of each unit saved, the units refused or silent not saved, and a cancel that
 // keeps each unit's earlier file and still writes the manifest.
-#include "site/BackupFolder.h"
-#include "site/SiteBackup.h"
+#include "terrava/site/BackupFolder.h"
+#include "terrava/site/SiteBackup.h"
 #include "tests/support/ScriptedDevice.h"
 #include "tests/support/Wine.h"
 #include "tests/terrava/core/SampleImage.h"

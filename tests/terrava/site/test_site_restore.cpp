@@ -2,9 +2,9 @@
 // notes about entries left aside, the folders it refuses, a file that fails its unit
 // alone), and the units it refuses after the search, each with its reason and nothing
 // sent. What a preview and the sending itself do runs in the window's and quvctl's tests.
-#include "site/BackupManifest.h"
-#include "site/FolderError.h"
-#include "site/SiteRestore.h"
+#include "terrava/site/BackupManifest.h"
+#include "terrava/site/FolderError.h"
+#include "terrava/site/SiteRestore.h"
 #include "tests/terrava/core/SampleImage.h"
 
 #include <QDir>

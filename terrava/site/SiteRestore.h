@@ -3,7 +3,7 @@
 #include "devicelink/SearchAnswer.h"
 #include "devicelink/jobs/DeviceAddress.h"
 #include "devicelink/jobs/LinkOptions.h"
-#include "site/BackupManifest.h"
+#include "terrava/site/BackupManifest.h"
 #include "terrava/core/ConfigImage.h"
 #include "terrava/core/ImageCodec.h"
 

@@ -1,8 +1,8 @@
-#include "site/BackupRuns.h"
+#include "terrava/site/BackupRuns.h"
 
 #include "devicelink/UnitIdentity.h"
 
-#include "site/FolderError.h"
+#include "terrava/site/FolderError.h"
 
 #include <QDir>
 #include <QFileInfo>

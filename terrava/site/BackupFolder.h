@@ -1,6 +1,6 @@
 #pragma once
 
-#include "site/BackupManifest.h"
+#include "terrava/site/BackupManifest.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "site/BackupFolder.h"
+#include "terrava/site/BackupFolder.h"
 
 #include "common/Error.h"
 #include "common/FileErrors.h"
 #include "common/SafeWrite.h"
-#include "site/FolderError.h"
+#include "terrava/site/FolderError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devicelink/SearchAnswer.h"
-#include "site/BackupManifest.h"
+#include "terrava/site/BackupManifest.h"
 
 #include <QHostAddress>
 #include <QString>
