@@ -8,6 +8,11 @@
 
 #include <csignal>
 
+// The signals of a Linux program. On Windows the scope is told by the console's control
+// handler, which a test process cannot be sent Ctrl+C through (Wine refuses the event for
+// the whole console): that path is not tested here.
+#ifndef _WIN32
+
 namespace {
 
 using quvctl::InterruptScope;
@@ -95,3 +100,5 @@ TEST(InterruptScopeDeathTest, TheSecondSignalAndOneOutsideAScopeEndTheProgram)
     EXPECT_EXIT(interruptOnceThenRaise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_EXIT(raiseAfterAScope(), ::testing::KilledBySignal(SIGINT), "");
 }
+
+#endif // _WIN32
