@@ -51,7 +51,10 @@ QCommandLineOption OptionRow::option() const
     return argument.isEmpty() ? QCommandLineOption(names) : QCommandLineOption(names, help, argument);
 }
 
-CommandArguments::CommandArguments(const QList<OptionRow> &options) : m_rows(options), m_parser(withHelp(options)) {}
+CommandArguments::CommandArguments(const QList<OptionRow> &options, const QString &usage)
+    : m_rows(options), m_usage(usage), m_parser(withHelp(options))
+{
+}
 
 bool CommandArguments::read(const QStringList &args)
 {

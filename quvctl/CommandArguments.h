@@ -31,7 +31,9 @@ struct OptionRow {
 // takes -h/--help. Options are named without their dashes ("timeout", "output").
 class CommandArguments {
 public:
-    explicit CommandArguments(const QList<OptionRow> &options);
+    // usage: the command's forms as its help writes them ("quvctl get ADRESSE -o DATEI.quv
+    // [OPTIONEN]"), for the failures that name them.
+    explicit CommandArguments(const QList<OptionRow> &options, const QString &usage = QString());
 
     // Reads the arguments after the command's name. False when help is asked for: -h or
     // --help before "--" wins over anything else on the line, even where an option would
@@ -51,8 +53,11 @@ public:
     // The same with the default of the option's row.
     int number(const QString &name, int min, int max) const;
 
+    const QString &usage() const { return m_usage; }
+
 private:
     QList<OptionRow> m_rows;
+    QString m_usage;
     quv::OptionParser m_parser;
 };
 

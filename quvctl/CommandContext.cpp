@@ -60,18 +60,18 @@ QString foreignUnitHelp()
         "z. B. 192.168.50.10 / 255.255.255.0, und erneut versuchen.\"\n");
 }
 
-void requirePositionals(const CommandArguments &args, qsizetype min, qsizetype max, const QString &usage)
+void requirePositionals(const CommandArguments &args, qsizetype min, qsizetype max)
 {
     const qsizetype n = args.positionals().size();
     if (n < min || (max >= 0 && n > max))
-        throw Failure(ExitUsage, QStringLiteral("falscher Aufruf; %1").arg(usage));
+        throw Failure(ExitUsage, QStringLiteral("falscher Aufruf; %1").arg(args.usage()));
 }
 
-QString requireOutput(const CommandArguments &args, const QString &usage)
+QString requireOutput(const CommandArguments &args)
 {
     const QString output = args.value(QStringLiteral("output"));
     if (output.isEmpty())
-        throw Failure(ExitUsage, QStringLiteral("-o DATEI fehlt; %1").arg(usage));
+        throw Failure(ExitUsage, QStringLiteral("-o DATEI fehlt; %1").arg(args.usage()));
     return output;
 }
 

@@ -77,9 +77,9 @@ QString foreignUnitHelp();
 
 // A usage Failure "falscher Aufruf; USAGE" unless there are from min to max positionals
 // (max < 0: no limit).
-void requirePositionals(const CommandArguments &args, qsizetype min, qsizetype max, const QString &usage);
+void requirePositionals(const CommandArguments &args, qsizetype min, qsizetype max);
 // The -o file; a usage Failure when it is missing.
-QString requireOutput(const CommandArguments &args, const QString &usage);
+QString requireOutput(const CommandArguments &args);
 // The link options of a command that takes --timeout, --port and --device-port, and
 // --broadcast where it searches. Its endpoints share one route table: what a search
 // routes holds for the command's exchanges after it.

@@ -79,7 +79,7 @@ int backup(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     Console &console = context.console;
-    requirePositionals(args, 1, 1, QStringLiteral("quvctl backup VERZEICHNIS [--interface NAME]... [--parallel N]"));
+    requirePositionals(args, 1, 1);
     const QString dirName = args.positionals()[0];
     const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);
     const int parallel = parallelOption(args);

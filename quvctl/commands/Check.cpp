@@ -26,7 +26,7 @@ QString details()
 
 int check(const CommandContext &context)
 {
-    requirePositionals(context.args, 1, -1, QStringLiteral("quvctl check VERZEICHNIS|DATEI.quv... [--ets EXPORT]"));
+    requirePositionals(context.args, 1, -1);
     const std::vector<SiteUnit> units = readSiteUnits(context.args.positionals());
     std::optional<terrava::EtsExport> ets;
     if (context.args.has(QStringLiteral("ets")))

@@ -197,7 +197,10 @@ int run(const QStringList &args, Console &console, const InterfaceSource &interf
         return ExitUsage;
     }
     try {
-        CommandArguments arguments(entry->options);
+        QStringList forms;
+        for (qsizetype i = 0; i < entry->usage.size(); ++i)
+            forms << usageLine(*entry, i);
+        CommandArguments arguments(entry->options, forms.join(QStringLiteral(" oder ")));
         if (!arguments.read(args.mid(1))) {
             console.out << commandHelp(*entry);
             return ExitOk;

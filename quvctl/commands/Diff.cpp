@@ -182,7 +182,7 @@ int diffBackups(const CommandContext &context, const QStringList &dirs)
 int diff(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
-    requirePositionals(args, 2, 2, QStringLiteral("quvctl diff A B"));
+    requirePositionals(args, 2, 2);
     QStringList sides = args.positionals();
     const QStringList folders{resolveBackupFolder(sides[0]), resolveBackupFolder(sides[1])};
     if (QFileInfo(folders[0]).isDir() && QFileInfo(folders[1]).isDir())

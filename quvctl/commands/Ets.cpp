@@ -45,9 +45,8 @@ QString unitName(const CommandArguments &args, const terrava::ConfigImage &image
 int importEts(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
-    const QString usage = QStringLiteral("quvctl ets import DATEI.quv EXPORT -o NEU.quv [--name TEXT]");
-    requirePositionals(args, 3, 3, usage);
-    const QString output = requireOutput(args, usage);
+    requirePositionals(args, 3, 3);
+    const QString output = requireOutput(args);
     const terrava::ConfigImage image = readConfigFile(args.positionals()[1]);
     const QString exportFile = args.positionals()[2];
     const terrava::EtsExport ets = readEtsFile(exportFile, context.console);
@@ -74,9 +73,8 @@ int importEts(const CommandContext &context)
 int exportEts(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
-    const QString usage = QStringLiteral("quvctl ets export DATEI.quv -o AUSGABE.xml|AUSGABE.csv [--name TEXT]");
-    requirePositionals(args, 2, 2, usage);
-    const QString output = requireOutput(args, usage);
+    requirePositionals(args, 2, 2);
+    const QString output = requireOutput(args);
     const bool xml = output.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
     if (!xml && !output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         throw Failure(ExitUsage, QStringLiteral("'%1': die Ausgabe endet auf .xml oder .csv").arg(output));

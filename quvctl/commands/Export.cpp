@@ -22,7 +22,7 @@ QString details()
 int exportJson(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
-    requirePositionals(args, 1, 1, QStringLiteral("quvctl export DATEI.quv [-o DATEI.json]"));
+    requirePositionals(args, 1, 1);
     const QString fileName = args.positionals()[0];
     const terrava::ConfigImage image = readConfigFile(fileName);
     const QList<int> differing = differingOffsets(image, terrava::windowImage(image).image);

@@ -127,8 +127,8 @@ int flash(const CommandContext &context)
     const CommandArguments &args = context.args;
     Console &console = context.console;
     const bool all = args.has(QStringLiteral("all"));
-    const QString usage = QStringLiteral("quvctl flash FIRMWARE.fir (ADRESSE... | --all) [--parallel N]");
-    requirePositionals(args, all ? 1 : 2, all ? 1 : -1, usage);
+    const QString &usage = args.usage();
+    requirePositionals(args, all ? 1 : 2, all ? 1 : -1);
     for (const char *searchOnly : {"all-interfaces", "interface"}) {
         if (args.has(QLatin1String(searchOnly)) && !all)
             throw Failure(ExitUsage, QStringLiteral("--%1 nur mit --all; %2").arg(QLatin1String(searchOnly), usage));

@@ -28,10 +28,9 @@ QString details()
 int get(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
-    const QString usage = QStringLiteral("quvctl get ADRESSE -o DATEI.quv");
-    requirePositionals(args, 1, 1, usage);
+    requirePositionals(args, 1, 1);
     const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
-    const QString output = requireOutput(args, usage);
+    const QString output = requireOutput(args);
     const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);
 
     const NamedUnits units = NamedUnits::find(context, options, devicelink::Discovery::For::Configuration, {device});

@@ -12,7 +12,6 @@ using site::runStart;
 
 namespace {
 
-const QString kUsage = QStringLiteral("quvctl history VERZEICHNIS");
 
 QString details()
 {
@@ -31,7 +30,7 @@ QString unit(const ManifestEntry &e)
 
 int history(const CommandContext &context)
 {
-    requirePositionals(context.args, 1, 1, kUsage);
+    requirePositionals(context.args, 1, 1);
     const QString dir = context.args.positionals()[0];
     const std::vector<RunComparison> runs = compareRuns(dir);
     if (runs.empty())

@@ -27,10 +27,9 @@ QString details()
 int importJson(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
-    const QString usage = QStringLiteral("quvctl import DATEI.json -o DATEI.quv");
-    requirePositionals(args, 1, 1, usage);
+    requirePositionals(args, 1, 1);
     const QString fileName = args.positionals()[0];
-    const QString output = requireOutput(args, usage);
+    const QString output = requireOutput(args);
     const QByteArray json = utf8Text(readWholeFile(fileName), fileName);
     terrava::WindowValues values;
     terrava::ConfigImage image;

@@ -30,8 +30,7 @@ int put(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     Console &console = context.console;
-    const QString usage = QStringLiteral("quvctl put ADRESSE DATEI.quv [--verify] [--change-ip]");
-    requirePositionals(args, 2, 2, usage);
+    requirePositionals(args, 2, 2);
     const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
     const QString fileName = args.positionals()[1];
     const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs);

@@ -15,7 +15,6 @@ using site::resolveBackupFolder;
 
 namespace {
 
-const QString kUsage = QStringLiteral("quvctl report VERZEICHNIS -o PROTOKOLL.pdf|.html|.csv [--ets EXPORT] [--title TEXT]");
 const QString kDefaultTitle = QStringLiteral("Inbetriebnahmeprotokoll");
 
 QString details()
@@ -45,8 +44,8 @@ QString details()
 int report(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
-    requirePositionals(args, 1, 1, kUsage);
-    const QString output = requireOutput(args, kUsage);
+    requirePositionals(args, 1, 1);
+    const QString output = requireOutput(args);
     const QString suffix = QFileInfo(output).suffix().toLower();
     if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") && suffix != QLatin1String("csv"))
         throw Failure(ExitUsage, QStringLiteral("%1: die Endung wählt die Form: .pdf, .html oder .csv").arg(output));

@@ -56,7 +56,7 @@ int restore(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     Console &console = context.console;
-    requirePositionals(args, 1, 1, QStringLiteral("quvctl restore VERZEICHNIS [--dry-run] [--force ADRESSE]... [--verify]"));
+    requirePositionals(args, 1, 1);
     const QDir dir(resolveBackupFolder(args.positionals()[0]));
     if (!dir.exists())
         throw Failure(ExitFile, QStringLiteral("%1: kein Verzeichnis").arg(args.positionals()[0]));

@@ -51,7 +51,7 @@ int search(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
     Console &console = context.console;
-    requirePositionals(args, 0, 0, QStringLiteral("quvctl search [--timeout MS] [--interface NAME]... [--json]"));
+    requirePositionals(args, 0, 0);
     const LinkOptions options = linkOptions(args, devicelink::kConfigGateMs, true);
 
     const SiteSearchResult found = searchSite(context, options, devicelink::Discovery::For::Configuration);

@@ -29,7 +29,7 @@ QString details()
 int send(const CommandContext &context)
 {
     const CommandArguments &args = context.args;
-    requirePositionals(args, 2, -1, QStringLiteral("quvctl send ADRESSE BEFEHL..."));
+    requirePositionals(args, 2, -1);
     const DeviceAddress device = parseDeviceAddress(args.positionals()[0]);
     const QStringList commands = args.positionals().mid(1);
     const int port = args.number(QStringLiteral("device-port"), 1, 65535, quvdirect::CommandSender::kDirectPort);

@@ -11,7 +11,7 @@ namespace {
 
 int show(const CommandContext &context)
 {
-    requirePositionals(context.args, 1, 1, QStringLiteral("quvctl show DATEI.quv"));
+    requirePositionals(context.args, 1, 1);
     const terrava::ConfigImage image = readConfigFile(context.args.positionals()[0]);
     context.console.out << showConfiguration(image);
     return ExitOk;
