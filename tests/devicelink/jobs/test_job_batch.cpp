@@ -141,6 +141,7 @@ TEST(JobBatch, AFailingJobFailsAloneAndCancelEndsTheRunAtOnce)
 // its datagrams while it runs and hands them back afterwards.
 TEST(JobBatch, RunsOnAnEndpointAnotherLinkOwnsAndGivesItBack)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     constexpr int kInterval = 300;
     quvtest::ScriptedDevice first(QHostAddress(QStringLiteral("127.0.0.1")));
     quvtest::ScriptedDevice second(QHostAddress(QStringLiteral("127.0.0.2")), first.port());

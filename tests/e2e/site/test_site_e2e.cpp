@@ -410,6 +410,10 @@ void dialogShot(QDialog &dialog, const char *name)
 // "Zurückspielen" restores every unit but Saal, which gets nothing.
 TEST_F(Site, TerravaBacksUpTheSiteAndRestoresAllButAReplacedUnit)
 {
+    // The unit is swapped by the site's shell script, which a Windows program under Wine
+    // cannot start; the same window code runs this story in the Linux build.
+    if (quvtest::underWine())
+        GTEST_SKIP() << "under Wine: the unit swap ($QUV_SITE_REPLACE) is a Linux script a Windows program cannot start";
     quvtest::noteWhatWineCannotShowOfWindowsRouting();
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());

@@ -5,6 +5,7 @@
 #include "quvflash/core/UpdateBatch.h"
 #include "tests/quvflash/FirmwareFiles.h"
 #include "tests/support/JobRunner.h"
+#include "tests/support/Wine.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ using quvtest::Faults;
 
 TEST(UpdateBatch, EachUnitEndsWithItsStateAndTheSummaryNamesTheFailedOnes)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     QTemporaryDir dir;
     quvflash::FirmwareFile firmware;
     ASSERT_EQ(firmware.load(quvflashtest::writeFile(dir, QStringLiteral("f.fir"), quvflashtest::firmwareBytes(2 * 1024)))

@@ -545,6 +545,7 @@ protected:
 
 TEST_F(UpdaterWindowBatchTest, UpdatesEachSelectedUnitShowsStatesAndLeavesTheFailedSelected)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     listUnits({2, 3, 4, 5});
     openFirmware(3 * 1024);
     units[2]->answers = false;
@@ -644,6 +645,7 @@ TEST_F(UpdaterWindowBatchTest, UpdatesEachSelectedUnitShowsStatesAndLeavesTheFai
 
 TEST_F(UpdaterWindowBatchTest, AnAddressTwoUnitsAnswerUnderIsLeftOutOfTheBatch)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     listUnits({2, 3}, {3});
     openFirmware(1024);
     selectAll();
@@ -665,6 +667,7 @@ TEST_F(UpdaterWindowBatchTest, AnAddressTwoUnitsAnswerUnderIsLeftOutOfTheBatch)
 
 TEST_F(UpdaterWindowBatchTest, ClosingTheWindowCancelsTheBatchAtOnce)
 {
+    QUV_SKIP_UNDER_WINE_FOR_FURTHER_LOOPBACK_ADDRESSES();
     listUnits({2, 3});
     openFirmware(3 * 1024);
     form->gate().setInterval(kLongInterval);
