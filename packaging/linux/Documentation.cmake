@@ -77,14 +77,16 @@ if(TARGET quvsim)
   execute_process(COMMAND date -u -d "${QUV_RELEASE_DATE}" +%s
     OUTPUT_VARIABLE _quv_release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   set(_quv_page "${_quv_doc_out}/man/quvsim.1")
+  # quvsim runs for its --help in a network namespace of its own where the system allows
+  # one (it sends nothing for --help, but a build never gives it a network to send to).
   add_custom_command(OUTPUT "${_quv_page}"
     COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=${_quv_release_epoch}
-            "${QUV_HELP2MAN}" --no-info --no-discard-stderr --section 1
+            sh "${_quv_linux}/without-network.sh" "${QUV_HELP2MAN}" --no-info --no-discard-stderr --section 1
             --manual "Quv4 tools" --source "quv4-tools"
             --name "stand-in for Quv4 devices on the network, for trying the tools without hardware"
             --version-string "${PROJECT_VERSION}" --include "${_quv_linux}/man/quvsim.h2m"
             --output "${_quv_page}" "$<TARGET_FILE:quvsim>"
-    DEPENDS quvsim "${_quv_linux}/man/quvsim.h2m"
+    DEPENDS quvsim "${_quv_linux}/man/quvsim.h2m" "${_quv_linux}/without-network.sh"
     COMMENT "Manual page of quvsim from its --help"
     VERBATIM)
   _quv_gzip("${_quv_page}")
