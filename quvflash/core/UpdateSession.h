@@ -93,6 +93,10 @@ private:
     void gateClosed(bool wasAwaiting);
     void requireFirmware() const;
     void sendBlock(const QHostAddress &to);
+    // The transfer is over: no reply awaited any more, and the gate's close is no failure.
+    void stopTransfer();
+    // stopTransfer(), then the failure with its kind and reason.
+    void failTransfer(FailureKind kind, const QString &reason);
 
     devicelink::DeviceLink &m_link;
     const FirmwareFile &m_firmware;
