@@ -38,8 +38,12 @@ QString UpdateSession::failureText() const
     const int interval = m_link.gate().interval();
     if (m_readyReplies == 0)
         return devicelink::noAnswerText(kUpdUploadReady, QString(), interval);
-    return devicelink::noAnswerText(
-        kUpdUploadAck, QStringLiteral("für Block %1 von %2").arg(m_header.blockNumber).arg(m_header.blockCount), interval);
+    return devicelink::noAnswerText(kUpdUploadAck, awaitedBlockText(), interval);
+}
+
+QString UpdateSession::awaitedBlockText() const
+{
+    return QStringLiteral("für Block %1 von %2").arg(m_header.blockNumber).arg(m_header.blockCount);
 }
 
 void UpdateSession::searchStarting()

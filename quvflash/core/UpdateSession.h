@@ -57,6 +57,8 @@ public:
     // The block the next acknowledgement confirms.
     int acknowledgedBlock() const { return m_header.blockNumber; }
     int blockCount() const { return m_header.blockCount; }
+    // The block the next acknowledgement confirms, as a silence names it: "für Block 3 von 6".
+    QString awaitedBlockText() const;
     // Asked about each ready reply and acknowledgement before the session acts on it;
     // false leaves the reply alone (it is not counted either). Without it (the window)
     // every one is acted on as described above.
