@@ -7,13 +7,16 @@ namespace devicelink {
 LinkRouter::LinkRouter(LinkSettings settings, QObject *parent)
     : QObject(parent), m_ownEndpoint(std::make_unique<Endpoint>(std::move(settings))), m_endpoint(m_ownEndpoint.get())
 {
-    m_endpoint->setHandler([this](const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex) {
-        receive(datagram, sender, interfaceIndex);
-    });
+    takeDatagrams();
 }
 
 LinkRouter::LinkRouter(Endpoint &shared, QObject *parent)
     : QObject(parent), m_endpoint(&shared), m_previousHandler(shared.handler())
+{
+    takeDatagrams();
+}
+
+void LinkRouter::takeDatagrams()
 {
     m_endpoint->setHandler([this](const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex) {
         receive(datagram, sender, interfaceIndex);

@@ -52,6 +52,8 @@ public:
 
 private:
     static quint32 key(const QHostAddress &address, bool *ok);
+    // The endpoint's datagrams go to receive() from now on.
+    void takeDatagrams();
 
     std::unique_ptr<Endpoint> m_ownEndpoint; // none on a shared endpoint
     Endpoint *m_endpoint;

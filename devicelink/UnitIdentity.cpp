@@ -6,12 +6,17 @@ namespace {
 
 constexpr int kHardwareAddressBytes = 6;
 
+void noteFirmwareChange(const UnitIdentity &before, const UnitIdentity &now, IdentityCheck &check)
+{
+    if (now.text2 != before.text2)
+        check.notes << QStringLiteral("Firmware %1 → %2").arg(before.text2, now.text2);
+}
+
 void noteTextChanges(const UnitIdentity &before, const UnitIdentity &now, IdentityCheck &check)
 {
     if (now.text1 != before.text1)
         check.notes << QStringLiteral("umbenannt: '%1' → '%2'").arg(before.text1, now.text1);
-    if (now.text2 != before.text2)
-        check.notes << QStringLiteral("Firmware %1 → %2").arg(before.text2, now.text2);
+    noteFirmwareChange(before, now, check);
 }
 
 } // namespace
@@ -45,8 +50,7 @@ IdentityCheck checkIdentity(const UnitIdentity &before, const UnitIdentity &now)
         check.reason = QStringLiteral("antwortet als '%1', gesichert war '%2' (%3)").arg(now.text1, before.text1, unknown);
         return check;
     }
-    if (now.text2 != before.text2)
-        check.notes << QStringLiteral("Firmware %1 → %2").arg(before.text2, now.text2);
+    noteFirmwareChange(before, now, check);
     return check;
 }
 

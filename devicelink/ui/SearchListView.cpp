@@ -20,6 +20,18 @@ namespace devicelink {
 namespace {
 constexpr int kAddressRole = Qt::UserRole;
 
+// The line a selection stands for: the current one when selected, else the first
+// selected; none without a selection. The current line is found without listing the
+// selection.
+const QListWidgetItem *chosenLine(const QListWidget &list)
+{
+    const QListWidgetItem *current = list.currentItem();
+    if (current && current->isSelected())
+        return current;
+    const QList<QListWidgetItem *> items = list.selectedItems();
+    return items.isEmpty() ? nullptr : items.constFirst();
+}
+
 } // namespace
 
 QHostAddress addressOf(const QListWidgetItem &item)
@@ -43,17 +55,11 @@ bool hasSelectedLine(const QListWidget &list)
 
 QHostAddress selectedDeviceAddress(const QListWidget &list)
 {
-    // The windows ask with every datagram: the current line, when selected, is found
-    // without listing the selection. With several lines selected (the updater's batch,
-    // whose jobs name their units themselves) it is the one the exchanges of the window's
-    // own link go to.
-    const QListWidgetItem *current = list.currentItem();
-    if (current && current->isSelected())
-        return addressOf(*current);
-    const QList<QListWidgetItem *> items = list.selectedItems();
-    if (items.isEmpty())
-        return QHostAddress();
-    return addressOf(*items.constFirst());
+    // The windows ask with every datagram (see chosenLine). With several lines selected
+    // (the updater's batch, whose jobs name their units themselves) it is the one the
+    // exchanges of the window's own link go to.
+    const QListWidgetItem *line = chosenLine(list);
+    return line ? addressOf(*line) : QHostAddress();
 }
 
 SearchListView::SearchListView(Discovery &discovery, QListWidget &list)
@@ -165,14 +171,9 @@ void SearchListView::placeHint()
 
 int SearchListView::selectedRow() const
 {
-    if (!hasSelectedLine(m_list))
-        return -1;
-    // Several lines may be selected (the updater's batch): the current one when selected,
-    // else the first selected.
-    const QListWidgetItem *current = m_list.currentItem();
-    if (current && current->isSelected())
-        return m_list.currentRow();
-    return m_list.row(m_list.selectedItems().constFirst());
+    // Several lines may be selected (the updater's batch).
+    const QListWidgetItem *line = chosenLine(m_list);
+    return line ? m_list.row(line) : -1;
 }
 
 void SearchListView::selectionChanged()

@@ -83,8 +83,7 @@ void FlashJob::fellSilent()
         return;
     }
     // The block the next acknowledgement would have confirmed.
-    await(devicelink::kUpdUploadAck,
-          QStringLiteral("für Block %1 von %2").arg(m_session->acknowledgedBlock()).arg(m_blocks));
+    await(devicelink::kUpdUploadAck, m_session->awaitedBlockText());
     if (m_try > m_retries) {
         fail(silenceText(), Result::Kind::FellSilent);
         return;

@@ -114,7 +114,6 @@ void UpdateBatch::run(devicelink::Endpoint &endpoint, int intervalMs)
 
 void UpdateBatch::cancel()
 {
-    m_cancelled = true;
     if (m_batch)
         m_batch->cancel();
 }

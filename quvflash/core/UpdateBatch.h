@@ -56,7 +56,6 @@ public:
     void run(devicelink::Endpoint &endpoint, int intervalMs);
     // From within run() (a window closing): ends every job at once (see JobBatch::cancel).
     void cancel();
-    bool cancelled() const { return m_cancelled; }
 
     const std::vector<Unit> &units() const { return m_units; }
     // The blocks of all units together that are to be sent (a unit that fails keeps its
@@ -81,7 +80,6 @@ private:
     std::vector<std::unique_ptr<FlashJob>> m_jobs;
     devicelink::JobBatch *m_batch = nullptr;
     int m_acknowledged = 0;
-    bool m_cancelled = false;
 };
 
 // A line's tooltip after the update, once the unit answered the search again with its

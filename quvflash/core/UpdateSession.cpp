@@ -38,8 +38,12 @@ QString UpdateSession::failureText() const
     const int interval = m_link.gate().interval();
     if (m_readyReplies == 0)
         return devicelink::noAnswerText(kUpdUploadReady, QString(), interval);
-    return devicelink::noAnswerText(
-        kUpdUploadAck, QStringLiteral("für Block %1 von %2").arg(m_header.blockNumber).arg(m_header.blockCount), interval);
+    return devicelink::noAnswerText(kUpdUploadAck, awaitedBlockText(), interval);
+}
+
+QString UpdateSession::awaitedBlockText() const
+{
+    return QStringLiteral("für Block %1 von %2").arg(m_header.blockNumber).arg(m_header.blockCount);
 }
 
 void UpdateSession::searchStarting()
@@ -67,21 +71,15 @@ void UpdateSession::reply(const Reply &reply)
         if (m_underWay) {
             Q_EMIT blockAcknowledged(m_header.blockNumber);
             if (m_header.blockNumber >= m_header.blockCount && m_acknowledgements > m_blocksSent) {
-                m_underWay = false;
-                m_quietTimeout = true;
-                m_link.gate().setAwaitingReply(false);
-                m_failureKind = FailureKind::TooManyAcknowledgements;
-                m_failureReason = QStringLiteral("Antwort außer der Reihe von %1: %2 Block-Bestätigungen auf %3 "
-                                                 "gesendete Blöcke; Startbefehl nicht gesendet")
-                                      .arg(reply.sender.toString())
-                                      .arg(m_acknowledgements)
-                                      .arg(m_blocksSent);
-                Q_EMIT failed();
+                failTransfer(FailureKind::TooManyAcknowledgements,
+                             QStringLiteral("Antwort außer der Reihe von %1: %2 Block-Bestätigungen auf %3 "
+                                            "gesendete Blöcke; Startbefehl nicht gesendet")
+                                 .arg(reply.sender.toString())
+                                 .arg(m_acknowledgements)
+                                 .arg(m_blocksSent));
             } else if (m_header.blockNumber >= m_header.blockCount) {
                 m_link.endpoint().sendKeyword(reply.selected, kUpdStart);
-                m_underWay = false;
-                m_quietTimeout = true;
-                m_link.gate().setAwaitingReply(false);
+                stopTransfer();
                 Q_EMIT succeeded();
             } else {
                 ++m_header.blockNumber;
@@ -97,15 +95,11 @@ void UpdateSession::reply(const Reply &reply)
         requireFirmware();
         if (++m_readyReplies > kMaxRestarts + 1) {
             m_gaveUp = true;
-            m_underWay = false;
-            m_quietTimeout = true;
-            m_link.gate().setAwaitingReply(false);
-            m_failureKind = FailureKind::TooManyRestarts;
-            m_failureReason = QStringLiteral("das Gerät meldete sich %1-mal von vorn bereit und begann die "
-                                             "Übertragung neu; nach %2 Neubeginnen abgebrochen")
-                                  .arg(m_readyReplies)
-                                  .arg(kMaxRestarts);
-            Q_EMIT failed();
+            failTransfer(FailureKind::TooManyRestarts,
+                         QStringLiteral("das Gerät meldete sich %1-mal von vorn bereit und begann die "
+                                        "Übertragung neu; nach %2 Neubeginnen abgebrochen")
+                             .arg(m_readyReplies)
+                             .arg(kMaxRestarts));
             return;
         }
         const int count = m_firmware.blockCount();
@@ -126,6 +120,21 @@ void UpdateSession::sendBlock(const QHostAddress &to)
     m_firmware.copyBlock(m_header.blockNumber, m_packet.data() + PacketHeader::kSize);
     m_link.endpoint().sendPacket(to, m_packet.data(), kBlockPacketSize);
     ++m_blocksSent;
+}
+
+void UpdateSession::stopTransfer()
+{
+    m_underWay = false;
+    m_quietTimeout = true;
+    m_link.gate().setAwaitingReply(false);
+}
+
+void UpdateSession::failTransfer(FailureKind kind, const QString &reason)
+{
+    stopTransfer();
+    m_failureKind = kind;
+    m_failureReason = reason;
+    Q_EMIT failed();
 }
 
 void UpdateSession::gateClosed(bool wasAwaiting)

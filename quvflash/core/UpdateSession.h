@@ -57,6 +57,8 @@ public:
     // The block the next acknowledgement confirms.
     int acknowledgedBlock() const { return m_header.blockNumber; }
     int blockCount() const { return m_header.blockCount; }
+    // The block the next acknowledgement confirms, as a silence names it: "für Block 3 von 6".
+    QString awaitedBlockText() const;
     // Asked about each ready reply and acknowledgement before the session acts on it;
     // false leaves the reply alone (it is not counted either). Without it (the window)
     // every one is acted on as described above.
@@ -93,6 +95,10 @@ private:
     void gateClosed(bool wasAwaiting);
     void requireFirmware() const;
     void sendBlock(const QHostAddress &to);
+    // The transfer is over: no reply awaited any more, and the gate's close is no failure.
+    void stopTransfer();
+    // stopTransfer(), then the failure with its kind and reason.
+    void failTransfer(FailureKind kind, const QString &reason);
 
     devicelink::DeviceLink &m_link;
     const FirmwareFile &m_firmware;
