@@ -7,15 +7,22 @@
 
 namespace terrava {
 
-std::vector<const ConfigField *> differingFields(const ConfigImage &a, const ConfigImage &b)
+namespace {
+
+std::vector<const ConfigField *> differingValues(const WindowValues &va, const WindowValues &vb)
 {
-    const WindowValues va = terrava::decodeImage(a);
-    const WindowValues vb = terrava::decodeImage(b);
     std::vector<const ConfigField *> fields;
     for (const ConfigField &f : terrava::configFields())
         if (f.shown(va) != f.shown(vb))
             fields.push_back(&f);
     return fields;
+}
+
+} // namespace
+
+std::vector<const ConfigField *> differingFields(const ConfigImage &a, const ConfigImage &b)
+{
+    return differingValues(terrava::decodeImage(a), terrava::decodeImage(b));
 }
 
 QStringList configurationDifferences(const ConfigImage &a, const ConfigImage &b)
@@ -24,7 +31,7 @@ QStringList configurationDifferences(const ConfigImage &a, const ConfigImage &b)
     const WindowValues vb = terrava::decodeImage(b);
     QStringList lines;
     QSet<int> shownBytes;
-    for (const ConfigField *field : differingFields(a, b)) {
+    for (const ConfigField *field : differingValues(va, vb)) {
         const ConfigField &f = *field;
         QString line = QStringLiteral("%1: %2 → %3").arg(f.caption, f.shown(va), f.shown(vb));
         // The window hides the address fields while DHCP is ticked, as show says.

@@ -254,17 +254,6 @@ QList<const EtsEntry *> EtsExport::at(const EtsAddress &address) const
     return found;
 }
 
-QString EtsExport::layoutName() const
-{
-    switch (layout) {
-    case Layout::Csv11: return QStringLiteral("CSV 1/1");
-    case Layout::Csv31: return QStringLiteral("CSV 3/1");
-    case Layout::Csv33: return QStringLiteral("CSV 3/3");
-    case Layout::Xml: return QStringLiteral("XML");
-    }
-    return QString();
-}
-
 namespace {
 
 // What a column holds.
@@ -620,8 +609,6 @@ void readTypes(QStringView t, QList<EtsDatapointType> &types)
         i = j;
     }
 }
-
-
 
 EtsExport readCsv(QByteArrayView bytes, EtsExport result)
 {

@@ -92,8 +92,6 @@ struct EtsExport {
 
     // The entries of an address, in the file's order.
     QList<const EtsEntry *> at(const EtsAddress &address) const;
-    // "CSV 1/1", "CSV 3/1", "CSV 3/3", "XML".
-    QString layoutName() const;
 };
 
 // Reads an ETS group-address export, recognised by its contents: the XML

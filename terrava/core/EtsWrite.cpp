@@ -11,7 +11,7 @@ namespace terrava {
 namespace {
 
 // One exported address: the fields that hold it, in slot order.
-using Exported = std::map<int, QList<int>>; // EtsAddress::value32() -> slots
+using Exported = std::map<int, QList<int>>; // the group address -> slots
 
 Exported exported(const ConfigImage &image)
 {

@@ -35,8 +35,6 @@ public:
     EtsMenu(ConfigWindow &window, QMenu &menu, QAction *before, quv::Dialogs &dialogs);
     ~EtsMenu() override;
 
-    const EtsExport *loaded() const { return m_export ? &*m_export : nullptr; }
-
     // The colour of a marked field's background.
     static QColor markColor();
 

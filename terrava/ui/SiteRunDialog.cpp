@@ -149,10 +149,8 @@ void SiteRunDialog::cancel()
 
 void SiteRunDialog::reject()
 {
-    if (m_running)
-        cancel();
-    else
-        QDialog::reject();
+    // cancel() closes the dialog itself when no run is under way.
+    cancel();
 }
 
 } // namespace terrava
