@@ -4,11 +4,8 @@
 #include "terrava/site/BackupFolder.h"
 #include "terrava/site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
-#include "quvctl/Failure.h"
-#include "quvctl/Files.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <optional>
 

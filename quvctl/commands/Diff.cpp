@@ -14,7 +14,6 @@
 #include "quvctl/JobResults.h"
 #include "terrava/core/ConfigExchange.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 

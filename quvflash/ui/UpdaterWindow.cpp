@@ -244,13 +244,9 @@ void UpdaterWindow::updateMany()
     connect(&batch, &UpdateBatch::unitChanged, this, [this, &batch](int index) {
         const UpdateBatch::Unit &unit = batch.units()[size_t(index)];
         LineState &state = m_lineStates[unit.device.address.toIPv4Address()];
-        const QString text = unit.stateText();
-        if (text == state.text)
+        if (unit.stateText() == state.text)
             return;
-        state.text = text;
-        state.failed = unit.state == UpdateBatch::Unit::State::Failed;
-        state.done = unit.state == UpdateBatch::Unit::State::Done;
-        state.icon = stateIcon(unit);
+        takeUnitState(state, unit);
         applyLineStates();
     });
     connect(&batch, &UpdateBatch::progress, this, [this](int acknowledged, int total) {
@@ -258,13 +254,8 @@ void UpdaterWindow::updateMany()
             m_gauge->setMaximum(std::max(total, 1));
         m_gauge->setPositionLazily(acknowledged);
     });
-    for (int i = 0; i < int(batch.units().size()); ++i) {
-        const UpdateBatch::Unit &unit = batch.units()[size_t(i)];
-        LineState &state = m_lineStates[unit.device.address.toIPv4Address()];
-        state.text = unit.stateText();
-        state.failed = unit.state == UpdateBatch::Unit::State::Failed;
-        state.icon = stateIcon(unit);
-    }
+    for (const UpdateBatch::Unit &unit : batch.units())
+        takeUnitState(m_lineStates[unit.device.address.toIPv4Address()], unit);
     applyLineStates();
     m_gauge->setMaximum(std::max(batch.totalBlocks(), 1));
     m_gauge->setPosition(0);
@@ -299,6 +290,14 @@ void UpdaterWindow::updateMany()
                            if (m_rechecking)
                                searchAgain();
                        }));
+}
+
+void UpdaterWindow::takeUnitState(LineState &state, const UpdateBatch::Unit &unit) const
+{
+    state.text = unit.stateText();
+    state.failed = unit.state == UpdateBatch::Unit::State::Failed;
+    state.done = unit.state == UpdateBatch::Unit::State::Done;
+    state.icon = stateIcon(unit);
 }
 
 QIcon UpdaterWindow::stateIcon(const UpdateBatch::Unit &unit) const

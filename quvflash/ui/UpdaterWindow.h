@@ -100,6 +100,8 @@ private:
         bool done = false;
         QString firmwareBefore; // the second text before the update, for a unit updated
     };
+    // Takes a unit's state text, failed and done marks and icon into its line's state.
+    void takeUnitState(LineState &state, const UpdateBatch::Unit &unit) const;
     QHash<quint32, LineState> m_lineStates;
     QHash<QListWidgetItem *, QString> m_searchTips; // the search's tooltip of a line in the batch
     // The search after a batch: repeated until each updated unit answered or time ran out.
