@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
+#include <utility>
 #include <algorithm>
 #include <utility>
 
@@ -267,7 +268,7 @@ void UpdaterWindow::updateMany()
     m_updateButton->setEnabled(false);
     batch.run(m_link.endpoint(), m_link.gate().interval());
     m_batch = nullptr;
-    if (m_closing) {
+    if (std::exchange(m_closing, false)) {
         m_firmware.release();
         return;
     }
