@@ -77,7 +77,6 @@ SiteReport SiteReport::read(const QString &folder, const QString &title, const Q
     for (const ManifestEntry &entry : entries) {
         Unit unit;
         unit.entry = entry;
-        unit.hardwareAddress = entry.hardwareAddress;
         if (unit.entry.restorable()) {
             try {
                 const QByteArray bytes = backup.readUnitFile(unit.entry);
@@ -128,7 +127,7 @@ QString SiteReport::overviewHtml(size_t first, size_t count) const
                             "<td>%5</td><td>%6</td><td style=\"white-space: nowrap\">%7</td></tr>")
                  .arg(escaped(unitName(u)), u.entry.address.toString(), dhcp, escaped(u.entry.text2),
                       localTime(u.entry.time).replace(QLatin1Char(' '), QStringLiteral("<br/>")),
-                      escaped(resultText(u)), escaped(u.hardwareAddress));
+                      escaped(resultText(u)), escaped(u.entry.hardwareAddress));
     }
     return s + QStringLiteral("</tbody></table>");
 }
@@ -136,8 +135,8 @@ QString SiteReport::overviewHtml(size_t first, size_t count) const
 QString SiteReport::unitHtml(const Unit &u, bool newPage) const
 {
     QStringList seen{u.entry.address.toString(), escaped(u.entry.text1), escaped(u.entry.text2)};
-    if (!u.hardwareAddress.isEmpty())
-        seen << escaped(u.hardwareAddress);
+    if (!u.entry.hardwareAddress.isEmpty())
+        seen << escaped(u.entry.hardwareAddress);
     QString s = QStringLiteral("<p%1>%2</p>")
                     .arg(newPage ? QStringLiteral(" style=\"page-break-before: always\"") : QString(),
                          seen.join(QStringLiteral(" · ")));
@@ -242,7 +241,7 @@ QByteArray SiteReport::csv() const
         QStringList line{u.entry.address.toString(), u.entry.text1, u.entry.text2,
                          u.image ? QStringLiteral("ok") : QStringLiteral("failed"),
                          u.image ? QString() : (u.entry.ok ? u.problem : u.entry.error), localTime(u.entry.time),
-                         u.hardwareAddress};
+                         u.entry.hardwareAddress};
         if (u.image) {
             for (const ExportedField &f : exportedFields(*u.image))
                 line << (f.value.isBool() ? (f.value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))

@@ -20,7 +20,6 @@ using site::ManifestEntry;
 struct SiteReport {
     struct Unit {
         ManifestEntry entry;
-        QString hardwareAddress; // from the manifest where it names one, else empty
         // The configuration as the window shows it; empty where the unit was not saved or
         // its file cannot be used, and then problem says why.
         std::optional<terrava::ConfigImage> image;
