@@ -4,17 +4,13 @@
 #include "terrava/site/BackupFolder.h"
 #include "terrava/site/BackupRuns.h"
 #include "quvctl/ConfigDiff.h"
-#include "quvctl/Failure.h"
-#include "quvctl/Files.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <optional>
 
 namespace quvctl {
 
-using site::ManifestEntry;
 using site::BackupFolder;
 using site::backupRuns;
 using site::FolderError;
