@@ -11,7 +11,6 @@
 
 namespace quvctl {
 
-using site::ManifestEntry;
 using site::BackupFolder;
 using site::backupRuns;
 using site::FolderError;

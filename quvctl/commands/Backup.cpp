@@ -11,11 +11,9 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace quvctl {
 

@@ -1,7 +1,6 @@
 #include "terrava/site/BackgroundWriter.h"
 
 #include "common/Error.h"
-#include "common/SafeWrite.h"
 
 #include <QEventLoop>
 #include <QMutexLocker>
@@ -36,20 +35,8 @@ BackgroundWriter::~BackgroundWriter()
     // to the end of the program; its report finds no receiver, as this object is gone.
 }
 
-void BackgroundWriter::write(const QString &fileName, const QByteArray &bytes, Done done)
-{
-    run(
-        [fileName, bytes] {
-            quv::writeFileSafely(fileName, bytes);
-            quv::checkWrittenFile(fileName, bytes);
-            return QString();
-        },
-        std::move(done));
-}
-
 void BackgroundWriter::run(std::function<QString()> work, Done done)
 {
-    ++m_pending;
     const int number = m_nextNumber++;
     m_waiting.emplace_back(number, std::move(done));
     QMetaObject::invokeMethod(
@@ -87,7 +74,6 @@ void BackgroundWriter::reported(int number, const QString &error)
         return; // given up already
     Done done = std::move(it->second);
     m_waiting.erase(it);
-    --m_pending;
     done(error);
     if (m_idle)
         m_idle->quit();
@@ -95,7 +81,7 @@ void BackgroundWriter::reported(int number, const QString &error)
 
 void BackgroundWriter::waitForAll(int waitMs)
 {
-    if (m_pending == 0)
+    if (m_waiting.empty())
         return;
     // Every write reports through this thread's event loop; the last one ends the wait.
     // The timer starts again with each report, so a long queue of healthy writes is not cut.
@@ -104,11 +90,11 @@ void BackgroundWriter::waitForAll(int waitMs)
     stuck.setSingleShot(true);
     QObject::connect(&stuck, &QTimer::timeout, &loop, &QEventLoop::quit);
     m_idle = &loop;
-    int lastPending = -1;
-    while (m_pending > 0) {
-        if (m_pending == lastPending)
+    size_t lastPending = 0;
+    while (!m_waiting.empty()) {
+        if (m_waiting.size() == lastPending)
             break; // the timer ran out without a report
-        lastPending = m_pending;
+        lastPending = m_waiting.size();
         stuck.start(waitMs);
         loop.exec();
     }
@@ -116,7 +102,6 @@ void BackgroundWriter::waitForAll(int waitMs)
     // What is still outstanding is given up.
     std::vector<std::pair<int, Done>> givenUp = std::move(m_waiting);
     m_waiting.clear();
-    m_pending = 0;
     for (auto &w : givenUp)
         w.second(QStringLiteral("nach %1 ms noch nicht geschrieben").arg(waitMs));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QMutex>
@@ -15,12 +14,10 @@ class QEventLoop;
 
 namespace site {
 
-// Writes files safely (quv::writeFileSafely: a temporary file synced to disk, then
-// renamed over the old one, the folder synced) and reads each back to compare it with
-// the bytes given (quv::checkWrittenFile), on a thread of its own, one after the other in the order
-// given, so that the disk's sync of one file overlaps the next device's exchange instead
-// of holding up the event loop. Each result comes back on the thread that asked, through
-// its event loop.
+// Runs work on files (a backup's staged writes, its manifest) on a thread of its own, one
+// after the other in the order given, so that the disk's sync of one file overlaps the
+// next device's exchange instead of holding up the event loop. Each result comes back on
+// the thread that asked, through its event loop.
 class BackgroundWriter : public QObject {
     Q_OBJECT
 public:
@@ -35,9 +32,8 @@ public:
     // then is left to end with the program.
     ~BackgroundWriter() override;
 
-    void write(const QString &fileName, const QByteArray &bytes, Done done);
-    // Any work on the files in the same queue: its text (empty: done) or what it threw
-    // (a quv::Error's text) is reported as a write's.
+    // Work on the files, in the queue: its text (empty: done) or what it threw (a
+    // quv::Error's text) is reported.
     void run(std::function<QString()> work, Done done);
     // Runs the event loop until every write asked for has reported, or no write has
     // reported for waitMs: each write still outstanding then reports that it did not end.
@@ -54,7 +50,6 @@ private:
 
     QThread *m_thread; // deleted unless a write is stuck in the system
     QObject *m_worker = nullptr; // lives in m_thread
-    int m_pending = 0;
     std::vector<std::pair<int, Done>> m_waiting; // by number, until reported
     int m_nextNumber = 0;
     std::shared_ptr<Receiver> m_receiver;

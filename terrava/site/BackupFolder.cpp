@@ -341,14 +341,11 @@ void BackupFolder::writeTemporary(const QString &name, const QByteArray &bytes) 
 #ifdef Q_OS_WIN
     const int fd = ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                             _S_IREAD | _S_IWRITE);
-#else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-#endif
-#ifdef Q_OS_WIN
     // The system's reason, as QFile gives it (errno holds the C library's number only).
     if (fd < 0)
         throw quv::Error(quv::fileCreateErrorText(path, qt_error_string(int(::GetLastError()))));
 #else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         throw quv::Error(quv::fileCreateErrorText(path, qt_error_string(errno)));
 #endif

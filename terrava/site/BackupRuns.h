@@ -33,8 +33,8 @@ QDateTime runStart(const QString &runName);
 // that does not exist, naming the runs there are.
 QString resolveBackupFolder(const QString &argument);
 
-// Whether entries of two runs are one unit: the same stated address and the same first
-// text of the search answer.
+// Whether entries of two runs are one unit, by devicelink::checkIdentity: the same
+// hardware address where both know it, else the same stated address and first text.
 bool sameUnitAcrossRuns(const ManifestEntry &earlier, const ManifestEntry &later);
 
 } // namespace site

@@ -17,8 +17,6 @@ class JobBatch;
 
 namespace site {
 
-class BackgroundWriter;
-
 // The backup of a site into a folder, as quvctl and the configuration window make it: the
 // configuration of every unit a search found downloaded (up to a number at once), each
 // saved in a file of its own beside the exchanges, and the manifest naming them with the
