@@ -58,6 +58,8 @@ void SiteBackup::run(const std::vector<devicelink::SearchAnswer> &answers,
     // The files are written beside the exchanges: the next device's download does not wait
     // for the disk. A device's result comes once its file is written and read back.
     BackgroundWriter writer;
+    // The jobs' handlers hold this call's writer: they leave the jobs with this call.
+    QObject handlers;
     std::vector<size_t> doubled;
     for (size_t i = 0; i < devices.size(); ++i) {
         ManifestEntry &entry = m_entries[i];
@@ -79,7 +81,7 @@ void SiteBackup::run(const std::vector<devicelink::SearchAnswer> &answers,
         job->setSilenceNote(devicelink::silenceNoteFor(answers, devices[i].address));
         job->setStatedAddressRequired(true);
         m_batchJobs.push_back(job);
-        connect(job, &devicelink::DeviceJob::finished, this, [this, &writer, i, job] {
+        connect(job, &devicelink::DeviceJob::finished, &handlers, [this, &writer, i, job] {
             if (!job->result().ok()) {
                 report(i, false, job->result().text);
                 return;

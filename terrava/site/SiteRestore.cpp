@@ -166,6 +166,8 @@ void SiteRestore::cancel()
 
 SiteRestore::Summary SiteRestore::run(const std::vector<SearchAnswer> &answers, const Options &options, const Hooks &hooks)
 {
+    // The jobs' handlers hold this call's locals: they leave the jobs with this call.
+    QObject handlers;
     Summary summary;
     summary.total = qsizetype(m_units.size());
     const auto tell = [&hooks](Report report) {
@@ -217,7 +219,7 @@ SiteRestore::Summary SiteRestore::run(const std::vector<SearchAnswer> &answers, 
             m_jobs.push_back(std::make_unique<DownloadJob>(unit.device));
             auto *job = static_cast<DownloadJob *>(m_jobs.back().get());
             job->setSilenceNote(devicelink::silenceNoteFor(answers, unit.device.address));
-            QObject::connect(job, &DeviceJob::finished, [&, job, refused, u = &unit] {
+            QObject::connect(job, &DeviceJob::finished, &handlers, [&, job, refused, u = &unit] {
                 // A refused unit is counted as failed already.
                 if (!job->result().ok()) {
                     simple(*u, Kind::Failed, job->result().text);
@@ -247,7 +249,7 @@ SiteRestore::Summary SiteRestore::run(const std::vector<SearchAnswer> &answers, 
         m_jobs.push_back(std::make_unique<UploadJob>(unit.device, unit.image, unit.fields, options.changeIp, options.verify));
         auto *job = static_cast<UploadJob *>(m_jobs.back().get());
         job->setSilenceNote(devicelink::silenceNoteFor(answers, unit.device.address));
-        QObject::connect(job, &DeviceJob::finished, [&, job, u = &unit] {
+        QObject::connect(job, &DeviceJob::finished, &handlers, [&, job, u = &unit] {
             Report r;
             r.address = u->device.address;
             if (job->result().ok()) {
